@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what building and testing need and is missing.
+# Usage: scripts/setup.sh run|test
+# Idempotent: installs nothing when every package is there already.
+set -euo pipefail
+
+profile="${1:-test}"
+
+build_packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev qt6-base-dev)
+test_packages=(libgtest-dev googletest python3 python3-dateutil)
+
+case "$profile" in
+  run) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installation : ${missing[*]}"
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo=sudo
+  else
+    sudo=
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test:
+#  1. the full build (editor included) and its tests;
+#  2. everything but the editor, built without Qt under AddressSanitizer and
+#     UndefinedBehaviorSanitizer (which also proves the core free of Qt).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+"$root/scripts/setup.sh" test
+
+echo "== Full build and tests"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== Core without Qt, under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQV_BUILD_GUI=OFF -DQV_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan"
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$jobs")

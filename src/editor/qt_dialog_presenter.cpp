@@ -1,0 +1,195 @@
+#include "editor/qt_dialog_presenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace qv::editor {
+
+namespace {
+
+QIcon IconFor(MainIcon icon) {
+    QStyle* style = QApplication::style();
+    switch (icon) {
+        case MainIcon::Question: return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+        case MainIcon::Information: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        case MainIcon::Warning: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+        case MainIcon::Shield: return style->standardIcon(QStyle::SP_VistaShield);
+        case MainIcon::Error: return style->standardIcon(QStyle::SP_MessageBoxCritical);
+        case MainIcon::None:
+        case MainIcon::Default: break;
+    }
+    return {};
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+void TaskDialog::BuildFrame(const QString& instruction, const QString& content, MainIcon icon) {
+    setWindowTitle(QString::fromUtf8(kDialogTitle));
+    setModal(true);
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->setSpacing(0);
+
+    // The white upper band holds the message, as on a native task dialog.
+    auto* band = new QFrame(this);
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    band->setPalette(palette);
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(16, 16, 16, 16);
+    bandLayout->setSpacing(12);
+    const QIcon qicon = IconFor(icon);
+    if (!qicon.isNull()) {
+        auto* iconLabel = new QLabel(band);
+        iconLabel->setPixmap(qicon.pixmap(32, 32));
+        iconLabel->setAlignment(Qt::AlignTop);
+        bandLayout->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+    body_ = new QVBoxLayout();
+    body_->setSpacing(10);
+    auto* main = new QLabel(instruction, band);
+    main->setObjectName("mainInstruction");
+    QFont font = main->font();
+    font.setPointSizeF(font.pointSizeF() * 1.35);
+    main->setFont(font);
+    main->setStyleSheet("color: rgb(0, 51, 153);");
+    main->setWordWrap(true);
+    main->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body_->addWidget(main);
+    if (!content.isEmpty()) {
+        auto* text = new QLabel(content, band);
+        text->setObjectName("content");
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body_->addWidget(text);
+    }
+    bandLayout->addLayout(body_, 1);
+    outer_->addWidget(band);
+    setMinimumWidth(420);
+}
+
+TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDialog(parent) {
+    BuildFrame(Q(request.texts.Text), Q(request.texts.Description), MainIconOfKind(request.kind));
+
+    if (request.buttons == TaskDialogRequest::Buttons::CommandLinks) {
+        for (std::size_t i = 0; i < request.commandLinks.size(); ++i) {
+            // A caption's first line is the link, the rest its note.
+            const QString caption = Q(request.commandLinks[i]);
+            const int lineBreak = caption.indexOf('\n');
+            auto* link = new QCommandLinkButton(lineBreak < 0 ? caption : caption.left(lineBreak),
+                                                lineBreak < 0 ? QString() : caption.mid(lineBreak + 1), this);
+            link->setAccessibleName(lineBreak < 0 ? caption : caption.left(lineBreak));
+            const int id = kFirstCommandLinkId + static_cast<int>(i);
+            connect(link, &QCommandLinkButton::clicked, this, [this, id] { Finish(id); });
+            body_->addWidget(link);
+            if (i == 0) link->setFocus();
+        }
+    }
+
+    auto* lower = new QHBoxLayout();
+    lower->setContentsMargins(16, 10, 16, 10);
+    if (request.verification.EnableVerification) {
+        verification_ = new QCheckBox(Q(request.verification.VerificationText), this);
+        lower->addWidget(verification_);
+    }
+    lower->addStretch(1);
+    auto* buttons = new QDialogButtonBox(this);
+    if (request.buttons == TaskDialogRequest::Buttons::Ok) {
+        QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
+        ok->setDefault(true);
+        ok->setFocus();
+        pressed_ = kIdOk;  // closing a message box is its OK
+    } else if (request.buttons == TaskDialogRequest::Buttons::YesNo) {
+        QPushButton* yes = buttons->addButton(QStringLiteral("&Oui"), QDialogButtonBox::YesRole);
+        QPushButton* no = buttons->addButton(QStringLiteral("&Non"), QDialogButtonBox::NoRole);
+        connect(yes, &QPushButton::clicked, this, [this] { Finish(kIdYes); });
+        connect(no, &QPushButton::clicked, this, [this] { Finish(kIdNo); });
+        QPushButton* def = request.defaultButton == kIdYes ? yes : no;
+        def->setDefault(true);
+        def->setFocus();
+        pressed_ = kIdNo;  // the close box is not a Yes
+    } else {
+        QPushButton* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+        connect(cancel, &QPushButton::clicked, this, [this] { Finish(kIdCancel); });
+        pressed_ = kIdCancel;
+    }
+    lower->addWidget(buttons);
+    outer_->addLayout(lower);
+
+    if (!request.texts.Footer.empty()) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        outer_->addWidget(line);
+        auto* footer = new QHBoxLayout();
+        footer->setContentsMargins(16, 8, 16, 10);
+        const FooterIcon fi = FooterIconOfKind(request.kind);
+        if (fi != FooterIcon::None) {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
+            footer->addWidget(icon, 0, Qt::AlignTop);
+        }
+        auto* text = new QLabel(Q(request.texts.Footer), this);
+        text->setObjectName("footer");
+        text->setWordWrap(true);
+        footer->addWidget(text, 1);
+        outer_->addLayout(footer);
+    }
+}
+
+TaskDialog::TaskDialog(const QString& prompt, const QString& text, QWidget* parent) : QDialog(parent) {
+    BuildFrame(prompt, QString(), MainIcon::None);
+    input_ = new QLineEdit(text, this);
+    input_->setAccessibleName(prompt);
+    body_->addWidget(input_);
+    auto* lower = new QHBoxLayout();
+    lower->setContentsMargins(16, 10, 16, 10);
+    lower->addStretch(1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { Finish(kIdCancel); });
+    ok->setDefault(true);
+    lower->addWidget(buttons);
+    outer_->addLayout(lower);
+    input_->setFocus();
+    pressed_ = kIdCancel;
+}
+
+void TaskDialog::Finish(int button) {
+    pressed_ = button;
+    done(button == kIdCancel || button == kIdNo ? QDialog::Rejected : QDialog::Accepted);
+}
+
+bool TaskDialog::VerificationChecked() const { return verification_ && verification_->isChecked(); }
+
+QString TaskDialog::InputText() const { return input_ ? input_->text() : QString(); }
+
+TaskDialogResult QtDialogPresenter::Show(const TaskDialogRequest& request) {
+    TaskDialog dialog(request, QApplication::activeWindow());
+    dialog.exec();
+    return TaskDialogResult{dialog.PressedButton(), dialog.VerificationChecked()};
+}
+
+bool QtDialogPresenter::InputText(const std::string& prompt, std::string& text) {
+    TaskDialog dialog(Q(prompt), Q(text), QApplication::activeWindow());
+    dialog.exec();
+    text = dialog.InputText().toStdString();
+    return dialog.PressedButton() == kIdOk;
+}
+
+}  // namespace qv::editor

@@ -1,0 +1,82 @@
+// The JSON object model of the product's documents (.qvdef, .qvexec).
+//
+// Values are nlohmann's ordered_json, so that a document written back keeps
+// the order of the members it was read with. What this unit adds is the
+// product's own rules:
+//  - reading: a text that starts with the bytes FF FE is UTF-16 little-endian;
+//    any other text is one byte per character (bytes 128-255 stand for the
+//    characters of the same code, no UTF-8 decoding); only standard JSON;
+//  - dotted paths ("config.target.pathName"): an absent path reads as false,
+//    0, the empty string or nothing; putting creates missing objects;
+//  - writing: 7-bit ASCII, \" \\ \/ and the short escapes, every other
+//    character below 32 or above 127 as \u with four lower-case hex digits
+//    (two escaped surrogates beyond U+FFFF), CR LF line breaks, one space of
+//    indentation per nesting level, 64-bit integers exact.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::json {
+
+using Json = nlohmann::ordered_json;
+
+// Documents nested deeper than this are refused as invalid: every later walk
+// over a document may then recurse safely.
+inline constexpr int kMaxDepth = 512;
+
+// Parses the bytes of a document file; nullopt when they are not valid JSON.
+std::optional<Json> ParseBytes(std::string_view bytes);
+
+// Reads a document file (a Windows path). Raises platform::OsError when the
+// file cannot be opened; nullopt when it is not valid JSON.
+std::optional<Json> ParseFile(const std::string& path);
+
+// The document's text in the product's encoding.
+std::string Serialize(const Json& value);
+
+// Writes a document file, replacing it atomically. Raises platform::OsError.
+void WriteFile(const std::string& path, const Json& value);
+
+// ---- dotted paths -------------------------------------------------------
+// The value at the path, or null when a member on the way is missing or an
+// intermediate value is not an object. An empty path is the root itself.
+const Json* Find(const Json& root, std::string_view path);
+Json* Find(Json& root, std::string_view path);
+
+bool IsObject(const Json& root, std::string_view path);
+bool IsArray(const Json& root, std::string_view path);
+
+// Typed reads. Absent reads as false, 0 or "". Values of another type are
+// coerced the way a loose reader would: numbers and Booleans into each other
+// (non-zero is true), a string into an integer when it is one, a number or
+// Boolean into its JSON text; objects, arrays and null give the absent value.
+bool GetBool(const Json& root, std::string_view path);
+std::int64_t GetInt(const Json& root, std::string_view path);
+std::string GetString(const Json& root, std::string_view path);
+// The integer at the path, or a default when the path is absent.
+std::int64_t GetIntOr(const Json& root, std::string_view path, std::int64_t def);
+bool GetBoolOr(const Json& root, std::string_view path, bool def);
+
+// Puts a value at the path, creating missing intermediate objects (an
+// intermediate value that is not an object is replaced by one). Returns the
+// stored value.
+Json& Put(Json& root, std::string_view path, Json value);
+inline void PutBool(Json& root, std::string_view path, bool v) { Put(root, path, Json(v)); }
+inline void PutInt(Json& root, std::string_view path, std::int64_t v) { Put(root, path, Json(v)); }
+inline void PutString(Json& root, std::string_view path, std::string v) {
+    Put(root, path, Json(std::move(v)));
+}
+
+// Removes every member of an object (or element of an array).
+void RemoveAllMembers(Json& value);
+// Deletes the member at the path; false when it was not there.
+bool DeleteKey(Json& root, std::string_view path);
+// Appends to an array (a value that is not an array becomes an empty one).
+void Append(Json& array, Json value);
+
+}  // namespace qv::json

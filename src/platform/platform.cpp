@@ -1,0 +1,33 @@
+#include "platform/platform.h"
+
+#include <mutex>
+
+namespace qv::platform {
+
+OsError::OsError(std::uint32_t code, std::string message)
+    : code_(code), message_(std::move(message)) {}
+
+namespace {
+std::mutex& InstanceMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unique_ptr<Platform>& InstanceSlot() {
+    static std::unique_ptr<Platform> instance;
+    return instance;
+}
+}  // namespace
+
+Platform& Platform::Get() {
+    std::lock_guard lock(InstanceMutex());
+    auto& slot = InstanceSlot();
+    if (!slot) slot = CreatePlatform();
+    return *slot;
+}
+
+void Platform::SetForTesting(std::unique_ptr<Platform> platform) {
+    std::lock_guard lock(InstanceMutex());
+    InstanceSlot() = std::move(platform);
+}
+
+}  // namespace qv::platform

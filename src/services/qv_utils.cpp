@@ -1,0 +1,263 @@
+#include "services/qv_utils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "services/qv_exception.h"
+
+namespace qv {
+
+namespace {
+std::mutex& LocaleMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<platform::LocaleFormats>& LocaleSlot() {
+    static std::shared_ptr<platform::LocaleFormats> slot;
+    return slot;
+}
+
+// "#.##": at most two decimals, trailing zeros dropped, no separator when
+// nothing follows it, no grouping; halves round away from zero, as the
+// decimal digits of the value would.
+std::string FormatTwoDecimals(double value, const std::string& decimalSeparator) {
+    const long long cents = std::llround(value * 100.0);
+    const bool negative = cents < 0;
+    const unsigned long long absCents = static_cast<unsigned long long>(negative ? -cents : cents);
+    std::string out = negative ? "-" : "";
+    out += std::to_string(absCents / 100);
+    const unsigned long long fraction = absCents % 100;
+    if (fraction != 0) {
+        out += decimalSeparator;
+        out.push_back(static_cast<char>('0' + fraction / 10));
+        if (fraction % 10 != 0) out.push_back(static_cast<char>('0' + fraction % 10));
+    }
+    return out;
+}
+}  // namespace
+
+const platform::LocaleFormats& CurrentLocale() {
+    std::lock_guard lock(LocaleMutex());
+    auto& slot = LocaleSlot();
+    if (!slot) slot = std::make_shared<platform::LocaleFormats>(platform::Platform::Get().GetLocaleFormats());
+    return *slot;
+}
+
+void SetLocaleForTesting(std::shared_ptr<platform::LocaleFormats> formats) {
+    std::lock_guard lock(LocaleMutex());
+    LocaleSlot() = std::move(formats);
+}
+
+std::string FormatByteSize(std::int64_t size) {
+    if (size == 0) return "0 Octets";
+    const std::string& sep = CurrentLocale().decimalSeparator;
+    const double v = static_cast<double>(size);
+    if (size <= 1024) return Format("%s Octets", {FormatTwoDecimals(v, sep)});
+    if (size <= 1048576) return Format("%s Ko", {FormatTwoDecimals(v / 1024.0, sep)});
+    if (size <= 1073741824) return Format("%s Mo", {FormatTwoDecimals(v / 1048576.0, sep)});
+    return Format("%s Go", {FormatTwoDecimals(v / 1073741824.0, sep)});
+}
+
+std::string TwoDigits(int value) {
+    std::string text = std::to_string(value);
+    if (text.size() == 1) text.insert(text.begin(), '0');
+    return text;
+}
+
+std::string FormatDatePicture(TDateTime value, const std::string& picture,
+                              const platform::LocaleFormats& locale) {
+    const DateTimeParts p = DecodeDateTime(value);
+    const auto name = [](const std::vector<std::string>& names, int index) {
+        return index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(index)]
+                                                                    : std::string();
+    };
+    std::string out;
+    for (std::size_t i = 0; i < picture.size();) {
+        const char c = picture[i];
+        if (c == '\'') {
+            const std::size_t end = picture.find('\'', i + 1);
+            out += picture.substr(i + 1, (end == std::string::npos ? picture.size() : end) - i - 1);
+            i = end == std::string::npos ? picture.size() : end + 1;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < picture.size() && picture[i + run] == c) ++run;
+        if (c == 'd') {
+            if (run == 1) out += std::to_string(p.day);
+            else if (run == 2) out += TwoDigits(p.day);
+            else if (run == 3) out += name(locale.shortDayNames, p.dayOfWeek);
+            else out += name(locale.longDayNames, p.dayOfWeek);
+        } else if (c == 'M') {
+            if (run == 1) out += std::to_string(p.month);
+            else if (run == 2) out += TwoDigits(p.month);
+            else if (run == 3) out += name(locale.shortMonthNames, p.month - 1);
+            else out += name(locale.longMonthNames, p.month - 1);
+        } else if (c == 'y') {
+            if (run <= 2) out += TwoDigits(p.year % 100);
+            else out += std::to_string(p.year);
+        } else {
+            out.append(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+std::string FormatRelativeDateTime(TDateTime now, TDateTime when) {
+    const std::int64_t diffMs = DateTimeToMs(when) - DateTimeToMs(now);
+    std::int64_t days = (diffMs < 0 ? -diffMs : diffMs) / kMsPerDay;
+    if (TimeOf(now) > TimeOf(when)) ++days;
+    const DateTimeParts w = DecodeDateTime(when);
+    const std::string hour = TwoDigits(w.hour);
+    const std::string minute = TwoDigits(w.minute);
+    switch (days) {
+        case 0: return Format("Aujourd'hui, %sh %s", {hour, minute});
+        case 1: return Format("Demain, %sh %s", {hour, minute});
+        case 2: return Format("Après demain, %sh %s", {hour, minute});
+        default: {
+            const auto& locale = CurrentLocale();
+            return Format("%s, %sh %s", {FormatDatePicture(when, locale.shortDateFormat, locale), hour, minute});
+        }
+    }
+}
+
+std::string MakeLongPath(const std::string& path) {
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+        if (path.size() >= 4 && path[2] == '?' && path[3] == '\\') return path;
+        return "\\\\?\\UNC" + path.substr(1);
+    }
+    return "\\\\?\\" + path;
+}
+
+int ShowInExplorer(std::uintptr_t /*ownerWindow*/, const std::string& path) {
+    return platform::Platform::Get().ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
+}
+
+TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes) {
+    return MsToDateTime(DateTimeToMs(utc) - static_cast<std::int64_t>(biasMinutes) * 60'000);
+}
+
+std::int32_t GetCurrentTimeZoneBias() {
+    const platform::TimeZoneInfo info = platform::Platform::Get().GetTimeZoneInformation();
+    switch (info.state) {
+        case platform::TimeZoneInfo::State::Standard: return info.bias + info.standardBias;
+        case platform::TimeZoneInfo::State::Daylight: return info.bias + info.daylightBias;
+        case platform::TimeZoneInfo::State::Unknown: return info.bias;
+        case platform::TimeZoneInfo::State::Failed: return 0;
+    }
+    return 0;
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string CleanFileName(const std::string& text) {
+    std::string cleaned = text;
+    for (char& c : cleaned) {
+        switch (c) {
+            case '"': case '*': case '/': case ':': case '<':
+            case '>': case '?': case '\\': case '|':
+                c = ' ';
+                break;
+            default:
+                break;
+        }
+    }
+    return Trim(cleaned);
+}
+
+std::string GetLastErrorText(std::uint32_t resultCode) {
+    auto& os = platform::Platform::Get();
+    if (resultCode == 0) return os.SystemErrorText(0);
+    std::uint32_t lastError = os.GetLastError();
+    // The thread's last error names the failure; when a call in between
+    // cleared it, the code handed in is the best account left.
+    if (lastError == 0) lastError = resultCode;
+    if (lastError == platform::err::kExtendedError) {
+        std::uint32_t providerCode = 0;
+        std::string errorText;
+        std::string providerName;
+        if (!os.NetworkLastError(providerCode, errorText, providerName)) return "?";
+        return Format("<%s> - error #%d : %s",
+                      {providerName, std::to_string(static_cast<std::int32_t>(providerCode)), errorText});
+    }
+    return os.SystemErrorText(lastError);
+}
+
+bool IsUNCPath(const std::string& path) {
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+bool DriveExists(const std::string& path) {
+    if (path.empty()) return false;
+    platform::ScopedErrorMode errorMode;
+    const std::string root = std::string(1, path[0]) + ":\\";
+    const platform::DriveType type = platform::Platform::Get().GetDriveType(root);
+    return type != platform::DriveType::Unknown && type != platform::DriveType::NoRootDir;
+}
+
+std::uint32_t GetVolumeSerialNumber(const std::string& root) {
+    platform::ScopedErrorMode errorMode;
+    const auto info = platform::Platform::Get().GetVolumeInformation(root);
+    return info ? info->serial : 0;
+}
+
+std::string GetVolumeName(const std::string& path) {
+    const std::string root = IncludeTrailingBackslash(path);
+    platform::ScopedErrorMode errorMode;
+    const auto info = platform::Platform::Get().GetVolumeInformation(root);
+    return info ? info->label : std::string();
+}
+
+std::string VolumeSerialToText(std::uint32_t serial) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04X-%04X", static_cast<unsigned>(serial >> 16),
+                  static_cast<unsigned>(serial & 0xFFFF));
+    return buffer;
+}
+
+std::string IncludeTrailingBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path;
+    return path + '\\';
+}
+
+std::string ExcludeTrailingBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string ExtractFileName(const std::string& path) {
+    const std::size_t pos = path.find_last_of("\\:");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    const std::size_t pos = path.find_last_of("\\:");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    const std::size_t pos = path.find_last_of(".\\:");
+    if (pos == std::string::npos || path[pos] != '.') return {};
+    return path.substr(pos);
+}
+
+std::string ExtractFileDrive(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    if (IsUNCPath(path)) {
+        // \\server\share: up to, not including, the separator after the share.
+        const std::size_t serverEnd = path.find('\\', 2);
+        if (serverEnd == std::string::npos) return path;
+        const std::size_t shareEnd = path.find('\\', serverEnd + 1);
+        return shareEnd == std::string::npos ? path : path.substr(0, shareEnd);
+    }
+    return {};
+}
+
+}  // namespace qv

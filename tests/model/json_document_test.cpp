@@ -1,0 +1,168 @@
+#include "model/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "support/test_support.h"
+
+namespace qv::json {
+namespace {
+
+TEST(JsonWrite, EscapesToSevenBitAscii) {
+    struct Case { std::string value; std::string written; };
+    const Case cases[] = {
+        {"é", R"("\u00e9")"},
+        {R"(C:\Sauvegardes\Photos)", R"("C:\\Sauvegardes\\Photos")"},
+        {"a/b", R"("a\/b")"},
+        {"\"q\"", R"("\"q\"")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f)" "\x7f" R"(")"},
+        {"€", R"("\u20ac")"},
+        {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},  // beyond U+FFFF: two escaped surrogates
+        {std::string("a\0b", 3), R"("a\u0000b")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Serialize(Json(c.value)), c.written) << c.value;
+}
+
+TEST(JsonWrite, IndentsOneSpacePerLevelWithCrLf) {
+    Json doc = Json::object();
+    PutInt(doc, "a", 1);
+    PutBool(doc, "b.c", true);
+    doc["d"] = Json::array({1, "x"});
+    doc["e"] = Json::object();
+    doc["f"] = Json::array();
+    EXPECT_EQ(Serialize(doc),
+              "{\r\n \"a\": 1,\r\n \"b\": {\r\n  \"c\": true\r\n },\r\n \"d\": [\r\n  1,\r\n  \"x\"\r\n ],"
+              "\r\n \"e\": {},\r\n \"f\": []\r\n}");
+}
+
+TEST(JsonWrite, KeepsSixtyFourBitIntegersExact) {
+    const auto parsed = ParseBytes(R"({"max": 9223372036854775807, "min": -9223372036854775808, "neg": -1})");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(GetInt(*parsed, "max"), INT64_MAX);
+    EXPECT_EQ(GetInt(*parsed, "min"), INT64_MIN);
+    const std::string written = Serialize(*parsed);
+    EXPECT_NE(written.find("9223372036854775807"), std::string::npos);
+    EXPECT_NE(written.find("-9223372036854775808"), std::string::npos);
+}
+
+TEST(JsonRead, BytesAreCharactersOfTheSameCode) {
+    // Byte E9 is é; no UTF-8 decoding, so the two bytes of a UTF-8 é are two characters.
+    const auto latin = ParseBytes(std::string("{\"n\": \"caf\xE9\"}"));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(GetString(*latin, "n"), "café");
+    const auto utf8 = ParseBytes(std::string("{\"n\": \"caf\xC3\xA9\"}"));
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(GetString(*utf8, "n"), "caf\xC3\x83\xC2\xA9");
+    std::string all = "{\"n\": \"";
+    for (int b = 128; b < 256; ++b) all.push_back(static_cast<char>(b));
+    all += "\"}";
+    const auto high = ParseBytes(all);
+    ASSERT_TRUE(high);
+    const std::string text = GetString(*high, "n");
+    std::size_t pos = 0;
+    for (char32_t expected = 128; expected < 256; ++expected) {
+        ASSERT_EQ(text::NextCodePoint(text, pos), expected);
+    }
+    EXPECT_EQ(Serialize(Json(text)).substr(0, 13), "\"\\u0080\\u0081");
+}
+
+TEST(JsonRead, FFFEStartsUtf16LittleEndian) {
+    const std::u16string text = u"{\"nom\": \"été \u20ac\"}";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : text) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    const auto parsed = ParseBytes(bytes);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(GetString(*parsed, "nom"), "été €");
+}
+
+TEST(JsonRead, RefusesWhatIsNotStandardJson) {
+    for (const char* bad : {"", "{", "{\"a\": 1,}", "{'a': 1}", "{\"a\": 1} x", "// c\n{}", "{\"a\": 01}",
+                            "{\"a\": NaN}", "{a: 1}", "[1 2]", "{\"a\": \"\x01\"}"}) {
+        EXPECT_FALSE(ParseBytes(bad)) << bad;
+    }
+    EXPECT_TRUE(ParseBytes("[]"));
+    EXPECT_TRUE(ParseBytes(" 12 "));
+    EXPECT_TRUE(ParseBytes(R"({"s": "\u00e9\/\ud83d\ude00"})"));
+}
+
+TEST(JsonRead, RefusesNestingDeeperThanTheLimit) {
+    const std::string deep = std::string(kMaxDepth + 1, '[') + std::string(kMaxDepth + 1, ']');
+    EXPECT_FALSE(ParseBytes(deep));
+    const std::string fits = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
+    EXPECT_TRUE(ParseBytes(fits));
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(ParseBytes("[\"" + std::string(2000, '[') + "\"]"));
+}
+
+TEST(JsonRead, RoundTripsThroughTheWriter) {
+    const std::string original = R"({"a": "Mes sauvegardes \/ é \\ \"x\"", "b": [true, false, null, 1.5, -3], "c": {"d": {}}})";
+    const auto first = ParseBytes(original);
+    ASSERT_TRUE(first);
+    const auto second = ParseBytes(Serialize(*first));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*first, *second);
+}
+
+TEST(JsonPaths, AbsentReadsAsNothing) {
+    const auto doc = ParseBytes(R"({"a": {"b": 1, "s": "12", "t": "x", "f": 2.9, "o": {}}, "n": null, "x": 5})");
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(GetBool(*doc, "missing.path"));
+    EXPECT_EQ(GetInt(*doc, "a.missing"), 0);
+    EXPECT_EQ(GetString(*doc, "x.y"), "");  // through a number
+    EXPECT_EQ(Find(*doc, "a.b.c"), nullptr);
+    EXPECT_TRUE(GetBool(*doc, "a.b"));
+    EXPECT_EQ(GetInt(*doc, "a.s"), 12);
+    EXPECT_EQ(GetInt(*doc, "a.t"), 0);
+    EXPECT_EQ(GetInt(*doc, "a.f"), 2);
+    EXPECT_EQ(GetString(*doc, "a.b"), "1");
+    EXPECT_EQ(GetString(*doc, "a.o"), "");
+    EXPECT_EQ(GetString(*doc, "n"), "");
+    EXPECT_EQ(GetIntOr(*doc, "nothing", 5), 5);
+    EXPECT_TRUE(IsObject(*doc, "a.o"));
+    EXPECT_FALSE(IsArray(*doc, "a.o"));
+}
+
+TEST(JsonPaths, PutCreatesIntermediateObjects) {
+    Json doc = Json::object();
+    PutString(doc, "config.target.pathName", R"(E:\)");
+    PutInt(doc, "config.target.n", 3);
+    EXPECT_EQ(GetString(doc, "config.target.pathName"), R"(E:\)");
+    // An intermediate that is not an object is replaced.
+    PutInt(doc, "x", 1);
+    PutBool(doc, "x.y", true);
+    EXPECT_TRUE(GetBool(doc, "x.y"));
+}
+
+TEST(JsonPaths, RemoveDeleteAndAppend) {
+    auto doc = *ParseBytes(R"({"o": {"a": 1, "b": 2}, "l": [1, 2], "k": 1})");
+    RemoveAllMembers(*Find(doc, "o"));
+    EXPECT_TRUE(Find(doc, "o")->empty());
+    EXPECT_TRUE(DeleteKey(doc, "k"));
+    EXPECT_FALSE(DeleteKey(doc, "k"));
+    EXPECT_FALSE(DeleteKey(doc, "o.none"));
+    Json& list = *Find(doc, "l");
+    list.clear();
+    Append(list, "x");
+    EXPECT_EQ(Serialize(list), "[\r\n \"x\"\r\n]");
+}
+
+TEST(JsonFiles, WriteThenParseThroughThePlatform) {
+    test::StagedHost host;
+    Json doc = Json::object();
+    PutString(doc, "name", "Été");
+    WriteFile(R"(C:\doc.qvdef)", doc);
+    const std::string bytes = test::ReadHostFile(host.cRoot() / "doc.qvdef");
+    EXPECT_EQ(bytes, "{\r\n \"name\": \"\\u00c9t\\u00e9\"\r\n}");
+    const auto back = ParseFile(R"(C:\doc.qvdef)");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(GetString(*back, "name"), "Été");
+    EXPECT_THROW(ParseFile(R"(C:\missing.qvdef)"), platform::OsError);
+}
+
+}  // namespace
+}  // namespace qv::json

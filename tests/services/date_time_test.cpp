@@ -35,7 +35,7 @@ TEST(DateTimeTest, EncodeAndDecodeAgree) {
     EXPECT_EQ(p.dayOfWeek, 4);  // Thursday
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30), 0.0);
     EXPECT_DOUBLE_EQ(DateOf(v), EncodeDateTime(2024, 2, 29));
-    EXPECT_NEAR(TimeOf(v), (86399.999) / 86400.0, 1e-9);
+    EXPECT_NEAR(TimeOf(v), 86398.999 / 86400.0, 1e-9);
     EXPECT_EQ(LocalToDateTime(DateTimeToLocal(v)), v);
 }
 

@@ -26,7 +26,7 @@ private:
     Recorder& r_;
 };
 
-int Run(const std::string& line, Recorder& r) {
+int RunEntry(const std::string& line, Recorder& r) {
     return RunEditorEntry(line, [&r] {
         ++r.created;
         return std::make_unique<RecordingWindow>(r);
@@ -36,7 +36,7 @@ int Run(const std::string& line, Recorder& r) {
 TEST(ProgramEntry, WithoutRequestShowsOnlyTheErrorAndOpensNoWindow) {
     test::ScopedPresenter presenter;
     Recorder r;
-    EXPECT_EQ(Run(R"("C:\qv\qvbackupeditor.exe")", r), 0);
+    EXPECT_EQ(RunEntry(R"("C:\qv\qvbackupeditor.exe")", r), 0);
     EXPECT_EQ(r.created, 0);
     ASSERT_EQ(presenter->Shown().size(), 1u);
     const auto& shown = presenter->Shown()[0];
@@ -49,7 +49,7 @@ TEST(ProgramEntry, WithoutRequestShowsOnlyTheErrorAndOpensNoWindow) {
 TEST(ProgramEntry, BothRequestsStartANewBackup) {
     test::ScopedPresenter presenter;
     Recorder r;
-    Run(R"(qv -editbackup:"C:\a.qvdef" -createbackup)", r);
+    RunEntry(R"(qv -editbackup:"C:\a.qvdef" -createbackup)", r);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"new", "loop"}));
     EXPECT_TRUE(presenter->Shown().empty());
 }
@@ -57,10 +57,10 @@ TEST(ProgramEntry, BothRequestsStartANewBackup) {
 TEST(ProgramEntry, EditLoadsTheNamedFileOrTheEmptyPath) {
     test::ScopedPresenter presenter;
     Recorder quoted;
-    Run(R"(qv -editbackup:"C:\Mes docs\a.qvdef")", quoted);
+    RunEntry(R"(qv -editbackup:"C:\Mes docs\a.qvdef")", quoted);
     EXPECT_EQ(quoted.calls, (std::vector<std::string>{R"(load:C:\Mes docs\a.qvdef)", "loop"}));
     Recorder spaced;
-    Run(R"(qv -editbackup "C:\a.qvdef")", spaced);
+    RunEntry(R"(qv -editbackup "C:\a.qvdef")", spaced);
     EXPECT_EQ(spaced.calls, (std::vector<std::string>{"load:", "loop"}));
 }
 

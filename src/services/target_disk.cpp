@@ -1,0 +1,97 @@
+#include "services/target_disk.h"
+
+#include "model/qv_backup.h"
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "services/qv_utils.h"
+
+namespace qv {
+
+namespace {
+
+bool DriveTypeCounts(platform::DriveType type) {
+    return type != platform::DriveType::Unknown && type != platform::DriveType::NoRootDir;
+}
+
+}  // namespace
+
+TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::string& ATargetBasePath,
+                                                                TQvLocateTargetDiskMode ALocateTargetDiskMode,
+                                                                const std::string& ALocateTargetDiskValue,
+                                                                char& ADriveLetter) {
+    TQvCheckTargetDiskAvailibility result = tdNotPlugged;
+    if (ATargetBasePath.size() < 2 || IsUNCPath(ATargetBasePath)) return result;
+    auto& os = platform::Platform::Get();
+    platform::ScopedErrorMode errorMode;
+    const std::vector<char> drives = os.LogicalDrives();
+    if (drives.empty()) return tdNotPlugged;
+    switch (ALocateTargetDiskMode) {
+        case ltNone:
+            ADriveLetter = ATargetBasePath[0];
+            return tdReady;
+        case ltByDriveLetter: {
+            ADriveLetter = ATargetBasePath[0];
+            const std::string root = std::string(1, ADriveLetter) + ":\\";
+            return DriveTypeCounts(os.GetDriveType(root)) ? tdReady : tdNotPlugged;
+        }
+        case ltBySID:
+        case ltByName: {
+            result = ALocateTargetDiskMode == ltBySID ? tdDriveBySIDNotFound : tdDriveByNameNotFound;
+            for (const char letter : drives) {
+                const std::string root = std::string(1, letter) + ":\\";
+                if (!DriveTypeCounts(os.GetDriveType(root))) continue;
+                const auto info = os.GetVolumeInformation(root);
+                if (!info) continue;
+                const std::string candidate =
+                    ALocateTargetDiskMode == ltBySID ? VolumeSerialToText(info->serial) : info->label;
+                if (text::SameTextAscii(candidate, ALocateTargetDiskValue)) {
+                    ADriveLetter = letter;
+                    return tdReady;
+                }
+            }
+            return result;
+        }
+    }
+    return result;
+}
+
+TQvCheckTargetDiskAvailibility TQvBackup::LocateTargetDisk(char& ADriveLetter) const {
+    if (IsUNCPath(FTargetBasePath)) return tdNetworkPath;
+    return FindTargetDriveLetter(FTargetBasePath, FLocateTargetDiskMode, FLocateTargetDiskValue, ADriveLetter);
+}
+
+TQvCheckTargetDiskAvailibility TQvBackup::CheckTargetDiskAvailibility() const {
+    char letter = 0;
+    return LocateTargetDisk(letter);
+}
+
+TQvCheckTargetDiskAvailibility TQvBackup::UpdateTargetDiskLetter() {
+    char letter = 0;
+    const TQvCheckTargetDiskAvailibility result = LocateTargetDisk(letter);
+    if (result == tdReady && !FTargetBasePath.empty()) FTargetBasePath[0] = letter;
+    return result;
+}
+
+TQvCheckTargetDiskAvailibility TQvBackup::GetTargetPathNameForBackup(TQvBackup& ABackup, std::string& ATargetPath) {
+    ATargetPath.clear();
+    const TQvCheckTargetDiskAvailibility result = ABackup.UpdateTargetDiskLetter();
+    if (result == tdNetworkPath || result == tdReady) {
+        ATargetPath = ABackup.GetTargetFolderPath();
+        if (ABackup.StorageMode() == smZipFile) ATargetPath += ABackup.ArchiveFileName();
+    }
+    return result;
+}
+
+TTargetDriveKind GetTargetDriveKind(const std::string& APath) {
+    if (APath.empty()) return dkUndetermined;
+    if (IsUNCPath(APath)) return dkNetwork;
+    return GetDriveHotplugKind(APath[0]);
+}
+
+TTargetDriveKind GetDriveHotplugKind(char ADriveLetter) {
+    const auto info = platform::Platform::Get().GetHotplugInfo(ADriveLetter);
+    if (!info) return dkUndetermined;
+    return (info->mediaRemovable || info->deviceHotplug) ? dkRemovable : dkFixed;
+}
+
+}  // namespace qv

@@ -1,0 +1,150 @@
+#include "shell/config_file.h"
+
+#include <exception>
+
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "services/qv_utils.h"
+#include "shell/cmd_line_reader.h"
+
+namespace qv {
+
+std::string DecodeConfigText(const std::string& bytes) {
+    const auto starts = [&](const char* mark, std::size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+    if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
+    if (starts("\xFF\xFE", 2)) return text::Utf16LeBytesToUtf8(std::string_view(bytes).substr(2));
+    if (starts("\xFE\xFF", 2)) return text::Utf16BeBytesToUtf8(std::string_view(bytes).substr(2));
+    return platform::Platform::Get().AnsiToUtf8(bytes);
+}
+
+TLxConfigFile::TLxConfigFile(const std::string& AFilePath, TLxCFOpenMode AOpenMode)
+    : fileName_(AFilePath), FOpenMode(AOpenMode) {
+    auto& os = platform::Platform::Get();
+    if (os.FileExists(AFilePath)) Parse(DecodeConfigText(os.ReadWholeFile(AFilePath)));
+}
+
+TLxConfigFile::~TLxConfigFile() noexcept(false) {
+    const bool write = FOpenMode == cfWrite || (FOpenMode == cfReadWrite && FModified);
+    if (!write) return;
+    if (std::uncaught_exceptions() > 0) {
+        // Already unwinding: a second error would end the program.
+        try {
+            UpdateFile();
+        } catch (...) {
+        }
+        return;
+    }
+    UpdateFile();
+}
+
+void TLxConfigFile::Parse(const std::string& text) {
+    Section* current = nullptr;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(pos, end - pos));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        pos = end + 1;
+        if (line.empty() || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            sections_.push_back(Section{Trim(line.substr(1, line.size() - 2)), {}});
+            current = &sections_.back();
+            continue;
+        }
+        if (!current) continue;  // before the first section
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            current->lines.push_back(Line{line, {}, false});
+        } else {
+            current->lines.push_back(Line{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), true});
+        }
+    }
+}
+
+const TLxConfigFile::Line* TLxConfigFile::FindLine(const std::string& section, const std::string& key) const {
+    for (const Section& s : sections_) {
+        if (!text::SameTextAscii(s.name, section)) continue;
+        // Only the first section of a name is looked up.
+        for (const Line& l : s.lines) {
+            if (l.hasValue && text::SameTextAscii(l.key, key)) return &l;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool TLxConfigFile::SectionExists(const std::string& section) const {
+    for (const Section& s : sections_) {
+        if (text::SameTextAscii(s.name, section)) return true;
+    }
+    return false;
+}
+
+bool TLxConfigFile::ValueExists(const std::string& section, const std::string& key) const {
+    return FindLine(section, key) != nullptr;
+}
+
+std::string TLxConfigFile::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& def) const {
+    const Line* l = FindLine(section, key);
+    return l ? l->value : def;
+}
+
+std::int32_t TLxConfigFile::ReadInteger(const std::string& section, const std::string& key,
+                                        std::int32_t def) const {
+    const Line* l = FindLine(section, key);
+    if (!l) return def;
+    const std::string& v = l->value;
+    // A decimal number, or hexadecimal after 0x or 0X; nothing else.
+    if (v.empty() || v[0] == '$' || v[0] == ' ') return def;
+    std::int32_t result = 0;
+    return TryStrToInt32(v, result) ? result : def;
+}
+
+bool TLxConfigFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TLxConfigFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    Section* target = nullptr;
+    for (Section& s : sections_) {
+        if (text::SameTextAscii(s.name, section)) {
+            target = &s;
+            break;
+        }
+    }
+    if (!target) {
+        sections_.push_back(Section{section, {}});
+        target = &sections_.back();
+    }
+    for (Line& l : target->lines) {
+        if (l.hasValue && text::SameTextAscii(l.key, key)) {
+            l.value = value;
+            return;
+        }
+    }
+    target->lines.push_back(Line{key, value, true});
+}
+
+void TLxConfigFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TLxConfigFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+std::string TLxConfigFile::Render() const {
+    std::string out = "\xEF\xBB\xBF";
+    for (const Section& s : sections_) {
+        out += "[" + s.name + "]\r\n";
+        for (const Line& l : s.lines) out += l.hasValue ? l.key + "=" + l.value + "\r\n" : l.key + "\r\n";
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TLxConfigFile::UpdateFile() { platform::Platform::Get().WriteWholeFileAtomic(fileName_, Render()); }
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+#include "shell/qv_env.h"
+
+#include "platform/platform.h"
+#include "services/qv_utils.h"
+
+namespace qv {
+
+std::string InstallBaseDir;
+
+std::string GetAppDataFolder() {
+    const auto common = platform::Platform::Get().CommonAppDataFolder();
+    if (!common) return {};
+    return IncludeTrailingBackslash(*common) + "Quorvel Vadi\\5\\";
+}
+
+std::string GetProductRegistryKey() { return "Software\\Morlune\\Quorvel Vadi\\5"; }
+
+std::string ForceFolder(const std::string& APath) {
+    auto& os = platform::Platform::Get();
+    const std::string longPath = MakeLongPath(APath);
+    if (!os.DirectoryExists(longPath)) os.ForceDirectories(longPath);
+    return APath;
+}
+
+namespace {
+std::string DataSubfolder(const char* name) {
+    return ForceFolder(IncludeTrailingBackslash(GetAppDataFolder()) + name);
+}
+}  // namespace
+
+std::string GetBackupDefinitionsFolder() { return DataSubfolder("BackupDefinitions"); }
+std::string GetBackupExecutionsFolder() { return DataSubfolder("BackupExecutions"); }
+std::string GetLocalCBAFolder() { return DataSubfolder("LocalCBA"); }
+
+std::string GetSettingsFilePath() { return IncludeTrailingBackslash(GetAppDataFolder()) + "qv.conf"; }
+
+void ReadInstallBaseDir() {
+    const auto value = platform::Platform::Get().ReadRegistryString(
+        platform::RegistryView::Native64, "\\" + GetProductRegistryKey(), "BaseDir");
+    if (value.status == platform::RegistryStatus::Ok) InstallBaseDir = value.text;
+}
+
+}  // namespace qv

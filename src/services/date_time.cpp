@@ -144,7 +144,7 @@ Clock& Clock::Get() {
     return *ClockSlot();
 }
 
-void Clock::SetForTesting(std::shared_ptr<Clock> clock) {
+void Clock::Set(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(ClockMutex());
     ClockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
 }

@@ -58,8 +58,21 @@ public:
     virtual TDateTime NowLocal() = 0;
 
     static Clock& Get();
-    // Installs another clock (tests); nullptr restores the system clock.
-    static void SetForTesting(std::shared_ptr<Clock> clock);
+    // Installs another clock (tests, or qvdef asked "as of" a moment);
+    // nullptr restores the system clock.
+    static void Set(std::shared_ptr<Clock> clock);
+};
+
+// A clock that stays at the moments it is given.
+class FixedClock : public Clock {
+public:
+    FixedClock(TDateTime utc, TDateTime local) : utc_(utc), local_(local) {}
+    TDateTime NowUtc() override { return utc_; }
+    TDateTime NowLocal() override { return local_; }
+
+private:
+    TDateTime utc_;
+    TDateTime local_;
 };
 
 }  // namespace qv

@@ -48,10 +48,10 @@ ScopedPresenter::~ScopedPresenter() { DialogPresenter::Set(nullptr); }
 
 ScopedClock::ScopedClock(TDateTime utc, int localOffsetMinutes)
     : clock_(std::make_shared<FixedClock>(utc, localOffsetMinutes)) {
-    Clock::SetForTesting(clock_);
+    Clock::Set(clock_);
 }
 
-ScopedClock::~ScopedClock() { Clock::SetForTesting(nullptr); }
+ScopedClock::~ScopedClock() { Clock::Set(nullptr); }
 
 TempDir::TempDir() {
     std::random_device rd;

@@ -1,9 +1,10 @@
 #include "shell/qvdef/qvdef_commands.h"
 
-#include <functional>
 #include <iomanip>
 #include <map>
 #include <ostream>
+
+#include "shell/qvdef/qvdef_registry.h"
 
 #include "platform/platform.h"
 #include "services/qv_utils.h"
@@ -11,12 +12,6 @@
 namespace qv::qvdef {
 
 namespace {
-
-struct Command {
-    std::string usage;
-    std::string summary;
-    std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)> run;
-};
 
 const char* DriveTypeWord(platform::DriveType type) {
     switch (type) {
@@ -31,7 +26,7 @@ const char* DriveTypeWord(platform::DriveType type) {
     return "unknown";
 }
 
-int CmdDrives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
     if (!args.empty()) {
         err << "qvdef drives: aucun argument attendu\n";
         return kExitUsage;
@@ -59,19 +54,39 @@ int CmdDrives(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitOk;
 }
 
-const std::map<std::string, Command>& Commands() {
-    static const std::map<std::string, Command> commands = {
-        {"drives",
-         {"qvdef drives", "Liste les lecteurs : lettre, type, système de fichiers, nom de volume, numéro de série, dossier hôte.",
-          CmdDrives}},
-    };
+}  // namespace
+
+std::vector<Command> DriveCommands() {
+    return {{"drives", "qvdef drives",
+             "Liste les lecteurs : lettre, type, système de fichiers, nom de volume, numéro de série, dossier hôte.",
+             CmdDrives}};
+}
+
+namespace {
+
+// Every command, in the order of the help text.
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = [] {
+        std::vector<Command> all;
+        for (auto group : {DriveCommands, DefinitionCommands}) {
+            for (auto& c : group()) all.push_back(std::move(c));
+        }
+        return all;
+    }();
     return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const auto& c : Commands()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
 }
 
 void PrintHelp(std::ostream& out) {
     out << "qvdef - compagnon en ligne de commande de l'éditeur de sauvegardes Quorvel Vadi 5\n\n"
            "Utilisation : qvdef COMMANDE [ARGUMENTS...]\n\nCommandes :\n";
-    for (const auto& [name, command] : Commands()) {
+    for (const auto& command : Commands()) {
         out << "  " << command.usage << "\n      " << command.summary << '\n';
     }
     out << "\nCodes de sortie : 0 succès, 1 échec de l'opération (raison sur la sortie d'erreur), "
@@ -85,12 +100,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         PrintHelp(args.empty() ? err : out);
         return args.empty() ? kExitUsage : kExitOk;
     }
-    const auto it = Commands().find(args[0]);
-    if (it == Commands().end()) {
+    const Command* command = FindCommand(args[0]);
+    if (!command) {
         err << "qvdef: commande inconnue \"" << args[0] << "\" (qvdef --help liste les commandes)\n";
         return kExitUsage;
     }
-    return it->second.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    return command->run(Args(args.begin() + 1, args.end()), out, err);
 }
 
 }  // namespace qv::qvdef

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "model/json_document.h"
+#include "shell/qvdef/qvdef_commands.h"
+#include "support/test_support.h"
+
+namespace qv {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Qvdef(const std::vector<std::string>& args) {
+    std::ostringstream o, e;
+    const int code = qvdef::Run(args, o, e);
+    return {code, o.str(), e.str()};
+}
+
+// A daily backup at 20:00 since 2026-01-01, made-up engine state included.
+constexpr const char* kDaily = R"({"creationDate": 1765000000, "locked": false, "engine": {"k": "\u00e9"},
+ "config": {"id": "Photos", "name": "Photos", "compareMethod": "filetimes",
+  "backupSources": [{"sourceType": "folder", "pathName": "C:\\Images", "recurse": true}],
+  "target": {"pathName": "E:\\", "storageMode": "folder", "locateDriveMode": "byDriveLetter"},
+  "filters": {"selMode": "none"},
+  "scheduling": {"autoExec": true, "autoExecParams": {"onMissSchedule": 2, "onMissScheduleDelay": 120,
+   "startDate": 1767225600, "recurringType": 1, "everyWeekDay": false, "interval": 1, "endType": 0,
+   "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1}}}})";
+
+TEST(QvdefShow, PrintsTheModelFields) {
+    test::StagedHost host;
+    const auto hostPath = host.dir().Write("c/Photos.qvdef", kDaily);
+    for (const std::string& arg : {std::string("C:\\Photos.qvdef"), hostPath.string()}) {
+        const Result r = Qvdef({"show", arg});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto shown = json::Json::parse(r.out);
+        EXPECT_EQ(shown["Name"], "Photos");
+        EXPECT_EQ(shown["CompareMethod"], "filetimes");
+        EXPECT_EQ(shown["LocateTargetDiskMode"], "byDriveLetter");
+        ASSERT_EQ(shown["Sources"].size(), 1u);
+        EXPECT_EQ(shown["Sources"][0]["PathName"], "C:\\Images\\");
+        EXPECT_EQ(shown["Scheduling"]["RecurringType"], 1);
+        EXPECT_EQ(shown["Scheduling"]["StartDate"], "2026-01-01 00:00:00");
+        EXPECT_EQ(shown["SchedulingOptions"], json::Json::array({"autoExec"}));
+        EXPECT_EQ(shown.find("FName"), shown.end());
+    }
+}
+
+TEST(QvdefShow, LoadFailureGivesTheExactMessage) {
+    test::StagedHost host;
+    host.dir().Write("c/bad.qvdef", R"({"config": {"compareMethod": "sha"}})");
+    Result r = Qvdef({"show", "C:\\bad.qvdef"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Valeur non reconnue : \"sha\". Valeurs attendues : \"filetimes\", \"md5\".\n");
+    r = Qvdef({"show", "C:\\none.qvdef"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("none.qvdef"), std::string::npos);
+    EXPECT_EQ(Qvdef({"show"}).code, 2);
+}
+
+TEST(QvdefNormalize, RewritesInPlaceKeepingForeignMembers) {
+    test::StagedHost host;
+    const auto path = host.dir().Write("c/Photos.qvdef", kDaily);
+    ASSERT_EQ(Qvdef({"normalize", "C:\\Photos.qvdef"}).code, 0);
+    const std::string text = test::ReadHostFile(path);
+    EXPECT_NE(text.find("\"engine\": {\r\n  \"k\": \"\\u00e9\"\r\n }"), std::string::npos);
+    EXPECT_NE(text.find("\"pathName\": \"C:\\\\Images\\\\\""), std::string::npos);
+    // Normalising twice changes nothing more.
+    ASSERT_EQ(Qvdef({"normalize", "C:\\Photos.qvdef"}).code, 0);
+    EXPECT_EQ(test::ReadHostFile(path), text);
+}
+
+TEST(QvdefNextRun, AnswersFromTheFilesSchedule) {
+    test::StagedHost host;
+    host.dir().Write("c/Photos.qvdef", kDaily);
+    struct Case { const char* now; const char* json; };
+    for (const auto& c : {Case{"2026-12-12 19:00:00", R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":false})"},
+                          Case{"2026-12-12 17:00:00", R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":true})"},
+                          Case{"2026-12-12 20:00:00", R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":true})"}}) {
+        const Result r = Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "2026-12-10 20:00:00", "--now", c.now});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.json) + "\n") << c.now;
+    }
+    EXPECT_EQ(Qvdef({"next-run", "C:\\Photos.qvdef"}).code, 2);
+    EXPECT_EQ(Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "hier"}).code, 2);
+}
+
+}  // namespace
+}  // namespace qv

@@ -7,7 +7,7 @@ set -euo pipefail
 profile="${1:-test}"
 
 build_packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev qt6-base-dev)
-test_packages=(libgtest-dev googletest python3 python3-dateutil)
+test_packages=(libgtest-dev googletest python3 python3-dateutil clang libclang-rt-14-dev)
 
 case "$profile" in
   run) wanted=("${build_packages[@]}") ;;

@@ -1,0 +1,286 @@
+#include "platform/posix/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/posix/error_texts.h"
+
+namespace qv::platform::posix {
+
+namespace {
+
+constexpr std::uint32_t kNotSameDevice = 17;
+
+std::string ParentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+DirEntry EntryOf(std::string name, const struct stat& st) {
+    DirEntry entry;
+    entry.name = std::move(name);
+    entry.isSymlink = S_ISLNK(st.st_mode);
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) entry.size = static_cast<std::uint64_t>(st.st_size);
+    return entry;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CopyContent(int from, int to) {
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (const int error = WriteAll(to, buffer, static_cast<std::size_t>(n))) return error;
+    }
+}
+
+// Copies a regular file into a new or truncated target with the source's
+// permission bits and times. 0 or an errno; the target is removed when the
+// copy fails after creating it.
+int CopyRegularFile(int source, const struct stat& st, const std::string& to, int openFlags) {
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | openFlags, st.st_mode & 07777);
+    if (target < 0) return errno;
+    int error = CopyContent(source, target);
+    if (!error && ::fchmod(target, st.st_mode & 07777) != 0) error = errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!error && ::futimens(target, times) != 0) error = errno;
+    if (::close(target) != 0 && !error) error = errno;
+    if (error) ::unlink(to.c_str());
+    return error;
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx.tmp", static_cast<int>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long long>(ticks) & 0xFFFFFFu);
+    return ParentOf(path) + "/." + NameOf(path) + suffix;
+}
+
+}  // namespace
+
+std::uint32_t CheckIsFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return WindowsErrorForPath(errno, path);
+    return S_ISDIR(st.st_mode) ? err::kFileNotFound : err::kSuccess;
+}
+
+std::uint32_t CheckIsDirectory(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return WindowsErrorForPath(errno, path);
+    return S_ISDIR(st.st_mode) ? err::kSuccess : err::kPathNotFound;
+}
+
+std::uint32_t MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        // Windows says "path not found" whatever part of the way is missing.
+        return errno == ENOENT ? err::kPathNotFound : WindowsErrorFromErrno(errno);
+    }
+    return err::kSuccess;
+}
+
+std::uint32_t MakeDirectories(const std::string& path) {
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string prefix = path.substr(0, pos);
+        if (prefix.empty()) continue;
+        if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return error == ENOENT ? err::kPathNotFound : WindowsErrorFromErrno(error);
+    }
+    return err::kSuccess;
+}
+
+std::uint32_t RemoveEmptyDirectory(const std::string& path) {
+    if (::rmdir(path.c_str()) == 0) return err::kSuccess;
+    const int error = errno;
+    if (error == EEXIST || error == ENOTEMPTY) return err::kDirNotEmpty;
+    struct stat st {};
+    if (error == ENOTDIR && ::lstat(path.c_str(), &st) == 0) return err::kDirectory;
+    return WindowsErrorForPath(error, path);
+}
+
+std::uint32_t RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return err::kSuccess;
+    return WindowsErrorForPath(errno, path);
+}
+
+std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return WindowsErrorForPath(errno, from);
+    int error = 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // Some file systems (network ones mostly) cannot promise not to
+            // replace; a check just before the rename is the best left.
+            struct stat target {};
+            if (::lstat(to.c_str(), &target) == 0) return err::kAlreadyExists;
+            error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        }
+    }
+    if (error == 0) return err::kSuccess;
+    if (error == EEXIST || error == ENOTEMPTY) return err::kAlreadyExists;
+    if (error != EXDEV) return WindowsErrorForPath(error, to);
+    if (!S_ISREG(st.st_mode)) return kNotSameDevice;
+
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return WindowsErrorForPath(errno, from);
+    error = CopyRegularFile(source, st, to, O_EXCL);
+    ::close(source);
+    if (error == EEXIST) return err::kAlreadyExists;
+    if (error) return WindowsErrorForPath(error, to);
+    if (::unlink(from.c_str()) != 0) {
+        // A move either happens whole or not at all: the copy goes again.
+        error = errno;
+        ::unlink(to.c_str());
+        return WindowsErrorForPath(error, from);
+    }
+    return err::kSuccess;
+}
+
+std::uint32_t CopyHostFile(const std::string& from, const std::string& to, bool failIfExists) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return WindowsErrorForPath(errno, from);
+    struct stat st {};
+    std::uint32_t result = err::kSuccess;
+    struct stat target {};
+    if (::fstat(source, &st) != 0) {
+        result = WindowsErrorFromErrno(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        result = err::kAccessDenied;
+    } else if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+               target.st_ino == st.st_ino) {
+        // Truncating the target would destroy the source.
+        result = failIfExists ? err::kFileExists : err::kSharingViolation;
+    } else if (const int error = CopyRegularFile(source, st, to, failIfExists ? O_EXCL : O_TRUNC)) {
+        result = error == EEXIST ? err::kFileExists : WindowsErrorForPath(error, to);
+    }
+    ::close(source);
+    return result;
+}
+
+std::uint32_t ListHostDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+        // FindFirstFileW on "missing\*" misses a folder of the path.
+        return errno == ENOENT ? err::kPathNotFound : WindowsErrorFromErrno(errno);
+    }
+    entries.clear();
+    const std::string prefix = path == "/" ? "/" : path + "/";
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        // An entry removed while the folder is read is simply not listed.
+        if (::lstat((prefix + name).c_str(), &st) != 0) continue;
+        entries.push_back(EntryOf(name, st));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return err::kSuccess;
+}
+
+std::uint32_t FindHostEntry(const std::string& path, DirEntry& entry) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return WindowsErrorForPath(errno, path);
+    entry = EntryOf(NameOf(path), st);
+    return err::kSuccess;
+}
+
+std::uint32_t ReadHostFileContent(const std::string& path, std::string& content) {
+    // Writers are not locked out: POSIX locks are advisory, and the
+    // program's own writers replace files by rename, which a reader never
+    // sees half done.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return WindowsErrorForPath(errno, path);
+    struct stat st {};
+    std::uint32_t result = err::kSuccess;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        result = err::kAccessDenied;
+    } else {
+        content.clear();
+        if (S_ISREG(st.st_mode) && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result = WindowsErrorFromErrno(errno);
+                break;
+            }
+            if (n == 0) break;
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes) {
+    struct stat existing {};
+    const bool existed = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TemporaryNameBeside(path);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return WindowsErrorForPath(errno, temp);
+    }
+    if (fd < 0) return err::kAlreadyExists;
+
+    // A failure to copy the permission bits does not stop the save: the
+    // content matters more than the mode, and the default one is sane.
+    if (existed) (void)::fchmod(fd, existing.st_mode & 07777);
+    int error = WriteAll(fd, bytes.data(), bytes.size());
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        return WindowsErrorForPath(error, path);
+    }
+    // The rename itself is durable only once the folder is flushed; file
+    // systems that cannot flush a folder are not an error.
+    const int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return err::kSuccess;
+}
+
+}  // namespace qv::platform::posix

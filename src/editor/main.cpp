@@ -4,9 +4,11 @@
 #include <iostream>
 #include <memory>
 
+#include "editor/backup_editor_main_form.h"
 #include "editor/qt_dialog_presenter.h"
 #include "platform/console.h"
 #include "shell/program_entry.h"
+#include "shell/qv_env.h"
 #include "shell/task_dialogs.h"
 
 namespace {
@@ -21,30 +23,48 @@ bool DisplayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// Stands in for the editor window until it is built: says so plainly.
-class UnavailableWindow : public qv::EditorWindowHost {
+class WindowHost : public qv::EditorWindowHost {
 public:
-    void InitForNewBackup() override { request_ = "nouvelle sauvegarde"; }
-    void LoadFromFile(const std::string& path) override { request_ = "modification de \"" + path + "\""; }
+    WindowHost() : form_(std::make_unique<qv::editor::TBackupEditorMainForm>()) {}
+    void InitForNewBackup() override { form_->InitForNewBackup(); }
+    void LoadFromFile(const std::string& path) override { form_->LoadFromFile(path); }
     int RunLoop() override {
-        std::cout << "Demande reçue (" << request_
-                  << ") : la fenêtre de l'éditeur n'est pas encore disponible dans cette version.\n";
-        return 0;
+        form_->show();
+        return QApplication::exec();
     }
 
 private:
-    std::string request_;
+    std::unique_ptr<qv::editor::TBackupEditorMainForm> form_;
+};
+
+// Without a display there is no window to open: say so and stop.
+class NoDisplayHost : public qv::EditorWindowHost {
+public:
+    void InitForNewBackup() override {}
+    void LoadFromFile(const std::string&) override {}
+    int RunLoop() override {
+        std::cerr << "Quorvel Vadi - Impossible d'ouvrir l'éditeur de sauvegardes : aucun affichage graphique "
+                     "n'est disponible (DISPLAY ou WAYLAND_DISPLAY).\n";
+        return 1;
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string commandLine = qv::platform::ProcessCommandLine(argc, argv);
+    qv::ReadInstallBaseDir();
     std::unique_ptr<QApplication> app;
     if (DisplayAvailable()) {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Quorvel Vadi"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Vadi"));
         qv::DialogPresenter::Set(std::make_shared<qv::editor::QtDialogPresenter>());
     }
-    return qv::RunEditorEntry(commandLine, [] { return std::make_unique<UnavailableWindow>(); });
+    const int code = qv::RunEditorEntry(commandLine, [&app]() -> std::unique_ptr<qv::EditorWindowHost> {
+        if (app) return std::make_unique<WindowHost>();
+        return std::make_unique<NoDisplayHost>();
+    });
+    qv::InstallBaseDir.clear();
+    return code;
 }

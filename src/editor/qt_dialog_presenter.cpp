@@ -192,4 +192,12 @@ bool QtDialogPresenter::InputText(const std::string& prompt, std::string& text) 
     return dialog.PressedButton() == kIdOk;
 }
 
+void QtDialogPresenter::SetBusy(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
 }  // namespace qv::editor

@@ -40,6 +40,7 @@ class QtDialogPresenter : public DialogPresenter {
 public:
     TaskDialogResult Show(const TaskDialogRequest& request) override;
     bool InputText(const std::string& prompt, std::string& text) override;
+    void SetBusy(bool busy) override;
 };
 
 }  // namespace qv::editor

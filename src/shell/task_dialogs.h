@@ -66,6 +66,8 @@ public:
     // The input task dialog: the text is handed back whichever button was
     // pressed; true only for OK.
     virtual bool InputText(const std::string& prompt, std::string& text) = 0;
+    // The busy (hourglass) cursor around a blocking call; nothing by default.
+    virtual void SetBusy(bool busy) { (void)busy; }
 
     static DialogPresenter& Get();
     static void Set(std::shared_ptr<DialogPresenter> presenter);
@@ -77,6 +79,15 @@ class ConsoleDialogPresenter : public DialogPresenter {
 public:
     TaskDialogResult Show(const TaskDialogRequest& request) override;
     bool InputText(const std::string& prompt, std::string& text) override;
+};
+
+// Shows the busy cursor for its lifetime, also when an exception passes.
+class BusyIndicator {
+public:
+    BusyIndicator() { DialogPresenter::Get().SetBusy(true); }
+    ~BusyIndicator() { DialogPresenter::Get().SetBusy(false); }
+    BusyIndicator(const BusyIndicator&) = delete;
+    BusyIndicator& operator=(const BusyIndicator&) = delete;
 };
 
 TTaskDialogsTexts MakeTaskDialogsTexts(const std::string& AText, const std::string& ADescription = {},

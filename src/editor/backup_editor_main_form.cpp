@@ -1,0 +1,805 @@
+#include "editor/backup_editor_main_form.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+
+#include "editor/app_theme.h"
+#include "editor/backup_content_frame.h"
+#include "editor/editor_dialogs.h"
+#include "editor/editor_repository.h"
+#include "editor/pending_dialogs.h"
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "services/email_agent.h"
+#include "services/qv_utils.h"
+#include "services/storage_move.h"
+#include "services/target_disk.h"
+#include "shell/qv_settings.h"
+#include "shell/task_dialogs.h"
+
+namespace qv::editor {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr const char* kCannotContinue = "Impossible de continuer";
+constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
+
+// "%s, %s" joining of the next-execution summary.
+void AppendPiece(std::string& summary, const std::string& piece) {
+    summary = summary.empty() ? piece : summary + ", " + piece;
+}
+
+// Extension from the last dot that follows any separator, dot included.
+std::string ArchiveExtension(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return {};
+    return name.substr(dot);
+}
+
+}  // namespace
+
+TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent) : QWidget(parent), FBackup(std::make_unique<TQvBackup>()) {
+    setObjectName(QStringLiteral("BackupEditorMainForm"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildCategories();
+    layout->addWidget(CmdList);
+    Pages = new QStackedWidget(this);
+    layout->addWidget(Pages, 1);
+    BuildGeneralPage();
+    SelectionList = new QWidget(this);
+    auto* selectionLayout = new QVBoxLayout(SelectionList);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    BackupContentFrame = new TBackupContentFrame(SelectionList);
+    selectionLayout->addWidget(BackupContentFrame);
+    Pages->addWidget(SelectionList);
+    BuildTargetPage();
+    BuildSchedulingPage();
+    BuildFiltersPage();
+    BuildAdvancedPage();
+    Wire();
+    resize(584, 511);
+    setMinimumSize(584, 511);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(584 / 2, 511 / 2));
+    }
+    // The platform's drive list is watched for arrivals: a removable target
+    // plugged in under another letter is followed at once.
+    deviceWatch_ = new QTimer(this);
+    deviceWatch_->setInterval(1000);
+    connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
+    const auto drives = platform::Platform::Get().LogicalDrives();
+    mountsSeen_.assign(drives.begin(), drives.end());
+    deviceWatch_->start();
+}
+
+TBackupEditorMainForm::~TBackupEditorMainForm() = default;
+
+// ---- layout ---------------------------------------------------------------
+
+void TBackupEditorMainForm::BuildCategories() {
+    CmdList = new QListWidget(this);
+    CmdList->setObjectName(QStringLiteral("CmdList"));
+    CmdList->setFixedWidth(170);
+    CmdList->setAccessibleName(QStringLiteral("Catégories"));
+    CmdList->setSelectionMode(QAbstractItemView::SingleSelection);
+    CmdList->setSpacing(2);
+    const auto category = [this](const char* caption) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(caption), CmdList);
+        item->setSizeHint(QSize(160, 30));
+        return item;
+    };
+    btnGeneralCategory = category("Général");
+    btnBackupItemsCategory = category("Eléments sauvegardés");
+    btnTargetCategory = category("Destination");
+    btnSchedulingCategory = category("Planification");
+    btnFiltersCategory = category("Filtres");
+    btnAdvancedCategory = category("Avancé");
+    auto* separator = new QListWidgetItem(CmdList);
+    separator->setFlags(Qt::NoItemFlags);
+    separator->setSizeHint(QSize(160, 16));
+    btnSave = new QListWidgetItem(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Enregistrer"), CmdList);
+    btnCancel = new QListWidgetItem(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Annuler"), CmdList);
+    for (QListWidgetItem* command : {btnSave, btnCancel}) {
+        command->setFlags(Qt::ItemIsEnabled);  // commands, not selectable
+        command->setSizeHint(QSize(160, 28));
+    }
+    CmdList->setIconSize(QSize(16, 16));
+}
+
+void TBackupEditorMainForm::BuildGeneralPage() {
+    GeneralList = new ItemList(this);
+    GeneralList->AddSection(QStringLiteral("Nom de la tâche"),
+                            QStringLiteral("Le nom de la tâche sera utilisé dans le logiciel pour identifier la sauvegarde :"));
+    lbeBackupName = new QLineEdit();
+    lbeBackupName->setPlaceholderText(QStringLiteral("Saisissez un nom de sauvegarde"));
+    GeneralList->AddTextItem(QStringLiteral("&Nom :"), lbeBackupName);
+    GeneralList->AddSection(QStringLiteral("Type de stockage"));
+    rbStorageModeFolder = GeneralList->AddRadio(
+        QStringLiteral("Dossier de fichiers"),
+        QStringLiteral("Les fichiers sauvegardés sont placés dans un dossier Windows standard."));
+    rbStorageModeFolder->setChecked(true);
+    edtBackupFolder = new QLineEdit();
+    lblBackupFolder = GeneralList->AddTextItem(QStringLiteral("Nom du &dossier :"), edtBackupFolder);
+    rbStorageModeZIP = GeneralList->AddRadio(
+        QStringLiteral("Fichier ZIP"),
+        QStringLiteral("Les fichiers sauvegardés sont placés dans une archive compressée au format ZIP."));
+    edtArchiveFileName = new QLineEdit();
+    lblArchiveFileName = GeneralList->AddTextItem(QStringLiteral("Nom de l'&archive ZIP :"), edtArchiveFileName);
+    GeneralList->Finish();
+    Pages->addWidget(GeneralList);
+}
+
+void TBackupEditorMainForm::BuildTargetPage() {
+    TargetList = new ItemList(this);
+    TargetList->AddSection(QStringLiteral("Destination"));
+    edtTargetPath = new QLineEdit();
+    lblTarget = TargetList->AddTextItem(QStringLiteral("Dossier de &stockage :"), edtTargetPath);
+    btnBrowseForTarget = TargetList->AddButton(QStringLiteral("Parcourir..."), 100);
+    btnChangeNetAuth = TargetList->AddButton(QStringLiteral("Paramètres d'authentification réseau"), 300);
+    btnRemovableDriveOptions = TargetList->AddButton(QStringLiteral("Options des disques amovibles"), 200);
+    TargetList->AddSection(QStringLiteral("Horodatage"),
+                           QStringLiteral("Lorsque l'horodatage est activé, des sauvegardes complètes sont périodiquement "
+                                          "effectuées et l'ancien dossier ou archive de stockage est horodatée à la date "
+                                          "de la dernière exécution."));
+    cbEnableTimestamping = TargetList->AddCheck(QStringLiteral("Activer l'horodatage"));
+    cmbTimestampWhen = new QComboBox();
+    cmbTimestampWhen->addItems({QStringLiteral("Chaque jour"), QStringLiteral("Chaque semaine"),
+                                QStringLiteral("Chaque mois"), QStringLiteral("Chaque année")});
+    cmbTimestampWhen->setCurrentIndex(1);
+    lblTimestampWhen = TargetList->AddTextItem(QStringLiteral("Fréquence de l'horodatage :"), cmbTimestampWhen);
+    cbTimestampLimitNumberOfVersions =
+        TargetList->AddCheck(QStringLiteral("Supprimer automatiquement les anciennes archives horodatées"));
+    spTimestampNumberOfVersionsToKeep = new QSpinBox();
+    spTimestampNumberOfVersionsToKeep->setRange(1, 1000);
+    spTimestampNumberOfVersionsToKeep->setValue(5);
+    lblTimestampVersionsToKeep = TargetList->AddTextItem(QStringLiteral("Nombre d'archives horodatées à conserver :"),
+                                                         spTimestampNumberOfVersionsToKeep);
+    TargetList->AddSection(QStringLiteral("Fichiers supprimés"));
+    cbMirror = TargetList->AddCheck(QStringLiteral("Répercuter les suppressions dans la sauvegarde"));
+    TargetList->Finish();
+    Pages->addWidget(TargetList);
+}
+
+void TBackupEditorMainForm::BuildSchedulingPage() {
+    SchedulingList = new ItemList(this);
+    SchedulingList->AddSection(QStringLiteral("Lancement automatique"),
+                               QStringLiteral("Le logiciel peut déclencher automatiquement l'exécution de cette "
+                                              "sauvegarde sans que vous ayez besoin de lancer la tâche manuellement :"));
+    cbSchdExecOnStartup = SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à l'ouverture de  session"));
+    cbSchdExecOnShutdown = SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à la fermeture de session"));
+    cbSchdScheduleThisBackup =
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde de manière automatique :"));
+    btnSchedulingParameters = SchedulingList->AddButton(QStringLiteral("Paramètres de planification"), 180);
+    txtNextExec = SchedulingList->AddText(QString());
+    txtNextExec->setObjectName(QStringLiteral("txtNextExec"));
+    txtNextExec->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SchedulingList->Finish();
+    Pages->addWidget(SchedulingList);
+}
+
+void TBackupEditorMainForm::BuildFiltersPage() {
+    FiltersList = new ItemList(this);
+    FiltersList->AddSection(QStringLiteral("Filtres et exclusions"));
+    cbBackupEmptyFiles = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers vides"));
+    cbBackupDirectories = FiltersList->AddCheck(QStringLiteral("Sauvegarder les dossiers, même  vides"));
+    cbBackupSystemObjects = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers système"));
+    cbBackupHiddenObjects = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers cachés"));
+    btnCreateBackupRules = FiltersList->AddButton(QStringLiteral("Options avancées..."), 130);
+    FiltersList->Finish();
+    Pages->addWidget(FiltersList);
+}
+
+void TBackupEditorMainForm::BuildAdvancedPage() {
+    AdvancedList = new ItemList(this);
+    AdvancedList->AddSection(QStringLiteral("Clichés de volume (VSS)"));
+    rbVSSAlwaysEnable = AdvancedList->AddRadio(
+        QStringLiteral("Toujours créer un cliché des données"),
+        QStringLiteral("Assure la sauvegarde d'un état cohérent des données et autorise le traitement des fichiers ouverts."));
+    rbVSSNoSnapshot = AdvancedList->AddRadio(QStringLiteral("Ne pas créer de cliché des données"),
+                                             QStringLiteral("Les fichiers ouverts ne seront pas traités."));
+    rbVSSNoSnapshot->setChecked(true);
+    AdvancedList->AddSection(QStringLiteral("Détection des modifications"));
+    rbBackupModeUseDates =
+        AdvancedList->AddRadio(QStringLiteral("Vérifier la date de dernière modification des fichiers"),
+                               QStringLiteral("Compare les dates de modification des documents, rapide"));
+    rbBackupModeUseHashs =
+        AdvancedList->AddRadio(QStringLiteral("Calculer et vérifier la signature numérique des fichiers"),
+                               QStringLiteral("Utilise les hashs MD5 des documents, plus lent"));
+    rbBackupModeUseDates->setChecked(true);
+    AdvancedList->AddSection(QStringLiteral("Autres options de sauvegarde"));
+    cbFollowsSymLinks = AdvancedList->AddCheck(QStringLiteral("Explorer les jonctions NTFS"));
+    cbSendReportByEMail = AdvancedList->AddCheck(QStringLiteral("Envoyer les rapports d'exécution par e-mail"));
+    btnEditPrograms = AdvancedList->AddButton(QStringLiteral("Exécuter des &programmes avant ou après la sauvegarde..."), 320);
+    btnMoreAdvancedItems = AdvancedList->AddButton(QStringLiteral("Plus d'&options..."), 100);
+    AdvancedList->Finish();
+    Pages->addWidget(AdvancedList);
+}
+
+void TBackupEditorMainForm::Wire() {
+    // Radios of one page share its body: each pair is its own group.
+    auto* storageGroup = new QButtonGroup(this);
+    storageGroup->addButton(rbStorageModeFolder);
+    storageGroup->addButton(rbStorageModeZIP);
+    auto* vssGroup = new QButtonGroup(this);
+    vssGroup->addButton(rbVSSAlwaysEnable);
+    vssGroup->addButton(rbVSSNoSnapshot);
+    auto* compareGroup = new QButtonGroup(this);
+    compareGroup->addButton(rbBackupModeUseDates);
+    compareGroup->addButton(rbBackupModeUseHashs);
+
+    connect(CmdList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item == btnSave) {
+            if (SaveToFile()) {
+                FFinished = true;
+                close();
+            }
+        } else if (item == btnCancel) {
+            close();
+        } else if (PageOf(item)) {
+            CategoryClicked(item);
+        }
+    });
+    connect(CmdList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        // Enter on a command runs it as a click would.
+        if (item == btnSave || item == btnCancel) emit CmdList->itemClicked(item);
+    });
+    connect(CmdList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        // Keyboard navigation among the categories.
+        if (current && PageOf(current) && current != CurrentCategoryItem && !FDisableDeselectControl &&
+            QApplication::mouseButtons() == Qt::NoButton)
+            CategoryClicked(current);
+    });
+    connect(CmdList, &QListWidget::itemSelectionChanged, this, [this] {
+        // The current category cannot be unselected by clicking it again.
+        if (FDisableDeselectControl || !CurrentCategoryItem) return;
+        if (CmdList->selectedItems().isEmpty()) CurrentCategoryItem->setSelected(true);
+    });
+
+    connect(lbeBackupName, &QLineEdit::textChanged, this, [this] { BackupNameChanged(); });
+    connect(edtBackupFolder, &QLineEdit::textEdited, this, [this] { FBackupFolderChanged = true; });
+    connect(edtArchiveFileName, &QLineEdit::textEdited, this, [this] { FArchiveFileNameChanged = true; });
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(rbStorageModeFolder), static_cast<QAbstractButton*>(rbStorageModeZIP),
+                               static_cast<QAbstractButton*>(cbEnableTimestamping),
+                               static_cast<QAbstractButton*>(cbTimestampLimitNumberOfVersions)}) {
+        connect(b, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
+    }
+    connect(edtTargetPath, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(cbSchdExecOnStartup, &QCheckBox::toggled, this, [this] { UpdateNextExecution(); });
+    connect(cbSchdExecOnShutdown, &QCheckBox::toggled, this, [this] { UpdateNextExecution(); });
+    connect(cbSchdScheduleThisBackup, &QCheckBox::toggled, this, [this] { SchedulingCheckChanged(); });
+    connect(btnSchedulingParameters, &QPushButton::clicked, this, [this] {
+        if (TAdvancedSchedulingEditorForm::ConfigureScheduling(FBackup->Scheduling)) UpdateNextExecution();
+    });
+    connect(btnBrowseForTarget, &QPushButton::clicked, this, [this] {
+        std::string path = S(edtTargetPath->text());
+        if (SelectFolder(this, "Sélectionnez le dossier de destination :", path)) edtTargetPath->setText(Q(path));
+    });
+    connect(btnChangeNetAuth, &QPushButton::clicked, this,
+            [this] { TNetAuthForm::EditNetAuthSettings(S(edtTargetPath->text()), *FBackup); });
+    connect(btnRemovableDriveOptions, &QPushButton::clicked, this,
+            [this] { TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, S(edtTargetPath->text())); });
+    connect(btnCreateBackupRules, &QPushButton::clicked, this, [this] { TConfigBackupFiltersForm::EditFilters(*FBackup); });
+    connect(btnMoreAdvancedItems, &QPushButton::clicked, this, [this] {
+        TAdvancedSettingsForm::EditAdvancedSettings(*FBackup, rbStorageModeFolder->isChecked() ? smFolder : smZipFile);
+    });
+    connect(btnEditPrograms, &QPushButton::clicked, this, [] {
+        ShowInformation(MakeTaskDialogsTexts(
+            "Programmes avant ou après la sauvegarde",
+            "Le lancement de programmes avant ou après la sauvegarde se règle dans le gestionnaire de sauvegardes."));
+    });
+}
+
+// ---- pages and categories --------------------------------------------------
+
+QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* item) const {
+    if (item == btnGeneralCategory) return GeneralList;
+    if (item == btnBackupItemsCategory) return SelectionList;
+    if (item == btnTargetCategory) return TargetList;
+    if (item == btnSchedulingCategory) return SchedulingList;
+    if (item == btnFiltersCategory) return FiltersList;
+    if (item == btnAdvancedCategory) return AdvancedList;
+    return nullptr;
+}
+
+QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* page) const {
+    for (QListWidgetItem* item : {btnGeneralCategory, btnBackupItemsCategory, btnTargetCategory, btnSchedulingCategory,
+                                  btnFiltersCategory, btnAdvancedCategory}) {
+        if (PageOf(item) == page) return item;
+    }
+    return nullptr;
+}
+
+void TBackupEditorMainForm::HideAllPages() { Pages->setCurrentIndex(-1); }
+
+QWidget* TBackupEditorMainForm::VisiblePage() const { return Pages->currentWidget(); }
+
+void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
+    HideAllPages();
+    if (selectCategory) {
+        FDisableDeselectControl = true;
+        CmdList->clearSelection();
+        FDisableDeselectControl = false;
+    }
+    Pages->setCurrentWidget(page);
+    if (page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+    if (page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+    if (selectCategory) {
+        FDisableDeselectControl = true;
+        if (QListWidgetItem* item = CategoryOf(page)) {
+            item->setSelected(true);
+            CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+        }
+        FDisableDeselectControl = false;
+    }
+}
+
+void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
+    CurrentCategoryItem = item;
+    FDisableDeselectControl = true;
+    for (int i = 0; i < CmdList->count(); ++i) {
+        if (CmdList->item(i) != item) CmdList->item(i)->setSelected(false);
+    }
+    item->setSelected(true);
+    FDisableDeselectControl = false;
+    ShowPage(PageOf(item), false);
+}
+
+// ---- showing and closing ---------------------------------------------------
+
+void TBackupEditorMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    SetupForm(this);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        CurrentCategoryItem = btnGeneralCategory;
+        ShowPage(GeneralList, true);
+    }
+    UpdateControls();
+    UpdateNextExecution();
+}
+
+void TBackupEditorMainForm::closeEvent(QCloseEvent* event) {
+    if (FFinished) {
+        event->accept();
+        return;
+    }
+    const auto outcome = ShowConfirmation(
+        MakeTaskDialogsTexts("Quitter sans enregistrer les modifications ?",
+                             "Si vous quittez l'éditeur de sauvegardes, les modifications ne seront pas enregistrées. "
+                             "Continuer ?"),
+        true);
+    if (outcome.Accepted) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- new, load --------------------------------------------------------------
+
+void TBackupEditorMainForm::InitForNewBackup() {
+    TQvBackupCenterSettings settings;
+    ReadBackupCenterSettings(settings);
+    if (settings.UseDefaultBackupDisk == bdEnabled) {
+        bool found = false;
+        char letter = 0;
+        bool useDefault = true;
+        if (!settings.LocateDefaultDiskBySID) {
+            found = DriveExists(ExtractFileDrive(settings.DefaultStoragePath));
+        } else {
+            auto& os = platform::Platform::Get();
+            platform::ScopedErrorMode errorMode;
+            for (const char drive : os.LogicalDrives()) {
+                const std::string root = std::string(1, drive) + ":\\";
+                const auto type = os.GetDriveType(root);
+                if (type == platform::DriveType::Unknown || type == platform::DriveType::NoRootDir) continue;
+                const auto info = os.GetVolumeInformation(root);
+                if (!info) continue;
+                if (text::SameTextAscii(VolumeSerialToText(info->serial), settings.DefaultBackupDiskSID)) {
+                    found = true;
+                    letter = drive;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            const auto outcome = ShowChoice(
+                MakeTaskDialogsTexts("Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur"),
+                {"Configurer tout de même le stockage des données sur le disque de sauvegarde par défaut",
+                 "Choisir un autre emplacement"});
+            useDefault = outcome.Answer != 1;
+        }
+        if (useDefault) {
+            std::string path = settings.DefaultStoragePath;
+            if (letter != 0 && path.size() > 1) path[0] = letter;
+            FBackup->SetTargetBasePath(path);
+            if (settings.LocateDefaultDiskBySID) {
+                FBackup->SetLocateTargetDiskMode(ltBySID);
+                FBackup->SetLocateTargetDiskValue(settings.DefaultBackupDiskSID);
+            }
+        }
+    }
+    FillControls(*FBackup);
+    UpdateControls();
+}
+
+void TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
+    try {
+        FBackup->LoadFromFile(AFilePath);
+        FillControls(*FBackup);
+        FFilePath = AFilePath;
+        TQvBackup::GetTargetPathNameForBackup(*FBackup, FInitialTargetPath);
+        RefreshTargetDriveLetter();
+        UpdateControls();
+    } catch (const std::exception& e) {
+        // The window stays open on a fresh definition that the frame does not
+        // list, so that nothing works on a half-loaded one.
+        FBackup = std::make_unique<TQvBackup>();
+        FFilePath.clear();
+        FInitialTargetPath.clear();
+        ShowError(MakeTaskDialogsTexts(Format("Impossible de charger le fichier \"%s\"", {AFilePath}), e.what()));
+    }
+}
+
+void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
+    struct LoadingScope {
+        bool& flag;
+        explicit LoadingScope(bool& f) : flag(f) { flag = true; }
+        ~LoadingScope() { flag = false; }
+    } loading(FIsLoading);
+    lbeBackupName->setText(Q(backup.Name()));
+    rbStorageModeFolder->setChecked(backup.StorageMode() == smFolder);
+    rbStorageModeZIP->setChecked(backup.StorageMode() == smZipFile);
+    edtBackupFolder->setText(Q(backup.BackupFolder()));
+    edtArchiveFileName->setText(Q(backup.ArchiveFileName()));
+    edtTargetPath->setText(Q(backup.TargetBasePath()));
+    rbVSSAlwaysEnable->setChecked(backup.EnableVSS());
+    rbVSSNoSnapshot->setChecked(!backup.EnableVSS());
+    rbBackupModeUseDates->setChecked(backup.CompareMethod() == cmFileTimes);
+    rbBackupModeUseHashs->setChecked(backup.CompareMethod() == cmMD5Hash);
+    cbFollowsSymLinks->setChecked(backup.FollowSymLinks());
+    cbSendReportByEMail->setChecked(backup.ReportingOptions().Contains(roSendReportsByEMail));
+    cbEnableTimestamping->setChecked(backup.TimeStamping());
+    if (backup.TimeStamping()) {
+        cmbTimestampWhen->setCurrentIndex(backup.TimeStampingFullBackupWhen());
+        cbTimestampLimitNumberOfVersions->setChecked(backup.TimeStampingMaxFoldersToKeep() > 0);
+        if (backup.TimeStampingMaxFoldersToKeep() > 0)
+            spTimestampNumberOfVersionsToKeep->setValue(backup.TimeStampingMaxFoldersToKeep());
+    }
+    cbMirror->setChecked(backup.Mirror());
+    cbBackupEmptyFiles->setChecked(backup.BackupEmptyFiles());
+    cbBackupDirectories->setChecked(backup.BackupDirectories());
+    cbBackupSystemObjects->setChecked(backup.BackupSystemObjects());
+    cbBackupHiddenObjects->setChecked(backup.BackupHiddenObjects());
+    cbSchdExecOnStartup->setChecked(backup.SchedulingOptions().Contains(soExecOnLogon));
+    cbSchdExecOnShutdown->setChecked(backup.SchedulingOptions().Contains(soExecOnLogoff));
+    cbSchdScheduleThisBackup->setChecked(backup.SchedulingOptions().Contains(soAutoExec));
+    BackupContentFrame->FBackup = &backup;
+    for (const auto& source : backup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
+}
+
+// ---- dependent controls ------------------------------------------------------
+
+void TBackupEditorMainForm::BackupNameChanged() {
+    if (!FFilePath.empty()) return;
+    const std::string name = S(lbeBackupName->text());
+    if (!FBackupFolderChanged) edtBackupFolder->setText(Q(CleanFileName(Format("Sauvegarde %s", {name}))));
+    if (!FArchiveFileNameChanged) edtArchiveFileName->setText(Q(Format("%s.zip", {CleanFileName(name)})));
+}
+
+void TBackupEditorMainForm::UpdateControls() {
+    lblBackupFolder.row->setVisible(rbStorageModeFolder->isChecked());
+    lblArchiveFileName.row->setVisible(rbStorageModeZIP->isChecked());
+    const bool timestamping = cbEnableTimestamping->isChecked();
+    cmbTimestampWhen->setEnabled(timestamping);
+    lblTimestampWhen.row->setVisible(timestamping);
+    cbTimestampLimitNumberOfVersions->setEnabled(timestamping);
+    cbTimestampLimitNumberOfVersions->setVisible(timestamping);
+    const bool limit = timestamping && cbTimestampLimitNumberOfVersions->isChecked();
+    spTimestampNumberOfVersionsToKeep->setEnabled(limit);
+    lblTimestampVersionsToKeep.row->setVisible(limit);
+    const std::string target = S(edtTargetPath->text());
+    btnChangeNetAuth->setVisible(IsUNCPath(target));
+    const TTargetDriveKind kind = GetTargetDriveKind(target);
+    btnRemovableDriveOptions->setVisible(kind == dkUndetermined || kind == dkRemovable);
+    if (rbStorageModeZIP->isChecked()) {
+        rbBackupModeUseDates->setEnabled(false);
+        rbBackupModeUseHashs->setEnabled(false);
+        rbBackupModeUseDates->setChecked(true);
+    } else {
+        rbBackupModeUseDates->setEnabled(true);
+        rbBackupModeUseHashs->setEnabled(true);
+    }
+}
+
+void TBackupEditorMainForm::UpdateNextExecution() {
+    btnSchedulingParameters->setVisible(cbSchdScheduleThisBackup->isChecked());
+    std::string summary;
+    if (cbSchdExecOnStartup->isChecked()) AppendPiece(summary, "A l'ouverture de session");
+    if (cbSchdExecOnShutdown->isChecked()) AppendPiece(summary, "A la fermeture de session");
+    if (cbSchdScheduleThisBackup->isChecked() && !FFilePath.empty()) {
+        bool overdue = false;
+        TDateTime next = 0;
+        try {
+            if (QueryNextExecution(*FBackup, overdue, next))
+                AppendPiece(summary, overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
+        } catch (const std::exception&) {
+            // A repository that cannot be read leaves the date out of the summary.
+        }
+    }
+    txtNextExec->setVisible(!summary.empty());
+    if (!summary.empty()) txtNextExec->setText(Q(Format("Prochaine exécution : %s", {summary})));
+}
+
+void TBackupEditorMainForm::SchedulingCheckChanged() {
+    if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() &&
+        !FBackup->SchedulingOptions().Contains(soAutoExec)) {
+        if (!TAdvancedSchedulingEditorForm::ConfigureScheduling(FBackup->Scheduling)) {
+            const QSignalBlocker blocker(cbSchdScheduleThisBackup);
+            cbSchdScheduleThisBackup->setChecked(false);
+        }
+    }
+    UpdateNextExecution();
+}
+
+void TBackupEditorMainForm::RefreshTargetDriveLetter() {
+    std::string text = S(edtTargetPath->text());
+    if (Trim(text).empty() || IsUNCPath(text)) return;
+    char letter = 0;
+    const auto result = TQvBackup::FindTargetDriveLetter(text, FBackup->LocateTargetDiskMode(),
+                                                         FBackup->LocateTargetDiskValue(), letter);
+    if (result == tdReady && letter != 0 && letter != text[0]) {
+        text[0] = letter;
+        edtTargetPath->setText(Q(text));
+    }
+}
+
+void TBackupEditorMainForm::DeviceListChanged() {
+    const auto drives = platform::Platform::Get().LogicalDrives();
+    const std::string now(drives.begin(), drives.end());
+    bool arrived = false;
+    for (const char d : now) arrived = arrived || mountsSeen_.find(d) == std::string::npos;
+    mountsSeen_ = now;
+    if (arrived) RefreshTargetDriveLetter();
+}
+
+// ---- saving --------------------------------------------------------------------
+
+bool TBackupEditorMainForm::ValidateInputs() {
+    const auto fail = [](const char* description) {
+        ShowError(MakeTaskDialogsTexts(kCannotContinue, description));
+        return false;
+    };
+    const std::string name = Trim(S(lbeBackupName->text()));
+    if (name.empty()) {
+        if (!FFilePath.empty()) {
+            fail("Vous devez saisir un nom pour la sauvegarde");
+            ShowPage(GeneralList, true);
+            if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+            return false;
+        }
+        std::string made;
+        for (const auto& source : FBackup->Sources()) {
+            const std::string piece = Trim(CleanFileName(source->DisplayName()));
+            made = made.empty() ? piece : made + ", " + piece;
+        }
+        lbeBackupName->setText(Q(made));
+    }
+    if (FBackup->Sources().empty()) {
+        fail("Vous devez au moins inclure un élément à sauvegarder.");
+        ShowPage(SelectionList, true);
+        return false;
+    }
+    if (Trim(S(edtTargetPath->text())).empty()) {
+        fail("Vous devez saisir un dossier de destination.");
+        ShowPage(TargetList, true);
+        if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+        return false;
+    }
+    const std::string archive = S(edtArchiveFileName->text());
+    if (rbStorageModeZIP->isChecked() &&
+        (Trim(archive).empty() || !text::SameTextAscii(ArchiveExtension(archive), ".zip"))) {
+        fail("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
+        ShowPage(GeneralList, true);
+        if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TBackupEditorMainForm::StoreControls() {
+    TQvBackup& b = *FBackup;
+    b.SetName(S(lbeBackupName->text()));
+    b.SetMirror(cbMirror->isChecked());
+    if (rbStorageModeFolder->isChecked()) b.SetStorageMode(smFolder);
+    if (rbStorageModeZIP->isChecked()) b.SetStorageMode(smZipFile);
+    b.SetBackupFolder(S(edtBackupFolder->text()));
+    b.SetArchiveFileName(S(edtArchiveFileName->text()));
+    b.SetEnableVSS(rbVSSAlwaysEnable->isChecked());
+    if (rbBackupModeUseDates->isChecked()) b.SetCompareMethod(cmFileTimes);
+    if (rbBackupModeUseHashs->isChecked()) b.SetCompareMethod(cmMD5Hash);
+    b.SetFollowSymLinks(cbFollowsSymLinks->isChecked());
+    TQvReportingOptions reporting = b.ReportingOptions();
+    reporting.Set(roSendReportsByEMail, cbSendReportByEMail->isChecked());
+    b.SetReportingOptions(reporting);
+    b.SetTargetBasePath(S(edtTargetPath->text()));
+    b.SetTimeStamping(cbEnableTimestamping->isChecked());
+    if (cbEnableTimestamping->isChecked())
+        b.SetTimeStampingFullBackupWhen(static_cast<TQvTSFullBackupWhen>(cmbTimestampWhen->currentIndex()));
+    b.SetTimeStampingMaxFoldersToKeep(
+        cbTimestampLimitNumberOfVersions->isChecked() ? spTimestampNumberOfVersionsToKeep->value() : 0);
+    b.SetBackupEmptyFiles(cbBackupEmptyFiles->isChecked());
+    b.SetBackupDirectories(cbBackupDirectories->isChecked());
+    b.SetBackupSystemObjects(cbBackupSystemObjects->isChecked());
+    b.SetBackupHiddenObjects(cbBackupHiddenObjects->isChecked());
+    TQvSchedulingOptions scheduling;
+    scheduling.Set(soExecOnLogon, cbSchdExecOnStartup->isChecked());
+    scheduling.Set(soExecOnLogoff, cbSchdExecOnShutdown->isChecked());
+    scheduling.Set(soAutoExec, cbSchdScheduleThisBackup->isChecked());
+    b.SetSchedulingOptions(scheduling);
+}
+
+bool TBackupEditorMainForm::SaveToFile() {
+    if (!ValidateInputs()) return false;
+    bool modeChanged = false;
+    try {
+        std::string file;
+        if (!FFilePath.empty()) {
+            file = FFilePath;
+            modeChanged = (FBackup->StorageMode() == smFolder && rbStorageModeZIP->isChecked()) ||
+                          (FBackup->StorageMode() == smZipFile && rbStorageModeFolder->isChecked());
+            const std::string typedName = S(lbeBackupName->text());
+            if (!text::SameTextAscii(FBackup->Name(), typedName)) {
+                std::string newFile;
+                std::string newID;
+                switch (RenameInRepository(FBackup->ID(), typedName, newFile, newID)) {
+                    case RenameOutcome::Renamed:
+                        file = newFile;
+                        FBackup->SetID(newID);
+                        break;
+                    case RenameOutcome::NameAlreadyUsed:
+                        ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                        return false;
+                    case RenameOutcome::RenameFailed:
+                        ShowError(MakeTaskDialogsTexts(
+                            kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
+                        return false;
+                    case RenameOutcome::NotFound:
+                        ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
+                        return false;
+                }
+            }
+        } else {
+            std::string id;
+            if (!NameNewBackup(S(lbeBackupName->text()), id, file)) {
+                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                return false;
+            }
+            FBackup->SetID(id);
+            if (GetTargetDriveKind(S(edtTargetPath->text())) == dkRemovable && FBackup->LocateTargetDiskMode() == ltNone)
+                FBackup->SetLocateTargetDiskMode(ltByDriveLetter);
+        }
+        if (GetTargetDriveKind(S(edtTargetPath->text())) == dkFixed && FBackup->LocateTargetDiskMode() != ltNone) {
+            FBackup->SetLocateTargetDiskMode(ltNone);
+            FBackup->SetLocateTargetDiskValue("");
+        }
+        if (cbSendReportByEMail->isChecked() && !TQvEMailAgent::HasValidConfig()) {
+            ShowWarning(MakeTaskDialogsTexts(
+                "La configuration actuelle ne permet pas l'envoi des rapports par e-mail",
+                "Pour pouvoir envoyer des e-mails depuis le logiciel, vous devez configurer les paramètres d'envoi "
+                "dans le gestionnaire de sauvegardes."));
+        }
+        StoreControls();
+        FBackup->SaveToFile(file);
+        if (!IsUNCPath(FInitialTargetPath)) {
+            std::string newPath;
+            const auto result = TQvBackup::GetTargetPathNameForBackup(*FBackup, newPath);
+            if (result == tdReady && !FFilePath.empty() && !modeChanged &&
+                !text::SameTextAscii(newPath, FInitialTargetPath)) {
+                if (rbStorageModeFolder->isChecked()) MoveStorageFolder(FInitialTargetPath, newPath);
+                if (rbStorageModeZIP->isChecked()) MoveStorageArchive(FInitialTargetPath, newPath);
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(MakeTaskDialogsTexts("Impossible d'enregistrer les paramètres de la sauvegarde", e.what()));
+        return false;
+    }
+}
+
+// ---- storage relocation --------------------------------------------------------------
+
+namespace {
+
+// Shows the copy's progress when the move is not a plain rename.
+StorageMoveCallback ProgressOf(QWidget* owner, std::unique_ptr<QProgressDialog>& dialog) {
+    return [owner, &dialog](const StorageMoveProgress& p) {
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Déplacement des données..."),
+                                                       QStringLiteral("Annuler"), 0, 1000, owner);
+            dialog->setWindowTitle(QString::fromUtf8(kDialogTitle));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setMinimumDuration(300);
+        }
+        const double fraction = p.bytesTotal ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+                                             : (p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal) : 1.0);
+        dialog->setValue(static_cast<int>(fraction * 1000));
+        QApplication::processEvents();
+        return !dialog->wasCanceled();
+    };
+}
+
+}  // namespace
+
+void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
+    if (!platform::Platform::Get().DirectoryExists(MakeLongPath(AOldPath))) return;
+    const auto answer = ShowConfirmation(
+        MakeTaskDialogsTexts(
+            "Le dossier de stockage a été modifié. Souhaitez vous déplacer les données vers le nouvel emplacement choisi ?",
+            Format("Les fichiers sauvegardés seront déplacées de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
+                   "Souhaitez-vous procéder à l'opération ?",
+                   {AOldPath, ANewPath}),
+            "Les fichiers ne pourront être déplacés que le disque de stockage d'origine est actuellement connecté à "
+            "l'ordinateur."),
+        true);
+    if (!answer.Accepted) return;
+    std::unique_ptr<QProgressDialog> progress;
+    const auto result = MoveStorageFolderData(AOldPath, ANewPath, ProgressOf(this, progress));
+    progress.reset();
+    if (result != StorageMoveResult::Moved) {
+        ShowError(MakeTaskDialogsTexts("Une erreur inconnue est survenue durant le déplacement des données.",
+                                       "Les données n'ont pas été déplacées."));
+    }
+}
+
+void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
+    auto& os = platform::Platform::Get();
+    if (!os.FileExists(MakeLongPath(AOldPath))) return;
+    const auto answer = ShowConfirmation(
+        MakeTaskDialogsTexts(
+            "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel emplacement choisi ?",
+            Format("L'archive de stockage sera déplacée de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
+                   "Souhaitez-vous procéder à l'opération ?",
+                   {AOldPath, ANewPath})),
+        true);
+    if (!answer.Accepted) return;
+    bool replace = false;
+    if (os.FileExists(MakeLongPath(ANewPath))) {
+        // The move replaces an existing file only when the user says so.
+        replace = ShowConfirmation(MakeTaskDialogsTexts("Le fichier de destination existe déjà",
+                                                        Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
+                                   false)
+                      .Accepted;
+    }
+    std::unique_ptr<QProgressDialog> progress;
+    const auto result = MoveStorageArchiveData(AOldPath, ANewPath, replace, ProgressOf(this, progress));
+    progress.reset();
+    if (result != StorageMoveResult::Moved) {
+        ShowError(MakeTaskDialogsTexts("Une erreur inconnue est survenue durant le déplacement des données.",
+                                       "L'archive de stockage n'a pas été déplacée."));
+    }
+}
+
+}  // namespace qv::editor

@@ -1,0 +1,157 @@
+// The editor's only top-level window: one backup definition, six pages,
+// "Enregistrer" and "Annuler".
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "editor/item_list.h"
+#include "model/qv_backup.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+
+namespace qv::editor {
+
+class TBackupContentFrame;
+
+class TBackupEditorMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBackupEditorMainForm(QWidget* parent = nullptr);
+    ~TBackupEditorMainForm() override;
+
+    void InitForNewBackup();
+    // Reports a failure itself and never raises.
+    void LoadFromFile(const std::string& AFilePath);
+    bool SaveToFile();
+
+    TQvBackup& Backup() { return *FBackup; }
+    const std::string& FilePath() const { return FFilePath; }
+    const std::string& InitialTargetPath() const { return FInitialTargetPath; }
+    bool Finished() const { return FFinished; }
+
+    // Follows the target disk to the letter it has now.
+    void RefreshTargetDriveLetter();
+    // The storage relocation offered after a save.
+    void MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath);
+    void MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath);
+
+    // ---- components ---------------------------------------------------------
+    QListWidget* CmdList = nullptr;
+    QListWidgetItem* btnGeneralCategory = nullptr;
+    QListWidgetItem* btnBackupItemsCategory = nullptr;
+    QListWidgetItem* btnTargetCategory = nullptr;
+    QListWidgetItem* btnSchedulingCategory = nullptr;
+    QListWidgetItem* btnFiltersCategory = nullptr;
+    QListWidgetItem* btnAdvancedCategory = nullptr;
+    QListWidgetItem* btnSave = nullptr;
+    QListWidgetItem* btnCancel = nullptr;
+    QStackedWidget* Pages = nullptr;
+
+    ItemList* GeneralList = nullptr;
+    QLineEdit* lbeBackupName = nullptr;
+    QRadioButton* rbStorageModeFolder = nullptr;
+    TextItem lblBackupFolder;
+    QLineEdit* edtBackupFolder = nullptr;
+    QRadioButton* rbStorageModeZIP = nullptr;
+    TextItem lblArchiveFileName;
+    QLineEdit* edtArchiveFileName = nullptr;
+
+    QWidget* SelectionList = nullptr;
+    TBackupContentFrame* BackupContentFrame = nullptr;
+
+    ItemList* TargetList = nullptr;
+    TextItem lblTarget;
+    QLineEdit* edtTargetPath = nullptr;
+    QPushButton* btnBrowseForTarget = nullptr;
+    QPushButton* btnChangeNetAuth = nullptr;
+    QPushButton* btnRemovableDriveOptions = nullptr;
+    QCheckBox* cbEnableTimestamping = nullptr;
+    TextItem lblTimestampWhen;
+    QComboBox* cmbTimestampWhen = nullptr;
+    QCheckBox* cbTimestampLimitNumberOfVersions = nullptr;
+    TextItem lblTimestampVersionsToKeep;
+    QSpinBox* spTimestampNumberOfVersionsToKeep = nullptr;
+    QCheckBox* cbMirror = nullptr;
+
+    ItemList* SchedulingList = nullptr;
+    QCheckBox* cbSchdExecOnStartup = nullptr;
+    QCheckBox* cbSchdExecOnShutdown = nullptr;
+    QCheckBox* cbSchdScheduleThisBackup = nullptr;
+    QPushButton* btnSchedulingParameters = nullptr;
+    QLabel* txtNextExec = nullptr;
+
+    ItemList* FiltersList = nullptr;
+    QCheckBox* cbBackupEmptyFiles = nullptr;
+    QCheckBox* cbBackupDirectories = nullptr;
+    QCheckBox* cbBackupSystemObjects = nullptr;
+    QCheckBox* cbBackupHiddenObjects = nullptr;
+    QPushButton* btnCreateBackupRules = nullptr;
+
+    ItemList* AdvancedList = nullptr;
+    QRadioButton* rbVSSAlwaysEnable = nullptr;
+    QRadioButton* rbVSSNoSnapshot = nullptr;
+    QRadioButton* rbBackupModeUseDates = nullptr;
+    QRadioButton* rbBackupModeUseHashs = nullptr;
+    QCheckBox* cbFollowsSymLinks = nullptr;
+    QCheckBox* cbSendReportByEMail = nullptr;
+    QPushButton* btnEditPrograms = nullptr;
+    QPushButton* btnMoreAdvancedItems = nullptr;
+
+    // The category button the user clicked last.
+    QListWidgetItem* CurrentCategoryItem = nullptr;
+
+    void ShowPage(QWidget* page, bool selectCategory);
+    QWidget* VisiblePage() const;
+    void UpdateControls();
+    void UpdateNextExecution();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCategories();
+    void BuildGeneralPage();
+    void BuildTargetPage();
+    void BuildSchedulingPage();
+    void BuildFiltersPage();
+    void BuildAdvancedPage();
+    void Wire();
+
+    void FillControls(TQvBackup& backup);
+    bool ValidateInputs();
+    void StoreControls();
+    void HideAllPages();
+    QListWidgetItem* CategoryOf(QWidget* page) const;
+    QWidget* PageOf(QListWidgetItem* item) const;
+    void CategoryClicked(QListWidgetItem* item);
+    void BackupNameChanged();
+    void SchedulingCheckChanged();
+    void DeviceListChanged();
+
+    std::unique_ptr<TQvBackup> FBackup;
+    std::string FFilePath;
+    std::string FInitialTargetPath;
+    bool FBackupFolderChanged = false;
+    bool FArchiveFileNameChanged = false;
+    bool FIsLoading = false;
+    bool FFinished = false;
+    bool FDisableDeselectControl = false;
+    bool shownOnce_ = false;
+    QTimer* deviceWatch_ = nullptr;
+    std::string mountsSeen_;
+};
+
+}  // namespace qv::editor

@@ -1,0 +1,291 @@
+#include "editor/editor_dialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "editor/app_theme.h"
+#include "platform/platform.h"
+#include "services/network_resources.h"
+#include "services/qv_utils.h"
+#include "shell/task_dialogs.h"
+
+namespace qv::editor {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+// "&OK" and "&Annuler" at the bottom right.
+QHBoxLayout* AddButtonRow(QDialog* dialog, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    ok = new QPushButton(QStringLiteral("&OK"), dialog);
+    cancel = new QPushButton(QStringLiteral("&Annuler"), dialog);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+    form->addRow(caption, edit);
+    return edit;
+}
+
+}  // namespace
+
+// ---- TNetAuthForm ---------------------------------------------------------------
+
+TNetAuthForm::TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBackup& ABackup)
+    : QDialog(owner), FBackup(ABackup), FTargetPath(ATargetPath) {
+    setFixedSize(394, 457);
+    auto* layout = new QVBoxLayout(this);
+    auto* pcGeneral = new QTabWidget(this);
+    auto* tsGeneral = new QWidget(pcGeneral);
+    pcGeneral->addTab(tsGeneral, QStringLiteral("Authentification réseau"));
+    auto* tab = new QVBoxLayout(tsGeneral);
+    cbMountableVolume = new QCheckBox(QStringLiteral("Le volume réseau demande une authentification"), tsGeneral);
+    tab->addWidget(cbMountableVolume);
+    auto* form = new QFormLayout();
+    lbeUsername = LabelledEdit(form, QStringLiteral("&Utilisateur :"), tsGeneral);
+    lbePassword = LabelledEdit(form, QStringLiteral("&Mot de passe :"), tsGeneral);
+    lbePassword->setEchoMode(QLineEdit::Password);
+    tab->addLayout(form);
+    btnTest = new QPushButton(QStringLiteral("&Tester"), tsGeneral);
+    tab->addWidget(btnTest, 0, Qt::AlignLeft);
+    tab->addStretch(1);
+    layout->addWidget(pcGeneral, 1);
+    AddButtonRow(this, layout, btnOK, btnCancel);
+    // Enter cancels: the credentials change only on a deliberate "OK".
+    btnCancel->setDefault(true);
+    btnOK->setAutoDefault(false);
+
+    cbMountableVolume->setChecked(FBackup.TargetNeedMounting());
+    lbeUsername->setText(Q(FBackup.TargetNetUserName()));
+    lbePassword->setText(Q(FBackup.TargetNetPassword()));
+    connect(cbMountableVolume, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        Store();
+        accept();
+    });
+    connect(btnTest, &QPushButton::clicked, this, [this] {
+        TestNetworkAccess(ExtractFileDrive(FTargetPath), S(lbeUsername->text()), S(lbePassword->text()));
+    });
+    UpdateControls();
+}
+
+void TNetAuthForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetupForm(this);
+}
+
+void TNetAuthForm::UpdateControls() {
+    const bool on = cbMountableVolume->isChecked();
+    lbeUsername->setEnabled(on);
+    lbePassword->setEnabled(on);
+    btnTest->setEnabled(on);
+}
+
+void TNetAuthForm::Store() {
+    FBackup.SetTargetNeedMounting(cbMountableVolume->isChecked());
+    FBackup.SetTargetNetUserName(S(lbeUsername->text()));
+    FBackup.SetTargetNetPassword(S(lbePassword->text()));
+}
+
+void TNetAuthForm::EditNetAuthSettings(const std::string& ATargetPath, TQvBackup& ABackup) {
+    TNetAuthForm form(Owner(), ATargetPath, ABackup);
+    form.exec();
+}
+
+// ---- TRemovableDiskOptionsForm ------------------------------------------------------
+
+TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& ABackup,
+                                                     const std::string& ASelectedPath)
+    : QDialog(owner), FSelectedPath(ASelectedPath), FBackup(ABackup) {
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    auto* page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Options des disques amovible"));
+    auto* v = new QVBoxLayout(page);
+    rbNoDiskCheck = new QRadioButton(QStringLiteral("Ne pas vérifier la présence du disque de stockage"), page);
+    rbLocateByDriveLetter = new QRadioButton(QStringLiteral("Vérifier la présence du disque dans le lecteur"), page);
+    rbLocateByName = new QRadioButton(QStringLiteral("Vérifier que le disque de stockage est nommé :"), page);
+    v->addWidget(rbNoDiskCheck);
+    v->addWidget(rbLocateByDriveLetter);
+    v->addWidget(rbLocateByName);
+    const auto pickerRow = [&](const QString& caption, QLineEdit*& edit, QComboBox*& picker, QPushButton*& button,
+                               const QString& buttonCaption, const QString& note) {
+        auto* form = new QFormLayout();
+        form->setContentsMargins(22, 0, 0, 0);
+        edit = LabelledEdit(form, caption, page);
+        auto* row = new QHBoxLayout();
+        picker = new QComboBox(page);
+        picker->setAccessibleName(QStringLiteral("Lecteur"));
+        FillDrivePicker(picker);
+        button = new QPushButton(buttonCaption, page);
+        row->addWidget(picker);
+        row->addWidget(button);
+        row->addStretch(1);
+        form->addRow(QString(), row);
+        auto* text = new QLabel(note, page);
+        text->setWordWrap(true);
+        form->addRow(QString(), text);
+        v->addLayout(form);
+    };
+    pickerRow(QStringLiteral("&Nom du disque :"), lbeDiskName, cmbDiskName, btnDiskName,
+              QStringLiteral("Nom de ce disque"),
+              QStringLiteral("Si un disque de stockage du nom choisi est connecté sur un autre lecteur, le logiciel "
+                             "utilisera ce lecteur comme nouvelle cible de sauvegarde."));
+    rbLocateBySID = new QRadioButton(QStringLiteral("Vérifier que le disque de stockage possède le S/N :"), page);
+    v->addWidget(rbLocateBySID);
+    pickerRow(QStringLiteral("N&uméro de série :"), lbeDiskID, cmbDiskID, btnDiskID,
+              QStringLiteral("N° de série de ce disque"),
+              QStringLiteral("Si un disque de stockage du numéro de série choisi est connecté sur un autre lecteur, le "
+                             "logiciel utilisera ce lecteur comme nouvelle cible de sauvegarde."));
+    v->addStretch(1);
+    layout->addWidget(tabs, 1);
+    AddButtonRow(this, layout, btnOK, btnCancel);
+    btnCancel->setDefault(true);
+    btnOK->setAutoDefault(false);
+
+    auto* group = new QButtonGroup(this);
+    for (QRadioButton* r : {rbNoDiskCheck, rbLocateByDriveLetter, rbLocateByName, rbLocateBySID}) {
+        group->addButton(r);
+        connect(r, &QRadioButton::clicked, this, [this] { UpdateDiskControls(); });
+    }
+    const auto copyFrom = [](QComboBox* picker, QLineEdit* edit, bool serial) {
+        const QString drive = picker->currentData().toString();
+        if (drive.isEmpty() || !DriveExists(S(drive))) {
+            QApplication::beep();
+            return;
+        }
+        const std::string root = S(drive.left(1)) + ":\\";
+        edit->setText(Q(serial ? VolumeSerialToText(GetVolumeSerialNumber(root)) : GetVolumeName(root)));
+    };
+    connect(btnDiskName, &QPushButton::clicked, this, [=, this] { copyFrom(cmbDiskName, lbeDiskName, false); });
+    connect(btnDiskID, &QPushButton::clicked, this, [=, this] { copyFrom(cmbDiskID, lbeDiskID, true); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (ValidateDiskSettings()) {
+            StoreDiskSettings();
+            accept();
+        }
+    });
+    LoadDiskSettings();
+    UpdateDiskControls();
+}
+
+void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
+    auto& os = platform::Platform::Get();
+    platform::ScopedErrorMode errorMode;
+    for (const char letter : os.LogicalDrives()) {
+        const std::string root = std::string(1, letter) + ":\\";
+        const auto type = os.GetDriveType(root);
+        if (type != platform::DriveType::Removable && type != platform::DriveType::Fixed) continue;
+        const std::string label = GetVolumeName(root);
+        picker->addItem(Q(label.empty() ? root : root + " (" + label + ")"), Q(std::string(1, letter)));
+    }
+}
+
+void TRemovableDiskOptionsForm::LoadDiskSettings() {
+    const std::string root = IncludeTrailingBackslash(ExtractFileDrive(FSelectedPath));
+    if (root.size() > 1 && DriveExists(root.substr(0, 1))) {
+        lbeDiskName->setText(Q(GetVolumeName(root)));
+        lbeDiskID->setText(Q(VolumeSerialToText(GetVolumeSerialNumber(root))));
+        for (QComboBox* picker : {cmbDiskName, cmbDiskID}) {
+            const int index = picker->findData(Q(root.substr(0, 1)));
+            if (index >= 0) picker->setCurrentIndex(index);
+        }
+    }
+    switch (FBackup.LocateTargetDiskMode()) {
+        case ltNone: rbNoDiskCheck->setChecked(true); break;
+        case ltByDriveLetter: rbLocateByDriveLetter->setChecked(true); break;
+        case ltBySID:
+            rbLocateBySID->setChecked(true);
+            lbeDiskID->setText(Q(FBackup.LocateTargetDiskValue()));
+            break;
+        case ltByName:
+            rbLocateByName->setChecked(true);
+            lbeDiskName->setText(Q(FBackup.LocateTargetDiskValue()));
+            break;
+    }
+}
+
+void TRemovableDiskOptionsForm::UpdateDiskControls() {
+    const bool byName = rbLocateByName->isChecked();
+    const bool bySid = rbLocateBySID->isChecked();
+    lbeDiskName->setEnabled(byName);
+    cmbDiskName->setEnabled(byName);
+    btnDiskName->setEnabled(byName);
+    lbeDiskID->setEnabled(bySid);
+    cmbDiskID->setEnabled(bySid);
+    btnDiskID->setEnabled(bySid);
+}
+
+bool TRemovableDiskOptionsForm::ValidateDiskSettings() {
+    if (rbLocateByName->isChecked() && Trim(S(lbeDiskName->text())).empty()) {
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
+        return false;
+    }
+    if (rbLocateBySID->isChecked() && Trim(S(lbeDiskID->text())).empty()) {
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
+        return false;
+    }
+    return true;
+}
+
+void TRemovableDiskOptionsForm::StoreDiskSettings() {
+    if (rbNoDiskCheck->isChecked()) FBackup.SetLocateTargetDiskMode(ltNone);
+    if (rbLocateByDriveLetter->isChecked()) FBackup.SetLocateTargetDiskMode(ltByDriveLetter);
+    if (rbLocateByName->isChecked()) {
+        FBackup.SetLocateTargetDiskValue(S(lbeDiskName->text()));
+        FBackup.SetLocateTargetDiskMode(ltByName);
+    }
+    if (rbLocateBySID->isChecked()) {
+        FBackup.SetLocateTargetDiskValue(S(lbeDiskID->text()));
+        FBackup.SetLocateTargetDiskMode(ltBySID);
+    }
+}
+
+void TRemovableDiskOptionsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetupForm(this);
+}
+
+void TRemovableDiskOptionsForm::EditRemovableDiskSettings(TQvBackup& ABackup, const std::string& ASelectedPath) {
+    TRemovableDiskOptionsForm form(Owner(), ABackup, ASelectedPath);
+    form.exec();
+}
+
+// ---- SelectFolder ----------------------------------------------------------------
+
+bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner, Q(ATitle));
+    if (chosen.isEmpty()) return false;
+    const auto windowsPath = platform::Platform::Get().ToWindowsPath(S(chosen));
+    if (!windowsPath) {
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+        return false;
+    }
+    APath = *windowsPath;
+    return true;
+}
+
+}  // namespace qv::editor

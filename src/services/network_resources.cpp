@@ -1,0 +1,39 @@
+#include "services/network_resources.h"
+
+#include "platform/platform.h"
+#include "services/qv_exception.h"
+#include "services/qv_utils.h"
+#include "shell/task_dialogs.h"
+
+namespace qv {
+
+std::uint32_t MountNetworkResource(const std::string& APath, const std::string& AUserName,
+                                   const std::string& APassword) {
+    return platform::Platform::Get().AddNetworkConnection(ExcludeTrailingBackslash(APath), AUserName, APassword);
+}
+
+std::uint32_t UnmountNetworkResource(const std::string& APath) {
+    return platform::Platform::Get().CancelNetworkConnection(ExcludeTrailingBackslash(APath));
+}
+
+void TestNetworkAccess(const std::string& APath, const std::string& AUserName, const std::string& APassword) {
+    const BusyIndicator busy;
+    std::uint32_t result = MountNetworkResource(APath, AUserName, APassword);
+    if (result != 0) {
+        ShowError(MakeTaskDialogsTexts(Format("Erreur de montage de la resource réseau \"%s\"", {APath}),
+                                       Format("L'erreur suivante a été renvoyée par Windows : %s.",
+                                              {GetLastErrorText(result)})));
+        return;
+    }
+    result = UnmountNetworkResource(APath);
+    if (result != 0) {
+        ShowError(MakeTaskDialogsTexts(Format("Erreur de démontage de la resource réseau \"%s\"", {APath}),
+                                       Format("L'erreur suivante a été renvoyée par Windows : %s.",
+                                              {GetLastErrorText(result)})));
+        return;
+    }
+    ShowInformation(MakeTaskDialogsTexts("Les paramètres d'authentification sont corrects",
+                                         Format("La ressource réseau \"%s\" a pu être accédée avec succès.", {APath})));
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+// qvuninstall: removes an earlier installation of the product during an
+// update. Exit codes: see program.h (and qvuninstall --help).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "uninstall/console_warning_dialog.h"
+#include "uninstall/program.h"
+#include "uninstall/qt_warning_dialog.h"
+
+int main(int argc, char** argv) {
+    using namespace qv::uninstall;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto code = HandleInformationRequest(args, std::cout)) return *code;
+
+    // The one place where the build decides: Qt when it has Qt and a
+    // display, the terminal otherwise.
+#if QV_UNINSTALL_HAS_QT
+    if (DisplayAvailable()) {
+        return RunWithQtApplication(argc, argv,
+                                    [](WarningDialog& dialog) { return RunUninstall(dialog, std::cerr); });
+    }
+#endif
+    ConsoleWarningDialog dialog(std::cin, std::cerr, qv::platform::StandardInputIsTerminal());
+    return RunUninstall(dialog, std::cerr);
+}

@@ -1,0 +1,63 @@
+#include "uninstall/qt_warning_dialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace qv::uninstall {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Qt centres a box without parent only roughly (and on the screen under the
+// cursor), and the box sets its final size while being shown; centring
+// after that is the only way to be centred for real.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!target) return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(target->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
+
+}  // namespace
+
+bool QtWarningDialog::AskOkCancel(const std::string& title, const std::string& caption,
+                                  const std::string& message) {
+    CentredMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(Q(caption));
+    // Qt breaks lines at \n only; a lone \r would show as a stray glyph.
+    box.setText(Q(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setTextFormat(Qt::PlainText);
+    // Buttons of our own: the standard ones take their French names only
+    // when a Qt translation happens to be installed.
+    QPushButton* ok = box.addButton(Q(kOkButton), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(Q(kCancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+int RunWithQtApplication(int& argc, char** argv, const std::function<int(WarningDialog&)>& body) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(Q(kApplicationTitle));
+    QtWarningDialog dialog;
+    return body(dialog);
+}
+
+}  // namespace qv::uninstall

@@ -207,8 +207,13 @@ void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
 void TRemovableDiskOptionsForm::LoadDiskSettings() {
     const std::string root = IncludeTrailingBackslash(ExtractFileDrive(FSelectedPath));
     if (root.size() > 1 && DriveExists(root.substr(0, 1))) {
-        lbeDiskName->setText(Q(GetVolumeName(root)));
-        lbeDiskID->setText(Q(VolumeSerialToText(GetVolumeSerialNumber(root))));
+        // A drive without its medium (a card reader without a card) has no
+        // serial number: "0000-0000" would look like one, so nothing is shown.
+        platform::ScopedErrorMode errorMode;
+        if (platform::Platform::Get().GetVolumeInformation(root)) {
+            lbeDiskName->setText(Q(GetVolumeName(root)));
+            lbeDiskID->setText(Q(VolumeSerialToText(GetVolumeSerialNumber(root))));
+        }
         for (QComboBox* picker : {cmbDiskName, cmbDiskID}) {
             const int index = picker->findData(Q(root.substr(0, 1)));
             if (index >= 0) picker->setCurrentIndex(index);

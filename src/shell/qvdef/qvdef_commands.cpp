@@ -1,12 +1,12 @@
 #include "shell/qvdef/qvdef_commands.h"
 
-#include <iomanip>
 #include <map>
 #include <ostream>
 
 #include "shell/qvdef/qvdef_registry.h"
 
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
 namespace qv::qvdef {
@@ -26,6 +26,13 @@ const char* DriveTypeWord(platform::DriveType type) {
     return "unknown";
 }
 
+// Pads to a width counted in characters, not bytes, so that accented
+// headers keep the columns straight.
+std::string Pad(const std::string& text, std::size_t width) {
+    const std::size_t length = text::Utf16Length(text);
+    return length >= width ? text + " " : text + std::string(width - length, ' ');
+}
+
 int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
     if (!args.empty()) {
         err << "qvdef drives: aucun argument attendu\n";
@@ -33,21 +40,18 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
     }
     auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
-    out << std::left << std::setw(7) << "Lecteur" << "  " << std::setw(9) << "Type" << "  "
-        << std::setw(8) << "Système" << "   " << std::setw(20) << "Nom de volume" << "  " << std::setw(9)
-        << "Série" << "   " << "Dossier hôte" << '\n';
+    out << Pad("Lecteur", 9) << Pad("Type", 11) << Pad("Système", 10) << Pad("Nom de volume", 22) << Pad("Série", 11)
+        << "Dossier hôte" << '\n';
     for (const char letter : os.LogicalDrives()) {
         const std::string root = std::string(1, letter) + ":\\";
         const auto type = os.GetDriveType(root);
         const auto info = os.GetVolumeInformation(root);
-        out << std::left << std::setw(7) << root << "  " << std::setw(9) << DriveTypeWord(type) << "  ";
+        out << Pad(root, 9) << Pad(DriveTypeWord(type), 11);
         if (info) {
-            out << std::setw(8) << info->fileSystemName << "  " << std::setw(20)
-                << (info->label.empty() ? std::string("-") : info->label) << "  " << std::setw(9)
-                << VolumeSerialToText(info->serial) << "  ";
+            out << Pad(info->fileSystemName, 10) << Pad(info->label.empty() ? std::string("-") : info->label, 22)
+                << Pad(VolumeSerialToText(info->serial), 11);
         } else {
-            out << std::setw(8) << "-" << "  " << std::setw(20) << "(non prêt)" << "  " << std::setw(9) << "-"
-                << "  ";
+            out << Pad("-", 10) << Pad("(non prêt)", 22) << Pad("-", 11);
         }
         out << os.DriveHostFolder(letter) << '\n';
     }
@@ -68,7 +72,7 @@ namespace {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all;
-        for (auto group : {DriveCommands, DefinitionCommands}) {
+        for (auto group : {DriveCommands, DefinitionCommands, RepositoryCommands}) {
             for (auto& c : group()) all.push_back(std::move(c));
         }
         return all;

@@ -1,0 +1,79 @@
+// Draws the editor's pages and dialogs into PNG files, offscreen, on a
+// staged host, so that their look can be checked without a display.
+// Usage: qveditor_shots OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "editor/backup_content_frame.h"
+#include "editor/backup_editor_main_form.h"
+#include "editor/editor_dialogs.h"
+#include "platform/platform.h"
+
+namespace {
+
+void Save(QWidget* w, const QString& folder, const QString& name) {
+    w->adjustSize();
+    w->grab().save(folder + "/" + name + ".png");
+    std::cout << (folder + "/" + name + ".png").toStdString() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: qveditor_shots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    // A staged host: C: and a removable E: in a temporary folder.
+    const auto root = std::filesystem::temp_directory_path() / "qveditor-shots";
+    std::filesystem::create_directories(root / "c" / "ProgramData");
+    std::filesystem::create_directories(root / "usb");
+    std::ofstream(root / "drives.map") << "C: " << (root / "c").string() << "\nE: " << (root / "usb").string()
+                                       << " label=PHOTOS serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n";
+    setenv("QV_DRIVES", (root / "drives.map").c_str(), 1);
+    setenv("QV_PROGRAMDATA", (root / "c" / "ProgramData").c_str(), 1);
+    setenv("QV_REGISTRY", (root / "none.reg").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qv::platform::Platform::SetForTesting(qv::platform::CreatePlatform());
+
+    QApplication app(argc, argv);
+    qv::editor::TBackupEditorMainForm form;
+    form.InitForNewBackup();
+    form.lbeBackupName->setText(QString::fromUtf8("Photos de famille"));
+    form.edtTargetPath->setText("E:\\Sauvegardes");
+    form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Images");
+    form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Documents");
+    form.show();
+    QApplication::processEvents();
+    const struct { QListWidgetItem* item; const char* name; } pages[] = {
+        {form.btnGeneralCategory, "page-general"},     {form.btnBackupItemsCategory, "page-items"},
+        {form.btnTargetCategory, "page-target"},       {form.btnSchedulingCategory, "page-scheduling"},
+        {form.btnFiltersCategory, "page-filters"},     {form.btnAdvancedCategory, "page-advanced"},
+    };
+    for (const auto& p : pages) {
+        emit form.CmdList->itemClicked(p.item);
+        QApplication::processEvents();
+        form.grab().save(out + "/" + p.name + ".png");
+        std::cout << (out + "/" + p.name + ".png").toStdString() << '\n';
+    }
+    qv::TQvBackup& backup = form.Backup();
+    qv::editor::TNetAuthForm netAuth(&form, "\\\\nas\\sauvegardes", backup);
+    netAuth.show();
+    Save(&netAuth, out, "dialog-net-auth");
+    qv::editor::TRemovableDiskOptionsForm removable(&form, backup, "E:\\Sauvegardes");
+    removable.show();
+    Save(&removable, out, "dialog-removable-disk");
+    std::filesystem::remove_all(root);
+    return 0;
+}

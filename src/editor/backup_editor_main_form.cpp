@@ -32,6 +32,9 @@
 #include "shell/qv_settings.h"
 #include "shell/task_dialogs.h"
 
+// The images compiled into this static library must be registered by name.
+static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
+
 namespace qv::editor {
 
 namespace {
@@ -58,6 +61,7 @@ std::string ArchiveExtension(const std::string& name) {
 }  // namespace
 
 TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent) : QWidget(parent), FBackup(std::make_unique<TQvBackup>()) {
+    InitEditorResources();
     setObjectName(QStringLiteral("BackupEditorMainForm"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +123,10 @@ void TBackupEditorMainForm::BuildCategories() {
     auto* separator = new QListWidgetItem(CmdList);
     separator->setFlags(Qt::NoItemFlags);
     separator->setSizeHint(QSize(160, 16));
-    btnSave = new QListWidgetItem(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Enregistrer"), CmdList);
-    btnCancel = new QListWidgetItem(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Annuler"), CmdList);
+    // The commands' images are the program's own: asking the icon theme for
+    // them costs a search of the theme folders at every start.
+    btnSave = new QListWidgetItem(QIcon(QStringLiteral(":/editor/save.png")), QStringLiteral("Enregistrer"), CmdList);
+    btnCancel = new QListWidgetItem(QIcon(QStringLiteral(":/editor/cancel.png")), QStringLiteral("Annuler"), CmdList);
     for (QListWidgetItem* command : {btnSave, btnCancel}) {
         command->setFlags(Qt::ItemIsEnabled);  // commands, not selectable
         command->setSizeHint(QSize(160, 28));

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
@@ -30,6 +31,9 @@ public:
     void LoadFromFile(const std::string& path) override { form_->LoadFromFile(path); }
     int RunLoop() override {
         form_->show();
+        // Start-up timing (bench/startup): end once the shown window's first
+        // events have run, as the bare window of the comparison does.
+        if (std::getenv("QV_EXIT_WHEN_SHOWN")) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return QApplication::exec();
     }
 

@@ -2,21 +2,11 @@
 // yet. Each says so plainly instead of doing nothing.
 #pragma once
 
+#include "editor/advanced_scheduling_editor_form.h"
+#include "editor/advanced_settings_form.h"
+#include "editor/config_backup_filters_form.h"
 #include "model/qv_backup.h"
 
 namespace qv::editor {
-
-struct TAdvancedSchedulingEditorForm {
-    // True when the user accepted a schedule.
-    static bool ConfigureScheduling(TLxSchedulingSettings& ASettings);
-};
-
-struct TConfigBackupFiltersForm {
-    static bool EditFilters(TQvBackup& ABackup);
-};
-
-struct TAdvancedSettingsForm {
-    static bool EditAdvancedSettings(TQvBackup& ABackup, TQvStorageMode ACurrentStorageMode);
-};
 
 }  // namespace qv::editor

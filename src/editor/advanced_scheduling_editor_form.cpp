@@ -1,0 +1,675 @@
+#include "editor/advanced_scheduling_editor_form.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "editor/app_theme.h"
+#include "services/date_time.h"
+#include "services/qv_exception.h"
+#include "shell/task_dialogs.h"
+
+namespace qv::editor {
+
+namespace {
+
+using schedule::CalendarSchedule;
+using schedule::IndexKind;
+using schedule::RecurringType;
+
+constexpr std::uint32_t kMsPerMinute = 60'000;
+constexpr std::uint32_t kMsPerHour = 3'600'000;
+constexpr int kMinutesIndex = 0;
+constexpr int kHoursIndex = 1;
+constexpr int kLastIndexItem = 4;  // "Dernier"
+// Intervals beyond this are typing slips rather than schedules.
+constexpr long long kMaxInterval = 9999;
+
+const QStringList& IndexNumberItems() {
+    static const QStringList items = {QStringLiteral("1er"), QStringLiteral("2ème"), QStringLiteral("3ème"),
+                                      QStringLiteral("4ème"), QStringLiteral("Dernier")};
+    return items;
+}
+
+const QStringList& IndexDayItems() {
+    static const QStringList items = {
+        QStringLiteral("Jour"),  QStringLiteral("Jour de semaine"), QStringLiteral("Jour de weekend"),
+        QStringLiteral("Lundi"), QStringLiteral("Mardi"),           QStringLiteral("Mercredi"),
+        QStringLiteral("Jeudi"), QStringLiteral("Vendredi"),        QStringLiteral("Samedi"),
+        QStringLiteral("Dimanche")};
+    return items;
+}
+
+const QStringList& MonthItems() {
+    static const QStringList items = {
+        QStringLiteral("Janvier"), QStringLiteral("Février"),  QStringLiteral("Mars"),      QStringLiteral("Avril"),
+        QStringLiteral("Mai"),     QStringLiteral("Juin"),     QStringLiteral("Juillet"),   QStringLiteral("Aout"),
+        QStringLiteral("Septembre"), QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Décembre")};
+    return items;
+}
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
+    auto* edit = new QLineEdit(QStringLiteral("1"), parent);
+    edit->setAccessibleName(name);
+    edit->setMaximumWidth(56);
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QComboBox* FixedList(QWidget* parent, const QStringList& items, const QString& name) {
+    auto* combo = new QComboBox(parent);
+    combo->addItems(items);
+    combo->setAccessibleName(name);
+    return combo;
+}
+
+QComboBox* IndexNumberCombo(QWidget* parent, const QString& name) {
+    auto* combo = FixedList(parent, IndexNumberItems(), name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaximumWidth(90);
+    return combo;
+}
+
+QTimeEdit* TimePicker(QWidget* parent, QTime value, const QString& name) {
+    auto* picker = new QTimeEdit(value, parent);
+    picker->setDisplayFormat(QStringLiteral("HH:mm"));
+    picker->setAccessibleName(name);
+    return picker;
+}
+
+QLabel* Heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One row of controls and texts, left-aligned.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int indent = 0) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(indent, 0, 0, 0);
+    for (QWidget* w : widgets) row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
+QLabel* Text(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+// The numbers of the form are read before anything is stored, so that a
+// refused field leaves the shared schedule exactly as it was.
+class NumberReader {
+public:
+    long long Read(QLineEdit* edit, long long min, long long max) {
+        return Check(edit, edit->text(), min, max);
+    }
+    // An index combo: one of its items, or a number typed in it.
+    std::int32_t ReadIndex(QComboBox* combo) {
+        const QString text = combo->currentText().trimmed();
+        const int item = IndexNumberItems().indexOf(text);
+        if (item == kLastIndexItem) return schedule::kIndexLast;
+        if (item >= 0) return item + 1;
+        return static_cast<std::int32_t>(Check(combo, text, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()));
+    }
+    bool Failed() const { return faulty_ != nullptr; }
+    QWidget* Faulty() const { return faulty_; }
+    const std::string& Message() const { return message_; }
+
+private:
+    long long Check(QWidget* field, const QString& text, long long min, long long max) {
+        if (faulty_) return min;
+        bool ok = false;
+        const long long value = text.trimmed().toLongLong(&ok, 10);
+        if (ok && value >= min && value <= max) return value;
+        faulty_ = field;
+        const bool anyInteger = min == std::numeric_limits<std::int32_t>::min();
+        const std::string wanted =
+            anyInteger ? "Entrez un nombre entier."
+                       : Format("Entrez un nombre entier de %s à %s.", {std::to_string(min), std::to_string(max)});
+        const std::string name = field->accessibleName().toStdString();
+        message_ = text.trimmed().isEmpty()
+                       ? Format("Champ « %s » : %s", {name, wanted})
+                       : Format("Champ « %s » : « %s » ne convient pas. %s", {name, text.toStdString(), wanted});
+        return min;
+    }
+
+    QWidget* faulty_ = nullptr;
+    std::string message_;
+};
+
+// Pickers hold a time of day; the schedule keeps whole minutes of it.
+std::uint32_t PickerMs(const QTimeEdit* picker) {
+    const TDateTime time = static_cast<double>(picker->time().msecsSinceStartOfDay()) / static_cast<double>(kMsPerDay);
+    return static_cast<std::uint32_t>(DateTimeToMs(TruncToMinute(time)));
+}
+
+void SetPickerMs(QTimeEdit* picker, std::uint32_t ms) {
+    picker->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % schedule::kMsPerDay)));
+}
+
+void ShowIndexValue(QComboBox* combo, std::int32_t value) {
+    if (value >= 1 && value <= 4) {
+        combo->setCurrentIndex(value - 1);
+    } else if (value == schedule::kIndexLast) {
+        combo->setCurrentIndex(kLastIndexItem);
+    } else {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString::number(value));
+    }
+}
+
+void RequireShownKind(IndexKind kind) {
+    const int k = static_cast<int>(kind);
+    if (k < 1 || k > 10) throw schedule::ScheduleError("Invalid schedule settings found.");
+}
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------
+
+TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner, const TLxSchedulingSettings& ASettings)
+    : QDialog(AOwner), FSettings(ASettings) {
+    auto* layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    layout->addWidget(PageControl, 1);
+    BuildParametersTab();
+    BuildMissSchedulingTab();
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    OkButton = new QPushButton(QStringLiteral("&OK"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Annuler"), this);
+    OkButton->setDefault(true);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(KindComboBox, &QComboBox::currentIndexChanged, this, [this] { KindComboBoxChange(); });
+    for (QRadioButton* r : findChildren<QRadioButton*>())
+        connect(r, &QRadioButton::toggled, this, [this] { UpdateSchedulingControls(); });
+
+    // Initial selections, before the settings are read.
+    MonthlyDayInWeekNumber->setCurrentIndex(0);
+    MonthlyDayInWeekDay->setCurrentIndex(1);
+    YearlyXMonthEdit->setCurrentIndex(0);
+    YearlyYDay->setCurrentIndex(1);
+    YearlyYDayNumber->setCurrentIndex(0);
+    YearlyYMonthEdit->setCurrentIndex(0);
+    FrequencyType->setCurrentIndex(kHoursIndex);
+
+    LoadSchedulingSettings();
+    PageControl->setCurrentWidget(tsParameters);
+    KindComboBoxChange();
+}
+
+void TAdvancedSchedulingEditorForm::BuildParametersTab() {
+    tsParameters = new QWidget(PageControl);
+    PageControl->addTab(tsParameters, QStringLiteral("Paramètres"));
+    auto* tab = new QVBoxLayout(tsParameters);
+
+    auto* kindGroup = new QGroupBox(QStringLiteral("Type de planification"), tsParameters);
+    auto* kindLayout = new QHBoxLayout(kindGroup);
+    KindComboBox = FixedList(kindGroup,
+                             {QStringLiteral("Quotidienne"), QStringLiteral("Hebdomadaire"),
+                              QStringLiteral("Mensuelle"), QStringLiteral("Annuelle")},
+                             QStringLiteral("Type de planification"));
+    kindLayout->addWidget(KindComboBox);
+    kindLayout->addStretch(1);
+    tab->addWidget(kindGroup);
+
+    auto* configGroup = new QGroupBox(QStringLiteral("Configuration de la planification"), tsParameters);
+    auto* configLayout = new QVBoxLayout(configGroup);
+    KindPages = new QStackedWidget(configGroup);
+    configLayout->addWidget(KindPages);
+    tab->addWidget(configGroup);
+    BuildDailyPage();
+    BuildWeeklyPage();
+    BuildMonthlyPage();
+    BuildYearlyPage();
+
+    BuildFrequencyPanel(tsParameters, tab);
+    tab->addStretch(1);
+}
+
+void TAdvancedSchedulingEditorForm::BuildDailyPage() {
+    DailyPage = new QWidget(KindPages);
+    KindPages->addWidget(DailyPage);
+    auto* v = new QVBoxLayout(DailyPage);
+    v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée tous les jours."), DailyPage));
+    DailyEvery1Day = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les jours de semaine"), DailyPage);
+    DailyEveryXDays = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les"), DailyPage);
+    DailyEveryXDaysEdit = NumberEdit(DailyPage, QStringLiteral("Nombre de jours entre deux sauvegardes"));
+    v->addLayout(Row({DailyEvery1Day}));
+    v->addLayout(Row({DailyEveryXDays, DailyEveryXDaysEdit, Text(QStringLiteral("jours"), DailyPage)}));
+    v->addStretch(1);
+    auto* group = new QButtonGroup(DailyPage);
+    group->addButton(DailyEvery1Day);
+    group->addButton(DailyEveryXDays);
+    DailyEveryXDays->setChecked(true);
+}
+
+void TAdvancedSchedulingEditorForm::BuildWeeklyPage() {
+    WeeklyPage = new QWidget(KindPages);
+    KindPages->addWidget(WeeklyPage);
+    auto* v = new QVBoxLayout(WeeklyPage);
+    v->addWidget(
+        Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois dans la semaine."), WeeklyPage));
+    WeeklyEveryXWeek = NumberEdit(WeeklyPage, QStringLiteral("Nombre de semaines entre deux sauvegardes"));
+    v->addLayout(Row({Text(QStringLiteral("Copier les fichiers toutes les"), WeeklyPage), WeeklyEveryXWeek,
+                      Text(QStringLiteral("semaines, les :"), WeeklyPage)}));
+    auto* days = new QGridLayout();
+    days->setContentsMargins(16, 0, 0, 0);
+    const auto day = [&](QCheckBox*& box, const char* caption, int index) {
+        box = new QCheckBox(QString::fromUtf8(caption), WeeklyPage);
+        days->addWidget(box, index / 4, index % 4);
+    };
+    day(WeeklyMonday, "Lundis", 0);
+    day(WeeklyTuesday, "Mardis", 1);
+    day(WeeklyWednesday, "Mercredis", 2);
+    day(WeeklyThursday, "Jeudis", 3);
+    day(WeeklyFriday, "Vendredis", 4);
+    day(WeeklySaturday, "Samedis", 5);
+    day(WeeklySunday, "Dimanches", 6);
+    WeeklyMonday->setChecked(true);
+    v->addLayout(days);
+    v->addStretch(1);
+}
+
+void TAdvancedSchedulingEditorForm::BuildMonthlyPage() {
+    MonthlyPage = new QWidget(KindPages);
+    KindPages->addWidget(MonthlyPage);
+    auto* v = new QVBoxLayout(MonthlyPage);
+    v->addWidget(
+        Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois tous les mois."), MonthlyPage));
+    MonthlyDayNumber = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
+    MonthlyDayNumberEdit = NumberEdit(MonthlyPage, QStringLiteral("Jour du mois"));
+    MonthlyEveryXMountEdit = NumberEdit(MonthlyPage, QStringLiteral("Nombre de mois entre deux sauvegardes"));
+    v->addLayout(Row({MonthlyDayNumber, MonthlyDayNumberEdit, Text(QStringLiteral("du mois, tous les :"), MonthlyPage),
+                      MonthlyEveryXMountEdit, Text(QStringLiteral("mois"), MonthlyPage)}));
+    MonthlyDayInWeek = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
+    MonthlyDayInWeekNumber = IndexNumberCombo(MonthlyPage, QStringLiteral("Rang du jour dans le mois"));
+    MonthlyDayInWeekDay = FixedList(MonthlyPage, IndexDayItems(), QStringLiteral("Jour"));
+    MonthlyEveryYMountEdit = NumberEdit(MonthlyPage, QStringLiteral("Nombre de mois entre deux sauvegardes"));
+    v->addLayout(Row({MonthlyDayInWeek, MonthlyDayInWeekNumber, MonthlyDayInWeekDay,
+                      Text(QStringLiteral("du mois, tous les"), MonthlyPage), MonthlyEveryYMountEdit,
+                      Text(QStringLiteral("mois"), MonthlyPage)}));
+    v->addStretch(1);
+    auto* group = new QButtonGroup(MonthlyPage);
+    group->addButton(MonthlyDayNumber);
+    group->addButton(MonthlyDayInWeek);
+    MonthlyDayNumber->setChecked(true);
+}
+
+void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
+    YearlyPage = new QWidget(KindPages);
+    KindPages->addWidget(YearlyPage);
+    auto* v = new QVBoxLayout(YearlyPage);
+    v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois par an."), YearlyPage));
+    YearlyEveryXofXofXYears = new QRadioButton(QStringLiteral("Le"), YearlyPage);
+    YearlyXDayEdit = NumberEdit(YearlyPage, QStringLiteral("Jour du mois"));
+    YearlyXMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
+    YearlyEveryYYearEdit = NumberEdit(YearlyPage, QStringLiteral("Nombre d'années entre deux sauvegardes"));
+    v->addLayout(Row({YearlyEveryXofXofXYears, YearlyXDayEdit, Text(QStringLiteral("du mois de"), YearlyPage),
+                      YearlyXMonthEdit, Text(QStringLiteral("toutes les"), YearlyPage), YearlyEveryYYearEdit,
+                      Text(QStringLiteral("années"), YearlyPage)}));
+    YearlyEveryYofYofY = new QRadioButton(QStringLiteral("Le"), YearlyPage);
+    YearlyYDayNumber = IndexNumberCombo(YearlyPage, QStringLiteral("Rang du jour dans le mois"));
+    YearlyYDay = FixedList(YearlyPage, IndexDayItems(), QStringLiteral("Jour"));
+    YearlyYMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
+    YearlyEveryXYearEdit = NumberEdit(YearlyPage, QStringLiteral("Nombre d'années entre deux sauvegardes"));
+    v->addLayout(Row({YearlyEveryYofYofY, YearlyYDayNumber, YearlyYDay, Text(QStringLiteral("du mois de"), YearlyPage),
+                      YearlyYMonthEdit}));
+    // The second row is too long for one line; its interval goes under it,
+    // aligned with the controls rather than the radio button.
+    v->addLayout(Row({Text(QStringLiteral("toutes les"), YearlyPage), YearlyEveryXYearEdit,
+                      Text(QStringLiteral("année(s)"), YearlyPage)},
+                     24));
+    v->addStretch(1);
+    auto* group = new QButtonGroup(YearlyPage);
+    group->addButton(YearlyEveryXofXofXYears);
+    group->addButton(YearlyEveryYofYofY);
+    YearlyEveryXofXofXYears->setChecked(true);
+}
+
+void TAdvancedSchedulingEditorForm::BuildFrequencyPanel(QWidget* parent, QVBoxLayout* layout) {
+    auto* panel = new QGroupBox(QStringLiteral("Fréquence de sauvegarde :"), parent);
+    auto* v = new QVBoxLayout(panel);
+    FrequencyOneShot = new QRadioButton(QStringLiteral("Une seule fois à"), panel);
+    OneShotDateTimePicker = TimePicker(panel, QTime(23, 0), QStringLiteral("Heure de la sauvegarde"));
+    v->addLayout(Row({FrequencyOneShot, OneShotDateTimePicker}));
+    FrequencyInterval = new QRadioButton(QStringLiteral("Toutes les"), panel);
+    FrequencyCnt = NumberEdit(panel, QStringLiteral("Fréquence de sauvegarde"));
+    FrequencyType = FixedList(panel, {QStringLiteral("Minutes"), QStringLiteral("Heures")},
+                              QStringLiteral("Unité de la fréquence"));
+    FrequencyFromDateTimePicker = TimePicker(panel, QTime(0, 0), QStringLiteral("Début de la plage"));
+    FrequencyToDateTimePicker = TimePicker(panel, QTime(23, 59, 59), QStringLiteral("Fin de la plage"));
+    v->addLayout(Row({FrequencyInterval, FrequencyCnt, FrequencyType, Text(QStringLiteral("entre"), panel),
+                      FrequencyFromDateTimePicker, Text(QStringLiteral("et"), panel), FrequencyToDateTimePicker}));
+    auto* group = new QButtonGroup(panel);
+    group->addButton(FrequencyOneShot);
+    group->addButton(FrequencyInterval);
+    FrequencyOneShot->setChecked(true);
+    layout->addWidget(panel);
+}
+
+void TAdvancedSchedulingEditorForm::BuildMissSchedulingTab() {
+    tsMissScheduling = new QWidget(PageControl);
+    PageControl->addTab(tsMissScheduling, QStringLiteral("Exécutions manquées"));
+    auto* v = new QVBoxLayout(tsMissScheduling);
+    v->addWidget(Heading(QStringLiteral("Lorsqu'une exécution n'a pas pu être effectuée (par exemple, si "
+                                        "l'ordinateur était éteint, ou que le disque n'était pas connecté) :"),
+                         tsMissScheduling));
+    cbMissedEventWaitForNext =
+        new QRadioButton(QStringLiteral("Attendre la prochaine exécution planifiée"), tsMissScheduling);
+    cbMissedEventExecuteConditionnaly = new QRadioButton(
+        QStringLiteral("Exécuter si la prochaine exécution est planifiée dans plus de"), tsMissScheduling);
+    edtMissedEventHours = NumberEdit(tsMissScheduling, QStringLiteral("Délai des exécutions manquées, en heures"));
+    edtMissedEventHours->setText(QStringLiteral("2"));
+    cbMissedEventAlwaysExecute = new QRadioButton(QStringLiteral("Exécuter inconditionnellement"), tsMissScheduling);
+    v->addLayout(Row({cbMissedEventWaitForNext}));
+    v->addLayout(Row({cbMissedEventExecuteConditionnaly, edtMissedEventHours,
+                      Text(QStringLiteral("heure(s)."), tsMissScheduling)}));
+    v->addLayout(Row({cbMissedEventAlwaysExecute}));
+    v->addStretch(1);
+    auto* group = new QButtonGroup(tsMissScheduling);
+    group->addButton(cbMissedEventWaitForNext);
+    group->addButton(cbMissedEventExecuteConditionnaly);
+    group->addButton(cbMissedEventAlwaysExecute);
+    cbMissedEventExecuteConditionnaly->setChecked(true);
+}
+
+void TAdvancedSchedulingEditorForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetupForm(this);
+}
+
+// ---- settings into controls ----------------------------------------------------
+
+void TAdvancedSchedulingEditorForm::LoadSchedulingSettings() {
+    switch (FSettings.OnMissSchedule) {
+        case msaIgnore: cbMissedEventWaitForNext->setChecked(true); break;
+        case msaExecute: cbMissedEventAlwaysExecute->setChecked(true); break;
+        case msaConditionalExecute:
+            cbMissedEventExecuteConditionnaly->setChecked(true);
+            if (FSettings.ConditionalDelay > 0)
+                edtMissedEventHours->setText(QString::number(FSettings.ConditionalDelay / 60));
+            break;
+    }
+
+    const CalendarSchedule* s = FSettings.SchedulingSettings.get();
+    if (!s || s->Recurring() == RecurringType::Once) return;  // the defaults stand: daily page
+
+    switch (s->Recurring()) {
+        case RecurringType::Daily:
+            KindComboBox->setCurrentIndex(0);
+            if (s->DailyEveryWeekDay()) {
+                DailyEvery1Day->setChecked(true);
+            } else {
+                DailyEveryXDays->setChecked(true);
+                DailyEveryXDaysEdit->setText(QString::number(s->DailyInterval()));
+            }
+            break;
+        case RecurringType::Weekly: {
+            KindComboBox->setCurrentIndex(1);
+            const TLxWeekDays days = MaskToWeekDays(static_cast<std::int32_t>(s->WeeklyDays()));
+            WeeklyMonday->setChecked(days.Contains(wdMonday));
+            WeeklyTuesday->setChecked(days.Contains(wdTuesday));
+            WeeklyWednesday->setChecked(days.Contains(wdWednesday));
+            WeeklyThursday->setChecked(days.Contains(wdThursday));
+            WeeklyFriday->setChecked(days.Contains(wdFriday));
+            WeeklySaturday->setChecked(days.Contains(wdSaturday));
+            WeeklySunday->setChecked(days.Contains(wdSunday));
+            WeeklyEveryXWeek->setText(QString::number(s->WeeklyInterval()));
+            break;
+        }
+        case RecurringType::Monthly:
+            KindComboBox->setCurrentIndex(2);
+            if (s->MonthlyIndexKind() == IndexKind::DayNumber) {
+                MonthlyDayNumber->setChecked(true);
+                MonthlyDayNumberEdit->setText(QString::number(s->MonthlyDay()));
+                MonthlyEveryXMountEdit->setText(QString::number(s->MonthlyInterval()));
+            } else {
+                RequireShownKind(s->MonthlyIndexKind());
+                MonthlyDayInWeek->setChecked(true);
+                ShowIndexValue(MonthlyDayInWeekNumber, s->MonthlyIndexValue());
+                MonthlyDayInWeekDay->setCurrentIndex(static_cast<int>(s->MonthlyIndexKind()) - 1);
+                MonthlyEveryYMountEdit->setText(QString::number(s->MonthlyInterval()));
+            }
+            break;
+        case RecurringType::Yearly:
+            KindComboBox->setCurrentIndex(3);
+            if (s->YearlyIndexKind() == IndexKind::DayNumber) {
+                YearlyEveryXofXofXYears->setChecked(true);
+                YearlyXDayEdit->setText(QString::number(s->YearlyDay()));
+                YearlyXMonthEdit->setCurrentIndex(static_cast<int>(s->YearlyMonth()) - 1);
+                YearlyEveryYYearEdit->setText(QString::number(s->YearlyInterval()));
+            } else {
+                RequireShownKind(s->YearlyIndexKind());
+                YearlyEveryYofYofY->setChecked(true);
+                ShowIndexValue(YearlyYDayNumber, s->YearlyIndexValue());
+                YearlyYDay->setCurrentIndex(static_cast<int>(s->YearlyIndexKind()) - 1);
+                YearlyYMonthEdit->setCurrentIndex(static_cast<int>(s->YearlyMonth()) - 1);
+                YearlyEveryXYearEdit->setText(QString::number(s->YearlyInterval()));
+            }
+            break;
+        case RecurringType::Once: break;
+    }
+
+    if (s->DayStartTime() == s->DayEndTime()) {
+        FrequencyOneShot->setChecked(true);
+        SetPickerMs(OneShotDateTimePicker, s->DayStartTime());
+    } else {
+        FrequencyInterval->setChecked(true);
+        SetPickerMs(FrequencyFromDateTimePicker, s->DayStartTime());
+        SetPickerMs(FrequencyToDateTimePicker, s->DayEndTime());
+        const std::uint32_t interval = s->DayInterval();
+        // 0 is no whole number of hours: it would show a frequency the
+        // dialog itself refuses.
+        if (interval > 0 && interval % kMsPerHour == 0) {
+            FrequencyType->setCurrentIndex(kHoursIndex);
+            FrequencyCnt->setText(QString::number(interval / kMsPerHour));
+        } else if (interval > 0 && interval % kMsPerMinute == 0) {
+            FrequencyType->setCurrentIndex(kMinutesIndex);
+            FrequencyCnt->setText(QString::number(interval / kMsPerMinute));
+        }
+    }
+}
+
+void TAdvancedSchedulingEditorForm::KindComboBoxChange() {
+    KindPages->setCurrentIndex(KindComboBox->currentIndex() < 0 ? 0 : KindComboBox->currentIndex());
+    UpdateSchedulingControls();
+}
+
+void TAdvancedSchedulingEditorForm::UpdateSchedulingControls() {
+    const auto enable = [](bool on, std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets) w->setEnabled(on);
+    };
+    enable(FrequencyOneShot->isChecked(), {OneShotDateTimePicker});
+    enable(FrequencyInterval->isChecked(),
+           {FrequencyCnt, FrequencyType, FrequencyFromDateTimePicker, FrequencyToDateTimePicker});
+    enable(DailyEveryXDays->isChecked(), {DailyEveryXDaysEdit});
+    enable(MonthlyDayNumber->isChecked(), {MonthlyDayNumberEdit, MonthlyEveryXMountEdit});
+    enable(MonthlyDayInWeek->isChecked(), {MonthlyDayInWeekNumber, MonthlyDayInWeekDay, MonthlyEveryYMountEdit});
+    enable(YearlyEveryXofXofXYears->isChecked(), {YearlyXDayEdit, YearlyXMonthEdit, YearlyEveryYYearEdit});
+    enable(YearlyEveryYofYofY->isChecked(), {YearlyYDayNumber, YearlyYDay, YearlyYMonthEdit, YearlyEveryXYearEdit});
+    enable(cbMissedEventExecuteConditionnaly->isChecked(), {edtMissedEventHours});
+}
+
+// ---- controls into settings ----------------------------------------------------
+
+bool TAdvancedSchedulingEditorForm::ValidateScheduling() {
+    if (KindComboBox->currentIndex() == 0 && FrequencyInterval->isChecked() &&
+        PickerMs(FrequencyFromDateTimePicker) > PickerMs(FrequencyToDateTimePicker)) {
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer",
+                                       "La date de début de la plage de planification doit précéder la date de "
+                                       "fin de la plage."));
+        return false;
+    }
+    return true;
+}
+
+bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSettings& ASettings) {
+    // Every number first: a refusal must come before anything is written.
+    NumberReader in;
+    const int kind = KindComboBox->currentIndex();
+    const bool everyWeekDay = DailyEvery1Day->isChecked();
+    long long dailyInterval = 1, weeklyInterval = 1, day = 1, interval = 1, hours = 2, count = 1;
+    std::int32_t indexValue = 1;
+    const bool byDayNumber = kind == 2 ? MonthlyDayNumber->isChecked() : YearlyEveryXofXofXYears->isChecked();
+
+    // 0 is what a stored delay under an hour shows; "OK" must take it back.
+    if (cbMissedEventExecuteConditionnaly->isChecked()) hours = in.Read(edtMissedEventHours, 0, 999);
+    switch (kind) {
+        case 0:
+            if (!everyWeekDay) dailyInterval = in.Read(DailyEveryXDaysEdit, 1, kMaxInterval);
+            break;
+        case 1: weeklyInterval = in.Read(WeeklyEveryXWeek, 1, kMaxInterval); break;
+        case 2:
+            if (byDayNumber) {
+                day = in.Read(MonthlyDayNumberEdit, 1, 31);
+                interval = in.Read(MonthlyEveryXMountEdit, 1, kMaxInterval);
+            } else {
+                indexValue = in.ReadIndex(MonthlyDayInWeekNumber);
+                interval = in.Read(MonthlyEveryYMountEdit, 1, kMaxInterval);
+            }
+            break;
+        case 3:
+            if (byDayNumber) {
+                day = in.Read(YearlyXDayEdit, 1, 31);
+                interval = in.Read(YearlyEveryYYearEdit, 1, kMaxInterval);
+            } else {
+                indexValue = in.ReadIndex(YearlyYDayNumber);
+                interval = in.Read(YearlyEveryXYearEdit, 1, kMaxInterval);
+            }
+            break;
+        default: break;
+    }
+    const bool hourly = FrequencyType->currentIndex() == kHoursIndex;
+    // A whole day or more between two runs leaves only the first one.
+    if (FrequencyInterval->isChecked()) count = in.Read(FrequencyCnt, 1, hourly ? 24 : 1440);
+
+    if (in.Failed()) {
+        PageControl->setCurrentWidget(in.Faulty() == edtMissedEventHours ? tsMissScheduling : tsParameters);
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer", in.Message()));
+        in.Faulty()->setFocus();
+        return false;
+    }
+
+    ASettings.ConditionalDelay = 0;
+    if (cbMissedEventWaitForNext->isChecked()) {
+        ASettings.OnMissSchedule = msaIgnore;
+    } else if (cbMissedEventExecuteConditionnaly->isChecked()) {
+        ASettings.OnMissSchedule = msaConditionalExecute;
+        ASettings.ConditionalDelay = static_cast<std::int32_t>(hours * 60);
+    } else {
+        ASettings.OnMissSchedule = msaExecute;
+    }
+
+    if (!ASettings.SchedulingSettings) ASettings.SchedulingSettings = NewCalendarSchedule();
+    CalendarSchedule s = *ASettings.SchedulingSettings;
+    s.SetRecurring(static_cast<RecurringType>(kind + 1));
+    const auto indexKind = [](QComboBox* combo) { return static_cast<IndexKind>(combo->currentIndex() + 1); };
+    switch (kind) {
+        case 0:
+            s.SetDailyEveryWeekDay(everyWeekDay);
+            if (!everyWeekDay) s.SetDailyInterval(static_cast<std::uint32_t>(dailyInterval));
+            break;
+        case 1: {
+            TLxWeekDays days;
+            const std::pair<QCheckBox*, TLxWeekDay> boxes[] = {
+                {WeeklyMonday, wdMonday},     {WeeklyTuesday, wdTuesday},   {WeeklyWednesday, wdWednesday},
+                {WeeklyThursday, wdThursday}, {WeeklyFriday, wdFriday},     {WeeklySaturday, wdSaturday},
+                {WeeklySunday, wdSunday}};
+            for (const auto& [box, weekDay] : boxes)
+                if (box->isChecked()) days.Include(weekDay);
+            s.SetWeeklyDays(static_cast<std::uint32_t>(WeekDaysToMask(days)));
+            s.SetWeeklyInterval(static_cast<std::uint32_t>(weeklyInterval));
+            break;
+        }
+        case 2:
+            if (byDayNumber) {
+                s.SetMonthlyIndexKind(IndexKind::DayNumber);
+                s.SetMonthlyDay(static_cast<std::uint32_t>(day));
+            } else {
+                s.SetMonthlyIndexKind(indexKind(MonthlyDayInWeekDay));
+                s.SetMonthlyIndexValue(indexValue);
+            }
+            s.SetMonthlyInterval(static_cast<std::uint32_t>(interval));
+            break;
+        case 3:
+            if (byDayNumber) {
+                s.SetYearlyIndexKind(IndexKind::DayNumber);
+                s.SetYearlyDay(static_cast<std::uint32_t>(day));
+                s.SetYearlyMonth(static_cast<std::uint32_t>(YearlyXMonthEdit->currentIndex() + 1));
+            } else {
+                s.SetYearlyIndexKind(indexKind(YearlyYDay));
+                s.SetYearlyIndexValue(indexValue);
+                s.SetYearlyMonth(static_cast<std::uint32_t>(YearlyYMonthEdit->currentIndex() + 1));
+            }
+            s.SetYearlyInterval(static_cast<std::uint32_t>(interval));
+            break;
+        default: break;
+    }
+
+    if (FrequencyOneShot->isChecked()) {
+        s.SetDayStartTime(PickerMs(OneShotDateTimePicker));
+        s.SetDayEndTime(s.DayStartTime());
+        s.SetDayInterval(1);
+    } else {
+        s.SetDayStartTime(PickerMs(FrequencyFromDateTimePicker));
+        s.SetDayEndTime(PickerMs(FrequencyToDateTimePicker));
+        s.SetDayInterval(static_cast<std::uint32_t>(count) * (hourly ? kMsPerHour : kMsPerMinute));
+    }
+    s.Reset(DateTimeToLocal(Clock::Get().NowLocal()));
+    // The caller's record holds the same schedule object: it changes here,
+    // all at once.
+    *ASettings.SchedulingSettings = s;
+    return true;
+}
+
+void TAdvancedSchedulingEditorForm::OkButtonClick() {
+    if (!ValidateScheduling()) return;
+    if (!StoreSchedulingSettings(FSettings)) return;
+    FValidated = true;
+    accept();
+}
+
+bool TAdvancedSchedulingEditorForm::ConfigureScheduling(TLxSchedulingSettings& ASettings) {
+    std::optional<TAdvancedSchedulingEditorForm> form;
+    try {
+        form.emplace(Owner(), ASettings);
+    } catch (const schedule::ScheduleError& e) {
+        // Called from the window's handlers: an error escaping them would end
+        // the program, so it is shown here and the dialog stays closed.
+        ShowError(MakeTaskDialogsTexts("Impossible d'ouvrir les paramètres de planification", e.what()));
+        return false;
+    }
+    form->exec();
+    if (form->FValidated) ASettings = form->FSettings;
+    return form->FValidated;
+}
+
+}  // namespace qv::editor

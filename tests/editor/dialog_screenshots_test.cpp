@@ -1,0 +1,73 @@
+// Draws the scheduling and advanced settings dialogs into PNG files for
+// scripts/screenshots.sh; runs only when QV_SCREENSHOT_DIR names the folder.
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "editor/advanced_scheduling_editor_form.h"
+#include "editor/advanced_settings_form.h"
+#include "model/qv_backup.h"
+#include "services/qv_utils.h"
+#include "support/test_support.h"
+
+namespace qv::editor {
+namespace {
+
+void Shoot(QDialog& dialog, const QString& folder, const char* name) {
+    dialog.show();
+    dialog.adjustSize();
+    const QString path = folder + "/" + QString::fromUtf8(name) + ".png";
+    EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
+}
+
+TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
+    const char* out = std::getenv("QV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "QV_SCREENSHOT_DIR not set";
+    const QString folder = QString::fromLocal8Bit(out);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto fr = std::make_shared<platform::LocaleFormats>();
+    fr->shortMonthNames = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+    SetLocaleForTesting(fr);
+    qv::test::ScopedClock clock(EncodeDateTime(2015, 1, 3, 9, 5));
+
+    TQvBackup backup;
+    {
+        TAdvancedSchedulingEditorForm form(nullptr, backup.Scheduling);
+        Shoot(form, folder, "dialog-scheduling-daily");
+        form.KindComboBox->setCurrentIndex(1);
+        form.FrequencyInterval->click();
+        form.FrequencyType->setCurrentIndex(0);
+        form.FrequencyCnt->setText(QStringLiteral("90"));
+        form.FrequencyFromDateTimePicker->setTime(QTime(8, 0));
+        form.FrequencyToDateTimePicker->setTime(QTime(20, 0));
+        Shoot(form, folder, "dialog-scheduling-weekly");
+        form.KindComboBox->setCurrentIndex(2);
+        form.MonthlyDayInWeek->click();
+        Shoot(form, folder, "dialog-scheduling-monthly");
+        form.KindComboBox->setCurrentIndex(3);
+        form.YearlyEveryYofYofY->click();
+        Shoot(form, folder, "dialog-scheduling-yearly");
+        form.PageControl->setCurrentWidget(form.tsMissScheduling);
+        Shoot(form, folder, "dialog-scheduling-missed");
+    }
+    {
+        TAdvancedSettingsForm form(nullptr, backup, smFolder);
+        const char* names[] = {"dialog-advanced-general", "dialog-advanced-zip", "dialog-advanced-open-files",
+                               "dialog-advanced-reporting"};
+        for (int i = 0; i < form.PageControl->count(); ++i) {
+            form.PageControl->setCurrentIndex(i);
+            Shoot(form, folder, names[i]);
+        }
+    }
+    SetLocaleForTesting(nullptr);
+}
+
+}  // namespace
+}  // namespace qv::editor

@@ -1,14 +1,350 @@
 #include "services/email_agent.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <random>
+
 #include "shell/qv_settings.h"
 
 namespace qv {
+
+namespace mail {
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string Base64(const std::string& bytes) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const auto n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += kBase64[(n >> 6) & 63];
+        out += kBase64[n & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const auto n = static_cast<unsigned char>(bytes[i]) << 16;
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += kBase64[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool IsPlainAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+    });
+}
+
+// A header value ends at its line break; one inside the value would start
+// a header of the caller's choosing.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+std::string QuotedDisplayName(const std::string& name) {
+    if (!IsPlainAscii(name)) return EncodeHeaderText(name);
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Quoted-printable keeps every byte of the body, whatever its line lengths
+// and characters, through servers that only take 7-bit lines.
+std::string QuotedPrintable(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (l > 0) out += "\r\n";
+        const std::string& line = lines[l];
+        std::size_t column = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            const bool last = i + 1 == line.size();
+            const bool literal = (c >= 33 && c <= 126 && c != '=' && !(c == '.' && column == 0)) ||
+                                 ((c == ' ' || c == '\t') && !last);
+            std::string piece;
+            if (literal) {
+                piece = static_cast<char>(c);
+            } else {
+                piece = {'=', kHex[c >> 4], kHex[c & 0x0F]};
+            }
+            if (column + piece.size() > 75) {
+                out += "=\r\n";
+                column = 0;
+                if (piece == ".") piece = "=2E";
+            }
+            out += piece;
+            column += piece.size();
+        }
+    }
+    return out;
+}
+
+std::string DateHeader(std::chrono::system_clock::time_point at) {
+    using namespace std::chrono;
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto day = floor<days>(at);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> time{floor<seconds>(at - day)};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %u %s %d %02d:%02d:%02d +0000",
+                  kDays[weekday{day}.c_encoding()], static_cast<unsigned>(ymd.day()),
+                  kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+std::string MessageId(const std::string& from) {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    const std::string address = BareAddress(from);
+    const auto at = address.rfind('@');
+    const std::string domain = at == std::string::npos || at + 1 == address.size() ? "localhost" : address.substr(at + 1);
+    return "<" + id + "@" + domain + ">";
+}
+
+}  // namespace
+
+std::vector<std::string> SplitAddressList(const std::string& AList) {
+    std::vector<std::string> out;
+    std::string current;
+    bool quoted = false;
+    bool angled = false;
+    auto flush = [&] {
+        std::string entry = TrimBlanks(current);
+        if (!entry.empty()) out.push_back(std::move(entry));
+        current.clear();
+    };
+    for (const char c : AList) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '<') angled = true;
+        if (!quoted && c == '>') angled = false;
+        if (!quoted && !angled && (c == ',' || c == ';')) {
+            flush();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string BareAddress(const std::string& AEntry) {
+    const auto open = AEntry.rfind('<');
+    const auto close = AEntry.rfind('>');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        return TrimBlanks(AEntry.substr(open + 1, close - open - 1));
+    }
+    return TrimBlanks(AEntry);
+}
+
+std::string EncodeHeaderText(const std::string& AText) {
+    const std::string text = OneLine(AText);
+    if (IsPlainAscii(text)) return text;
+    // Encoded words of at most 75 characters: 45 bytes make 60 base64
+    // characters; a UTF-8 sequence is never cut between two words.
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = std::min(text.size(), start + 45);
+        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        if (!out.empty()) out += "\r\n ";
+        out += "=?UTF-8?B?" + Base64(text.substr(start, end - start)) + "?=";
+        start = end;
+    }
+    return out;
+}
+
+std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo, const std::string& ASubject,
+                         const std::vector<std::string>& ABody, const std::string& AMailAgent,
+                         std::chrono::system_clock::time_point ADate) {
+    const std::string from = OneLine(AFrom);
+    std::string to;
+    for (const auto& address : ATo) {
+        if (!to.empty()) to += ", ";
+        to += OneLine(address);
+    }
+    std::string message;
+    message += "Date: " + DateHeader(ADate) + "\r\n";
+    message += "From: " + QuotedDisplayName(BareAddress(from)) + " <" + BareAddress(from) + ">\r\n";
+    message += "To: " + to + "\r\n";
+    message += "Subject: " + EncodeHeaderText(ASubject) + "\r\n";
+    message += "Message-ID: " + MessageId(from) + "\r\n";
+    message += "X-Mailer: " + OneLine(AMailAgent) + "\r\n";
+    message += "MIME-Version: 1.0\r\n";
+    message += "Content-Type: text/plain; charset=\"utf-8\"\r\n";
+    message += "Content-Transfer-Encoding: quoted-printable\r\n";
+    message += "\r\n";
+    message += QuotedPrintable(ABody);
+    message += "\r\n";
+    return message;
+}
+
+}  // namespace mail
+
+namespace {
+
+constexpr const char* kMailAgent = "Quorvel Vadi 5";
+
+struct Upload {
+    const std::string* bytes;
+    std::size_t offset = 0;
+};
+
+std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* upload = static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, upload->bytes->size() - upload->offset);
+    upload->bytes->copy(buffer, n, upload->offset);
+    upload->offset += n;
+    return n;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool InitialiseCurl() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+std::string UrlHost(const std::string& host) {
+    // An IPv6 literal needs its brackets in a URL.
+    if (host.find(':') != std::string::npos && host.front() != '[') return "[" + host + "]";
+    return host;
+}
+
+bool Send(const TQvSmtpClient& client, const std::string& from, const std::vector<std::string>& recipients,
+          const std::string& message) {
+    if (client.Host.empty() || recipients.empty() || !InitialiseCurl()) return false;
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) return false;
+    CURL* c = curl.get();
+    const std::string url =
+        std::string(client.UseTls ? "smtps://" : "smtp://") + UrlHost(client.Host) + ":" + std::to_string(client.Port);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, client.UseTls ? "smtps" : "smtp");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.Timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(client.Timeout.count()));
+    if (client.UseTls) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!client.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, client.CaFile.c_str());
+    } else {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+    }
+    if (client.UserName) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, client.UserName->c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, client.Password.value_or(std::string()).c_str());
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    const std::string envelopeFrom = "<" + mail::BareAddress(from) + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+    curl_slist* rawList = nullptr;
+    for (const auto& recipient : recipients) {
+        curl_slist* grown = curl_slist_append(rawList, ("<" + mail::BareAddress(recipient) + ">").c_str());
+        if (!grown) {
+            curl_slist_free_all(rawList);
+            return false;
+        }
+        rawList = grown;
+    }
+    const std::unique_ptr<curl_slist, ListDeleter> rcpt(rawList);
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    Upload upload{&message};
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    // The server's answer to the end of the data is the acceptance; the
+    // QUIT that follows at clean-up cannot change the result.
+    return curl_easy_perform(c) == CURLE_OK;
+}
+
+}  // namespace
 
 bool TQvEMailAgent::HasValidConfig() {
     TQvBackupExecSettings settings;
     ReadBackupExecSettings(settings);
     return !settings.EMailSender.empty() && !settings.EMailRecipient.empty() && !settings.EMailHost.empty() &&
            settings.EMailPort > 0;
+}
+
+void TQvEMailAgent::ConfigureSmtpClient(TQvSmtpClient& AClient) {
+    TQvBackupExecSettings settings;
+    ReadBackupExecSettings(settings);
+    AClient.Host = settings.EMailHost;
+    AClient.Port = static_cast<std::uint16_t>(settings.EMailPort & 0xFFFFu);
+    AClient.UserName.reset();
+    AClient.Password.reset();
+    // The client logs in only when it has a user name.
+    if (settings.EMailNeedAuthentication && !settings.EMailUserName.empty()) {
+        AClient.UserName = settings.EMailUserName;
+        AClient.Password = settings.EMailPassword;
+    }
+    AClient.MailAgent = kMailAgent;
+    AClient.UseTls = settings.EMailUseSSL;
+    const char* caFile = std::getenv("QV_SMTP_CA_FILE");
+    AClient.CaFile = caFile ? caFile : "";
+}
+
+bool TQvEMailAgent::SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+                             const std::vector<std::string>& ABody) {
+    try {
+        TQvSmtpClient client;
+        ConfigureSmtpClient(client);
+        const auto recipients = mail::SplitAddressList(ATo);
+        const std::string message = mail::BuildMessage(AFrom, recipients, ASubject, ABody, client.MailAgent,
+                                                       std::chrono::system_clock::now());
+        return Send(client, AFrom, recipients, message);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace qv

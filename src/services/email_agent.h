@@ -2,16 +2,64 @@
 // connection.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qv {
+
+// What the SMTP client is told before it connects.
+struct TQvSmtpClient {
+    std::string Host;
+    std::uint16_t Port = 25;
+    // Implicit TLS (smtps): the handshake comes first, before the greeting,
+    // with TLS 1.2 or later and the server certificate checked against the
+    // system's trust store, or against $QV_SMTP_CA_FILE when it is set.
+    // Without it nothing is ever encrypted, not even by STARTTLS.
+    bool UseTls = false;
+    std::string CaFile;
+    // Set only when authentication is asked for; a user name, even with an
+    // empty password, makes the client log in with the LOGIN method.
+    std::optional<std::string> UserName;
+    std::optional<std::string> Password;
+    std::string MailAgent;
+    // Bounds the whole exchange, connection included.
+    std::chrono::milliseconds Timeout{30000};
+};
 
 class TQvEMailAgent {
 public:
     // True when sender, recipient and host are set and the port is above 0;
     // authentication and TLS are not examined. Reads qv.conf afresh.
     static bool HasValidConfig();
+
+    // Sends one plain-text UTF-8 message from AFrom to the addresses of ATo
+    // (separated by commas or semicolons), the lines of ABody joined with
+    // CR LF. True only when the server accepted the message for every
+    // recipient; every failure gives false and nothing escapes.
+    static bool SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+                         const std::vector<std::string>& ABody);
+
+    // Fills the client from qv.conf (read afresh): host, the low 16 bits of
+    // the port, TLS, credentials only when authentication is on.
+    static void ConfigureSmtpClient(TQvSmtpClient& AClient);
 };
+
+// The parts of the message, exposed for the tests.
+namespace mail {
+// The addresses of a list separated by commas or semicolons, blanks
+// trimmed, empty entries dropped.
+std::vector<std::string> SplitAddressList(const std::string& AList);
+// The bare address of "Name <a@b>" or "a@b".
+std::string BareAddress(const std::string& AEntry);
+// A header value as RFC 2047 encoded words when it is not plain ASCII.
+std::string EncodeHeaderText(const std::string& AText);
+// The whole message as sent: headers, blank line, quoted-printable body.
+std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo,
+                         const std::string& ASubject, const std::vector<std::string>& ABody,
+                         const std::string& AMailAgent, std::chrono::system_clock::time_point ADate);
+}  // namespace mail
 
 }  // namespace qv

@@ -68,7 +68,6 @@ TEST(ServicesTest, SmallAnswers) {
     auto platform = CreatePlatform();
     EXPECT_EQ(platform->AnsiToUtf8("caf\xE9 \x80"), "café €");
     EXPECT_EQ(platform->CurrentProcessId(), static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(platform->AddNetworkConnection("\\\\srv\\share", "", ""), err::kNotSupported);
     std::uint32_t code = 0;
     std::string text, provider;
     EXPECT_FALSE(platform->NetworkLastError(code, text, provider));

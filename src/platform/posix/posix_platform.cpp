@@ -18,6 +18,7 @@
 #include "platform/posix/pipe_client.h"
 #include "platform/posix/process.h"
 #include "platform/posix/registry_file.h"
+#include "platform/posix/smb_connections.h"
 #include "platform/posix/time_locale.h"
 #include "platform/text_encoding.h"
 
@@ -304,10 +305,15 @@ public:
     // The SMB client backend provides these.
     std::uint32_t AddNetworkConnection(const std::string& remoteName, const std::string& userName,
                                        const std::string& password) override {
-        return err::kNotSupported;
+        const std::uint32_t code =
+            OpenSmbConnection(remoteName, userName, password, SmbSettingsFromEnvironment());
+        tLastError = code;
+        return code;
     }
     std::uint32_t CancelNetworkConnection(const std::string& remoteName) override {
-        return err::kNotSupported;
+        const std::uint32_t code = CloseSmbConnection(remoteName);
+        tLastError = code;
+        return code;
     }
 
     // ---- Time and locale --------------------------------------------------------

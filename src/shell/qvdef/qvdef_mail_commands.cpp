@@ -1,0 +1,103 @@
+// qvdef mail-check and mail-test: the e-mail settings of qv.conf seen by the
+// e-mail agent, and one real message sent with them.
+#include <exception>
+#include <ostream>
+
+#include "services/email_agent.h"
+#include "shell/qv_settings.h"
+#include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_registry.h"
+
+namespace qv::qvdef {
+
+namespace {
+
+// What HasValidConfig requires and the settings lack, named with their keys
+// so that an administrator finds them in the file.
+std::vector<std::string> MissingSettings(const TQvBackupExecSettings& s) {
+    std::vector<std::string> missing;
+    if (s.EMailSender.empty()) missing.push_back("expéditeur (Sender)");
+    if (s.EMailRecipient.empty()) missing.push_back("destinataire (Recipient)");
+    if (s.EMailHost.empty()) missing.push_back("serveur SMTP (Host)");
+    if (s.EMailPort == 0) missing.push_back("port (Port)");
+    return missing;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty()) text += ", ";
+        text += item;
+    }
+    return text;
+}
+
+int CmdMailCheck(const Args& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty()) {
+        err << "qvdef mail-check: aucun argument attendu\n";
+        return kExitUsage;
+    }
+    try {
+        TQvBackupExecSettings settings;
+        ReadBackupExecSettings(settings);
+        const auto missing = MissingSettings(settings);
+        if (TQvEMailAgent::HasValidConfig() && missing.empty()) {
+            out << "Configuration d'envoi des e-mails complète.\n";
+            return kExitOk;
+        }
+        err << "Configuration d'envoi des e-mails incomplète : " << Joined(missing) << ".\n";
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+int CmdMailTest(const Args& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2 || args[0] != "--to" || args[1].empty()) {
+        err << "Utilisation : qvdef mail-test --to ADRESSE\n";
+        return kExitUsage;
+    }
+    const std::string& to = args[1];
+    std::string sender;
+    try {
+        TQvBackupExecSettings settings;
+        ReadBackupExecSettings(settings);
+        sender = settings.EMailSender;
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        return kExitFailure;
+    }
+    if (sender.empty()) {
+        err << "Aucun expéditeur (Sender) n'est configuré dans la section [EMailReporting] de qv.conf.\n";
+        return kExitFailure;
+    }
+    const std::vector<std::string> body = {
+        "Bonjour,",
+        "",
+        "Ce message de test a été envoyé par qvdef pour vérifier les paramètres d'envoi des e-mails de "
+        "Quorvel Vadi 5.",
+        "Si vous le lisez, les rapports d'exécution pourront vous parvenir par e-mail.",
+    };
+    if (!TQvEMailAgent::SendMail(sender, to, "Quorvel Vadi 5 : message de test", body)) {
+        err << "Le message de test n'a pas pu être envoyé à " << to
+            << " : le serveur SMTP est injoignable ou a refusé la connexion, l'authentification ou le message.\n";
+        return kExitFailure;
+    }
+    out << "Message de test envoyé à " << to << ".\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> MailCommands() {
+    return {
+        {"mail-check", "qvdef mail-check",
+         "Indique si la configuration d'envoi des e-mails de qv.conf est complète et, sinon, ce qui manque.",
+         CmdMailCheck},
+        {"mail-test", "qvdef mail-test --to ADRESSE",
+         "Envoie un message de test à ADRESSE avec les paramètres d'envoi des e-mails de qv.conf.", CmdMailTest},
+    };
+}
+
+}  // namespace qv::qvdef

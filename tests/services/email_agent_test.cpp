@@ -1,0 +1,264 @@
+#include "services/email_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "services/smtp_server.h"
+#include "support/test_support.h"
+
+namespace qv {
+namespace {
+
+using nlohmann::json;
+using test::SmtpServer;
+
+constexpr const char* kConfPath = "c/ProgramData/Quorvel Vadi/5/qv.conf";
+constexpr const char* kUser = "qvuser";
+constexpr const char* kPassword = "qv-secret";
+
+void WriteConf(const test::StagedHost& host, const std::string& emailEntries) {
+    host.dir().Write(kConfPath, "[EMailReporting]\r\n" + emailEntries);
+}
+
+std::string Entries(std::uint32_t port, const std::string& extra = {}) {
+    return "Host=127.0.0.1\r\nPort=" + std::to_string(port) +
+           "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n" + extra;
+}
+
+std::string Normalised(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// ---- Configuration ---------------------------------------------------------
+
+TEST(EMailAgentConfig, HasValidConfigNeedsSenderRecipientHostAndAPort) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"complete", Entries(25), true},
+        {"port 0", Entries(0), false},
+        {"port 2^16 is still above 0", Entries(65536), true},
+        {"empty sender", "Host=h\r\nPort=25\r\nSender=\r\nRecipient=r@x\r\n", false},
+        {"empty recipient", "Host=h\r\nPort=25\r\nSender=s@x\r\n", false},
+        {"empty host", "Port=25\r\nSender=s@x\r\nRecipient=r@x\r\n", false},
+        {"authentication on without user", Entries(25, "NeedAuthentication=1\r\nUsername=\r\n"), true},
+        {"default port when none is written", "Host=h\r\nSender=s@x\r\nRecipient=r@x\r\n", true},
+    };
+    for (const auto& c : cases) {
+        test::StagedHost host;
+        WriteConf(host, c.entries);
+        EXPECT_EQ(TQvEMailAgent::HasValidConfig(), c.expected) << c.name;
+    }
+    test::StagedHost empty;
+    EXPECT_FALSE(TQvEMailAgent::HasValidConfig()) << "no qv.conf";
+}
+
+TEST(EMailAgentConfig, ClientGetsLow16BitsOfPortAndCredentialsOnlyWithAuthentication) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::uint16_t port;
+        bool tls;
+        std::optional<std::string> user;
+        std::optional<std::string> password;
+    };
+    const std::string stored = "Username=jean\r\nPassword=p@ss w0rd\r\n";
+    const Case cases[] = {
+        {"plain", Entries(25, stored), 25, false, std::nullopt, std::nullopt},
+        {"2^16 + 25 reaches the client as 25", Entries(65536 + 25, stored), 25, false, std::nullopt, std::nullopt},
+        {"hexadecimal port", "Host=127.0.0.1\r\nPort=0x1D\r\n", 29, false, std::nullopt, std::nullopt},
+        {"authentication", Entries(587, stored + "NeedAuthentication=1\r\n"), 587, false, "jean", "p@ss w0rd"},
+        {"authentication without a user name logs in with nothing", Entries(587, "NeedAuthentication=1\r\n"), 587,
+         false, std::nullopt, std::nullopt},
+        {"TLS", Entries(465, "UseSSL=1\r\n"), 465, true, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::StagedHost host;
+        WriteConf(host, c.entries);
+        TQvSmtpClient client;
+        client.UserName = "left over";
+        TQvEMailAgent::ConfigureSmtpClient(client);
+        EXPECT_EQ(client.Host, "127.0.0.1") << c.name;
+        EXPECT_EQ(client.Port, c.port) << c.name;
+        EXPECT_EQ(client.UseTls, c.tls) << c.name;
+        EXPECT_EQ(client.UserName, c.user) << c.name;
+        EXPECT_EQ(client.Password, c.password) << c.name;
+        EXPECT_EQ(client.MailAgent, "Quorvel Vadi 5") << c.name;
+    }
+}
+
+TEST(EMailAgentConfig, TrustedAuthorityFileComesFromTheEnvironment) {
+    test::StagedHost host;
+    WriteConf(host, Entries(465, "UseSSL=1\r\n"));
+    TQvSmtpClient client;
+    {
+        const test::ScopedEnv ca("QV_SMTP_CA_FILE", "/tmp/ca.pem");
+        TQvEMailAgent::ConfigureSmtpClient(client);
+        EXPECT_EQ(client.CaFile, "/tmp/ca.pem");
+    }
+    const test::ScopedEnv ca("QV_SMTP_CA_FILE", std::nullopt);
+    TQvEMailAgent::ConfigureSmtpClient(client);
+    EXPECT_EQ(client.CaFile, "");
+}
+
+// ---- The message -------------------------------------------------------------
+
+TEST(EMailMessage, AddressListsSplitOnCommasAndSemicolons) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a@x.org", {"a@x.org"}},
+        {" a@x.org ; b@y.org,c@z.org ", {"a@x.org", "b@y.org", "c@z.org"}},
+        {"a@x.org;;, ;", {"a@x.org"}},
+        {"\"Dupont, Jean\" <jd@x.org>; b@y.org", {"\"Dupont, Jean\" <jd@x.org>", "b@y.org"}},
+        {"", {}},
+    };
+    for (const auto& [list, expected] : cases) EXPECT_EQ(mail::SplitAddressList(list), expected) << list;
+    EXPECT_EQ(mail::BareAddress("\"Dupont, Jean\" <jd@x.org>"), "jd@x.org");
+    EXPECT_EQ(mail::BareAddress("  b@y.org "), "b@y.org");
+}
+
+TEST(EMailMessage, NonAsciiHeaderTextBecomesShortEncodedWords) {
+    EXPECT_EQ(mail::EncodeHeaderText("Rapport de sauvegarde"), "Rapport de sauvegarde");
+    EXPECT_EQ(mail::EncodeHeaderText("é"), "=?UTF-8?B?w6k=?=");
+    std::string longSubject;
+    for (int i = 0; i < 40; ++i) longSubject += "é€";
+    const std::string encoded = mail::EncodeHeaderText(longSubject);
+    std::size_t start = 0;
+    int words = 0;
+    while (start < encoded.size()) {
+        auto end = encoded.find("\r\n ", start);
+        const std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_LE(word.size(), 75u) << word;
+        EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
+        ++words;
+        start = end == std::string::npos ? encoded.size() : end + 3;
+    }
+    EXPECT_GT(words, 1);
+}
+
+TEST(EMailMessage, LineBreaksInHeaderValuesCannotAddHeaders) {
+    const std::string message = mail::BuildMessage("a@x.org\r\nBcc: evil@x.org", {"b@y.org\nBcc: evil@x.org"},
+                                                   "Objet\r\nBcc: evil@x.org", {"corps"}, "Quorvel Vadi 5",
+                                                   std::chrono::system_clock::time_point{});
+    const std::string headers = message.substr(0, message.find("\r\n\r\n") + 2);
+    EXPECT_EQ(headers.find("\nBcc:"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Date: Thu, 1 Jan 1970 00:00:00 +0000\r\n"), std::string::npos) << headers;
+}
+
+// ---- Sending to a real server -------------------------------------------------
+
+const std::vector<std::string> kBody = {
+    "Sauvegarde « Photos » terminée : 1 024 fichiers, 3,5 Go.",
+    ".une ligne qui commence par un point",
+    "",
+    "Coût : 0 € — " + std::string(120, 'x'),
+    "fin = 100 %   ",
+};
+const std::string kSubject = "Rapport d'exécution : réussite ✓";
+
+TEST(EMailAgentSend, PlainMessageArrivesWithItsHeadersAndUtf8BodyIntact) {
+    SmtpServer server({});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    // The stored port is 2^16 above the server's: only the low 16 bits count.
+    WriteConf(host, Entries(65536u + server.port(), "Username=jean\r\nPassword=secret\r\n"));
+
+    ASSERT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org; toi@example.org", kSubject, kBody));
+
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const json& m = messages[0];
+    EXPECT_EQ(m["mail_from"], "sauvegarde@example.org");
+    EXPECT_EQ(m["rcpt_tos"], json::array({"moi@example.org", "toi@example.org"}));
+    EXPECT_TRUE(m["tls"].is_null());
+    EXPECT_TRUE(m["auth_mechanism"].is_null()) << "NeedAuthentication is off: no AUTH at all";
+    EXPECT_EQ(m["headers"]["X-Mailer"], "Quorvel Vadi 5");
+    EXPECT_EQ(m["headers"]["Content-Type"], "text/plain; charset=\"utf-8\"");
+    EXPECT_EQ(m["headers"]["From"], "\"sauvegarde@example.org\" <sauvegarde@example.org>");
+    EXPECT_EQ(m["headers"]["To"], "moi@example.org, toi@example.org");
+    EXPECT_EQ(m["subject"], kSubject);
+    std::string expectedBody;
+    for (const auto& line : kBody) expectedBody += line + "\n";
+    EXPECT_EQ(Normalised(m["body"].get<std::string>()), Normalised(expectedBody));
+}
+
+TEST(EMailAgentSend, LoginAuthenticationCarriesTheStoredUserAndPassword) {
+    SmtpServer server({});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    struct Case {
+        std::string password;
+        bool accepted;
+    };
+    for (const Case& c : {Case{kPassword, true}, Case{"wrong", false}}) {
+        test::StagedHost host;
+        WriteConf(host, Entries(server.port(), std::string("NeedAuthentication=1\r\nUsername=") + kUser +
+                                                   "\r\nPassword=" + c.password + "\r\n"));
+        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}), c.accepted)
+            << c.password;
+    }
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u) << "the refused login sends nothing";
+    EXPECT_EQ(messages[0]["auth_mechanism"], "LOGIN");
+    EXPECT_EQ(messages[0]["auth_login"], kUser);
+    EXPECT_EQ(messages[0]["auth_password"], kPassword);
+}
+
+TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
+    SmtpServer server({.tls = true, .refuse = {}});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    WriteConf(host, Entries(server.port(), "UseSSL=1\r\n"));
+    {
+        const test::ScopedEnv untrusted("QV_SMTP_CA_FILE", std::nullopt);
+        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}))
+            << "a certificate outside the system's trust store must be refused";
+    }
+    {
+        const test::ScopedEnv trusted("QV_SMTP_CA_FILE", server.certificate().string());
+        EXPECT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}));
+    }
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string version = messages[0]["tls"].get<std::string>();
+    EXPECT_TRUE(version == "TLSv1.2" || version == "TLSv1.3") << version;
+}
+
+TEST(EMailAgentSend, FailuresGiveFalse) {
+    SmtpServer plain({.tls = false, .refuse = {"inconnu@example.org"}});
+    ASSERT_TRUE(plain.ready()) << plain.Problem();
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"refused recipient", Entries(plain.port()), "inconnu@example.org"},
+        {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org"},
+        {"no recipient", Entries(plain.port()), " ; "},
+        {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
+         "moi@example.org"},
+        {"nobody listening", Entries(test::FreeLoopbackPort()), "moi@example.org"},
+        {"no host", "Port=25\r\n", "moi@example.org"},
+    };
+    for (const auto& c : cases) {
+        test::StagedHost host;
+        WriteConf(host, c.entries);
+        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"})) << c.name;
+    }
+    EXPECT_TRUE(plain.Messages().empty());
+}
+
+}  // namespace
+}  // namespace qv

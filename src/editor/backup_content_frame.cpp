@@ -1,107 +1,598 @@
 #include "editor/backup_content_frame.h"
 
-#include <QFileDialog>
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLibrary>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <mutex>
+
+#include "editor/edit_backup_source_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "services/compute_roots_size.h"
+#include "services/lx_threads.h"
 #include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
 
 namespace {
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Identifiers of the size computations, never reused while the program runs
+// so that a late report of a removed item cannot land on a new one.
+std::atomic<std::int64_t> gNextRootID{1};
+
+constexpr int kNodeHeight = 25;
+
+std::string Fill(const std::string& pattern, const std::string& value) {
+    const auto at = pattern.find("%s");
+    if (at == std::string::npos) return pattern;
+    return pattern.substr(0, at) + value + pattern.substr(at + 2);
+}
+
+// A path the backup service can reach whatever its working folder: a drive
+// path ("C:", "C:\...") or a share (\\server\share...).
+bool IsFullPath(const std::string& path) {
+    if (IsUNCPath(path)) return IsNetworkResourcePath(path);
+    const bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path[1] == ':' && (path.size() == 2 || path[2] == '\\');
+}
+
+// Windows ".lnk" files, read with libyal's liblnk when it is installed. It is
+// loaded at run time so that the editor still runs without it; ".lnk" files
+// are then plain files.
+class LnkReader {
+public:
+    static LnkReader& Get() {
+        static LnkReader reader;
+        return reader;
+    }
+    bool Available() const { return FAvailable; }
+
+    // The target, the network form first as the shell's UNC priority asks;
+    // "" when the link cannot be read.
+    std::string Target(const std::string& hostPath) const {
+        if (!FAvailable) return {};
+        void* file = nullptr;
+        if (FInitialize(&file, nullptr) != 1) return {};
+        std::string result;
+        if (FOpen(file, hostPath.c_str(), kReadAccess, nullptr) == 1) {
+            result = Read(file, FNetworkPathSize, FNetworkPath);
+            if (result.empty()) result = Read(file, FLocalPathSize, FLocalPath);
+            FClose(file, nullptr);
+        }
+        FFree(&file, nullptr);
+        return result;
+    }
+
+private:
+    using InitializeFn = int (*)(void**, void**);
+    using OpenFn = int (*)(void*, const char*, int, void**);
+    using CloseFn = int (*)(void*, void**);
+    using FreeFn = int (*)(void**, void**);
+    using SizeFn = int (*)(void*, std::size_t*, void**);
+    using TextFn = int (*)(void*, std::uint8_t*, std::size_t, void**);
+    static constexpr int kReadAccess = 1;
+
+    LnkReader() {
+        FLibrary.setFileNameAndVersion(QStringLiteral("lnk"), 1);
+        if (!FLibrary.load()) return;
+        FInitialize = reinterpret_cast<InitializeFn>(FLibrary.resolve("liblnk_file_initialize"));
+        FOpen = reinterpret_cast<OpenFn>(FLibrary.resolve("liblnk_file_open"));
+        FClose = reinterpret_cast<CloseFn>(FLibrary.resolve("liblnk_file_close"));
+        FFree = reinterpret_cast<FreeFn>(FLibrary.resolve("liblnk_file_free"));
+        FLocalPathSize = reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path_size"));
+        FLocalPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path"));
+        FNetworkPathSize = reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path_size"));
+        FNetworkPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path"));
+        FAvailable = FInitialize && FOpen && FClose && FFree && FLocalPathSize && FLocalPath && FNetworkPathSize &&
+                     FNetworkPath;
+    }
+
+    static std::string Read(void* file, SizeFn sizeOf, TextFn text) {
+        std::size_t size = 0;
+        if (sizeOf(file, &size, nullptr) != 1 || size == 0) return {};
+        std::string buffer(size, '\0');
+        if (text(file, reinterpret_cast<std::uint8_t*>(buffer.data()), size, nullptr) != 1) return {};
+        return buffer.substr(0, buffer.find('\0'));
+    }
+
+    QLibrary FLibrary;
+    bool FAvailable = false;
+    InitializeFn FInitialize = nullptr;
+    OpenFn FOpen = nullptr;
+    CloseFn FClose = nullptr;
+    FreeFn FFree = nullptr;
+    SizeFn FLocalPathSize = nullptr;
+    TextFn FLocalPath = nullptr;
+    SizeFn FNetworkPathSize = nullptr;
+    TextFn FNetworkPath = nullptr;
+};
+
+bool HasLnkExtension(const std::string& path) { return text::SameTextAscii(ExtractFileExt(path), ".lnk"); }
+
 }  // namespace
 
+// ---- TBackupItemsModel -----------------------------------------------------------
+
+TBackupItemsModel::TBackupItemsModel(TBackupContentFrame& AFrame) : QAbstractItemModel(&AFrame), FFrame(AFrame) {}
+
+QModelIndex TBackupItemsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    return createIndex(row, column);
+}
+
+QModelIndex TBackupItemsModel::parent(const QModelIndex&) const { return {}; }
+
+int TBackupItemsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FFrame.NodeCount();
+}
+
+int TBackupItemsModel::columnCount(const QModelIndex&) const { return 2; }
+
+QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const TBackupItemNode& node = FFrame.Node(index.row());
+    const TQvBackupSource& source = *node.Source;
+    switch (role) {
+        case Qt::DisplayRole: return FFrame.CellText(index.row(), index.column());
+        case Qt::ToolTipRole: return Q(source.PathName());
+        case Qt::FontRole: {
+            if (node.IsExisting) return {};
+            QFont font = FFrame.ItemsToBackupTree->font();
+            font.setBold(true);
+            return font;
+        }
+        case Qt::DecorationRole: {
+            if (index.column() != 0) return {};
+            TLxFileIconsManager& icons = *FFrame.FIconsStore;
+            const int image = source.SourceType() == btFolder ? icons.GetSmallFolderIconIndex()
+                                                              : icons.GetIconForFile(source.PathName(), true);
+            return icons.GetSmallIcons().Icon(image);
+        }
+        case Qt::SizeHintRole: return QSize(0, kNodeHeight);
+        default: return {};
+    }
+}
+
+QVariant TBackupItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section == 0 ? QStringLiteral("Chemin d'accès :") : QStringLiteral("Sous-dossiers :");
+}
+
+// ---- TItemsTreeView --------------------------------------------------------------
+
+TItemsTreeView::TItemsTreeView(TBackupContentFrame& AFrame, QWidget* parent) : QTreeView(parent), FFrame(AFrame) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+}
+
+void TItemsTreeView::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+
+void TItemsTreeView::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+
+void TItemsTreeView::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    FFrame.ItemsToBackupTreeDragDrop(event->mimeData());
+}
+
+void TItemsTreeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        FFrame.actDelete->trigger();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// ---- TBackupContentFrame ---------------------------------------------------------
+
 TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
+    FIconsStore = std::make_unique<TLxFileIconsManager>();
+    FDispatcher = std::make_unique<TLxSyncDispatcher>();
+    // Workers queue their repaints; the window thread runs them from its
+    // event loop. The frame outlives every worker (the pool goes first).
+    FDispatcher->SetWakeHook([this] {
+        QMetaObject::invokeMethod(this, [this] { FDispatcher->RunPending(); }, Qt::QueuedConnection);
+    });
+    FComputeRootsSizeThreadPool = std::make_unique<TLxComputeRootsSizeThreadPool>(FDispatcher.get());
+
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(0);
     pnTop = new QLabel(QStringLiteral("Sélectionnez ou faites glisser les éléments à sauvegarder :"), this);
     pnTop->setFixedHeight(25);
     layout->addWidget(pnTop);
-    ItemsToBackupTree = new QTreeWidget(this);
-    ItemsToBackupTree->setColumnCount(2);
-    ItemsToBackupTree->setHeaderLabels({QStringLiteral("Chemin d'accès :"), QStringLiteral("Sous-dossiers :")});
-    ItemsToBackupTree->setColumnWidth(0, 310);
-    ItemsToBackupTree->setColumnWidth(1, 80);
+
+    FModel = new TBackupItemsModel(*this);
+    ItemsToBackupTree = new TItemsTreeView(*this, this);
+    ItemsToBackupTree->setModel(FModel);
     ItemsToBackupTree->setRootIsDecorated(false);
+    ItemsToBackupTree->setItemsExpandable(false);
+    ItemsToBackupTree->setUniformRowHeights(true);
+    ItemsToBackupTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ItemsToBackupTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    ItemsToBackupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ItemsToBackupTree->setIconSize(FIconsStore->GetSmallIcons().ImageSize());
     ItemsToBackupTree->setAccessibleName(QStringLiteral("Eléments sauvegardés"));
+    ItemsToBackupTree->header()->setSectionsMovable(true);
+    // The path column takes the room left by the second one, whose width
+    // is the larger of its usual 80 pixels and what its caption needs.
+    ItemsToBackupTree->header()->setStretchLastSection(false);
+    ItemsToBackupTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ItemsToBackupTree->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    ItemsToBackupTree->setColumnWidth(0, 310);
+    ItemsToBackupTree->setColumnWidth(1, std::max(80, ItemsToBackupTree->header()->sectionSizeHint(1)));
+    ItemsToBackupTree->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(ItemsToBackupTree, 1);
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch(1);
-    btnEdit = new QPushButton(QStringLiteral("&Editer"), this);
-    btnDelete = new QPushButton(QStringLiteral("&Supprimer"), this);
-    btnAdd = new QPushButton(QStringLiteral("&Ajouter..."), this);
-    bottom->addWidget(btnEdit);
-    bottom->addWidget(btnDelete);
-    bottom->addWidget(btnAdd);
-    layout->addLayout(bottom);
-    connect(btnAdd, &QPushButton::clicked, this, [this] { AddExecute(); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteExecute(); });
-    connect(btnEdit, &QPushButton::clicked, this, [] {
-        ShowInformation(MakeTaskDialogsTexts("Edition des éléments : pas encore disponible",
-                                             "L'éditeur des propriétés d'un élément arrive dans une prochaine version."));
+
+    actAdd = new QAction(QStringLiteral("&Ajouter..."), this);
+    actDelete = new QAction(QStringLiteral("&Supprimer"), this);
+    actEdit = new QAction(QStringLiteral("&Editer"), this);
+    actShowInExplorer = new QAction(QStringLiteral("Afficher dans l'explorateur Windows"), this);
+    connect(actAdd, &QAction::triggered, this, [this] { actAddExecute(); });
+    connect(actDelete, &QAction::triggered, this, [this] { actDeleteExecute(); });
+    connect(actEdit, &QAction::triggered, this, [this] { actEditExecute(); });
+    connect(actShowInExplorer, &QAction::triggered, this, [this] { actShowInExplorerExecute(); });
+
+    PopupActionBar = new QMenu(this);
+    PopupActionBar->addAction(actAdd);
+    PopupActionBar->addSeparator();
+    PopupActionBar->addAction(actShowInExplorer);
+    PopupActionBar->addSeparator();
+    PopupActionBar->addAction(actEdit);
+    PopupActionBar->addAction(actDelete);
+    connect(ItemsToBackupTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        UpdateActions();
+        PopupActionBar->popup(ItemsToBackupTree->viewport()->mapToGlobal(at));
     });
-    connect(ItemsToBackupTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+
+    pnBottom = new QWidget(this);
+    pnBottom->setFixedHeight(35);
+    auto* bottom = new QHBoxLayout(pnBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch(1);
+    const auto button = [this, bottom](QAction* action) {
+        auto* b = new QPushButton(action->text(), pnBottom);
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+        bottom->addWidget(b);
+        return b;
+    };
+    btnEdit = button(actEdit);
+    btnDelete = button(actDelete);
+    btnAdd = button(actAdd);
+    layout->addWidget(pnBottom);
+
+    connect(ItemsToBackupTree, &QAbstractItemView::doubleClicked, this, [this] { actEdit->trigger(); });
+    connect(ItemsToBackupTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateActions(); });
+    connect(ItemsToBackupTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateActions(); });
     UpdateActions();
 }
 
-void TBackupContentFrame::AppendNode(TQvBackupSource* source, bool existing) {
-    auto* node = new QTreeWidgetItem(ItemsToBackupTree);
-    node->setText(0, Q(source->DisplayName()));
-    node->setText(1, source->SourceType() == btFolder ? (source->RecurseDirs() ? "Oui" : "Non") : "");
-    node->setToolTip(0, Q(source->PathName()));
-    node->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(source)));
-    if (!existing) {
-        QFont bold = node->font(0);
-        bold.setBold(true);
-        node->setFont(0, bold);
+TBackupContentFrame::~TBackupContentFrame() {
+    FIconsStore.reset();
+    // Ends the computations while the rows and the lock they use still
+    // exist; the pool serves their last repaint requests while it waits.
+    FComputeRootsSizeThreadPool.reset();
+    FDispatcher->Close();
+}
+
+QString TBackupContentFrame::CellText(int row, int column) const {
+    const TBackupItemNode& node = Node(row);
+    const TQvBackupSource& source = *node.Source;
+    if (column == 0) {
+        QString text = Q(source.DisplayName());
+        if (!node.IsExisting && node.RootID > 0) text += QStringLiteral(" (%1)").arg(Q(FormatByteSize(node.Size.load())));
+        return text;
     }
-    UpdateActions();
+    if (source.SourceType() != btFolder) return {};
+    return source.RecurseDirs() ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
-void TBackupContentFrame::LoadExistingBackupSource(TQvBackupSource* ASource) { AppendNode(ASource, true); }
+std::size_t TBackupContentFrame::PendingComputations() const { return FComputeRootsSizeThreadPool->PendingCount(); }
 
-void TBackupContentFrame::AddFolder(const std::string& APath) {
+int TBackupContentFrame::SelectedRow() const {
+    const QModelIndexList rows = ItemsToBackupTree->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TBackupContentFrame::SelectRow(int row) {
+    const QModelIndex index = FModel->index(row, 0);
+    ItemsToBackupTree->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ItemsToBackupTree->scrollTo(index);
+}
+
+void TBackupContentFrame::UpdateActions() {
+    const bool selected = SelectedRow() >= 0;
+    actEdit->setEnabled(selected);
+    actDelete->setEnabled(selected);
+    actShowInExplorer->setEnabled(selected);
+}
+
+TBackupItemNode& TBackupContentFrame::AppendNode(TQvBackupSource* ASource, bool AIsExisting, std::int64_t ARootID) {
+    const int row = NodeCount();
+    FModel->beginInsertRows({}, row, row);
+    auto node = std::make_unique<TBackupItemNode>();
+    node->Source = ASource;
+    node->IsExisting = AIsExisting;
+    node->RootID = ARootID;
+    TBackupItemNode& added = *node;
+    {
+        std::unique_lock lock(FMREWS);
+        FNodes.push_back(std::move(node));
+    }
+    FModel->endInsertRows();
+    return added;
+}
+
+void TBackupContentFrame::LoadExistingBackupSource(TQvBackupSource* ASource) { AppendNode(ASource, true, -1); }
+
+// ---- Adding --------------------------------------------------------------------
+
+void TBackupContentFrame::actAddExecute() {
+    const auto outcome = ShowChoice(MakeTaskDialogsTexts("Que souhaitez-vous faire :"),
+                                    {"Sauvegarder un dossier ou un fichier", "Sauvegarder une ressource réseau",
+                                     "Saisir manuellement un chemin d'accès à sauvegarder", "Annuler"});
+    switch (outcome.Answer) {
+        case 0: AddLocalItem(); break;
+        case 1: AddNetworkResource(); break;
+        case 2: AddManualPath(); break;
+        default: break;
+    }
+}
+
+void TBackupContentFrame::AddLocalItem() {
+    std::string path;
+    if (!BrowseForItem(this, FLastItemAdded, path)) return;
+    FLastItemAdded = path;
+    if (platform::Platform::Get().FileExists(path)) {
+        AddFile(path);
+    } else {
+        AddFolder(path);
+    }
+}
+
+void TBackupContentFrame::AddManualPath() {
+    std::string text;
+    if (!InputTextDialog("Entrez le chemin d'accès à un élément à sauvegarder :", text)) return;
+    // Spaces around a typed path are never part of a Windows name.
+    const std::string path = Trim(text);
+    if (path.empty()) return;
+    if (!IsFullPath(path)) {
+        ShowError(MakeTaskDialogsTexts(
+            "Impossible de continuer",
+            Fill("Le chemin \"%s\" n'est pas un chemin d'accès complet. Saisissez par exemple "
+                 "C:\\Documents ou \\\\Serveur\\Partage\\Documents.",
+                 path)));
+        return;
+    }
+    FLastItemAdded = path;
+    if (platform::Platform::Get().FileExists(path)) {
+        AddFile(path);
+    } else {
+        AddFolder(path);
+    }
+}
+
+void TBackupContentFrame::AddNetworkResource() {
     if (!FBackup) return;
+    std::string path;
+    if (!TEditBackupSourceForm::SelectNetworkResource(path)) return;
+    auto source = std::make_unique<TQvBackupSource>();
+    source->SetPathName(path);
+    source->SetSourceType(btFolder);
+    source->SetRecurseDirs(true);
+    source->SetInSnapshot(false);
+    if (!TEditBackupSourceForm::EditBackupSource(*source)) return;
+    TQvBackupSource* raw = source.get();
+    FBackup->Sources().push_back(std::move(source));
+    AppendNode(raw, false, -1);
+}
+
+bool TBackupContentFrame::IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const {
+    // A loaded folder ends with a backslash and a typed one may not: both
+    // name the same folder.
+    const auto key = [AType](const std::string& p) { return AType == btFolder ? IncludeTrailingBackslash(p) : p; };
+    const std::string wanted = key(APath);
     for (const auto& s : FBackup->Sources()) {
-        if (s->SourceType() == btFolder &&
-            text::SameTextAscii(IncludeTrailingBackslash(s->PathName()), IncludeTrailingBackslash(APath))) {
-            ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Cet élément est déjà sauvegardé."));
+        if (s->SourceType() == AType && text::SameTextAscii(key(s->PathName()), wanted)) return true;
+    }
+    return false;
+}
+
+bool TBackupContentFrame::IsShortcut(const std::string& APath) {
+    if (HasLnkExtension(APath)) return LnkReader::Get().Available();
+    const auto entry = platform::Platform::Get().FindEntry(APath);
+    return entry && entry->isSymlink;
+}
+
+std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
+    auto& platform = platform::Platform::Get();
+    const std::string host = platform.ToHostPath(APath);
+    if (host.empty()) return {};
+    if (HasLnkExtension(APath)) return LnkReader::Get().Target(host);
+    const QString target = QFileInfo(Q(host)).canonicalFilePath();
+    if (target.isEmpty()) return {};
+    return platform.ToWindowsPath(S(target)).value_or("");
+}
+
+void TBackupContentFrame::AddFile(const std::string& APath) { AddFileChecked(APath, true); }
+
+void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowShortcut) {
+    if (!FBackup) return;
+    if (IsDuplicate(APath, btFile)) {
+        ShowError(MakeTaskDialogsTexts(
+            "Impossible d'ajouter le fichier",
+            Fill("Impossible d'ajouter \"%s\" car l'élément est déjà marqué à sauvegarder.", APath)));
+        return;
+    }
+    if (AFollowShortcut && IsShortcut(APath)) {
+        const std::string target = ResolveShortcut(APath);
+        const auto outcome = ShowChoice(
+            MakeTaskDialogsTexts("Vous avez sélectionné un raccouci Windows",
+                                 Fill("Le logiciel va sauvegarder le fichier et non la cible du raccouci (\"%s\"). "
+                                      "Que souhaitez vous faire ?",
+                                      target)),
+            {"Sauvegarder le raccourci", "Sauvegarder la cible du raccourci", "Annuler"});
+        if (outcome.Answer == 2) return;
+        if (outcome.Answer == 1) {
+            if (target.empty()) {
+                ShowError(MakeTaskDialogsTexts("Impossible de continuer",
+                                               Fill("La cible du raccourci \"%s\" ne peut être lue.", APath)));
+                return;
+            }
+            // The target goes through the rules of its own kind, duplicate
+            // test included; a chain of links is not followed further.
+            if (platform::Platform::Get().FileExists(target)) {
+                AddFileChecked(target, false);
+            } else {
+                AddFolder(target);
+            }
             return;
         }
     }
     auto source = std::make_unique<TQvBackupSource>();
-    source->SetSourceType(btFolder);
-    source->SetPathName(IncludeTrailingBackslash(APath));
-    source->SetRecurseDirs(true);
+    source->SetPathName(APath);
+    source->SetSourceType(btFile);
+    source->SetRecurseDirs(false);
     source->SetInSnapshot(!IsUNCPath(APath));
     TQvBackupSource* raw = source.get();
     FBackup->Sources().push_back(std::move(source));
-    AppendNode(raw, false);
+    const std::int64_t rootID = gNextRootID.fetch_add(1);
+    AppendNode(raw, false, rootID);
+    StartComputation(APath, false, rootID);
+    SelectRow(NodeCount() - 1);
 }
 
-void TBackupContentFrame::AddExecute() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Sélectionnez un élément à ajouter :"));
-    if (chosen.isEmpty()) return;
-    const auto windowsPath = platform::Platform::Get().ToWindowsPath(chosen.toStdString());
-    if (!windowsPath) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+bool TBackupContentFrame::GetUniversalName(const std::string& APath, std::string& VUNCPath) {
+    if (APath.size() < 2 || APath[1] != ':') return false;
+    const auto share = platform::Platform::Get().UniversalNameOfDrive(APath[0]);
+    if (!share) return false;
+    VUNCPath = *share + APath.substr(2);
+    return true;
+}
+
+void TBackupContentFrame::AddFolder(const std::string& APath) {
+    if (!FBackup) return;
+    std::string path = APath;
+    const auto refuseDuplicate = [](const std::string& p) {
+        ShowError(MakeTaskDialogsTexts(
+            "Impossible d'ajouter le dossier",
+            Fill("Impossible d'ajouter \"%s\" car l'élément est déjà marqué à sauvegarder.", p)));
+    };
+    if (IsDuplicate(path, btFolder)) {
+        refuseDuplicate(path);
         return;
     }
-    AddFolder(*windowsPath);
+    std::string unc;
+    if (path.size() > 1 && !IsUNCPath(path) &&
+        platform::Platform::Get().GetDriveType(std::string(1, path[0]) + ":\\") == platform::DriveType::Remote &&
+        GetUniversalName(path, unc)) {
+        const auto outcome = ShowChoiceEx(
+            MakeTaskDialogsTexts("Vous avez sélectionné un élément situé sur un volume réseau mappé",
+                                 "Il est déconseillé d'ajouter à sauvegarder des éléments placés sur un volume réseau "
+                                 "mappé, car ils ne sont pas accessibles depuis le service de sauvegarde en "
+                                 "arrière-plan. Souhaitez-vous plutôt ajouter le chemin réseau UNC de l'élément ?"),
+            {Fill("Ajouter %s", ExtractFileDrive(unc)), "Ignorer", "Annuler"}, MakeDialogKind(3, 0), NoVerification());
+        if (outcome.Answer == 2) return;
+        if (outcome.Answer == 0) {
+            path = unc;
+            // The share may already be listed under its own name.
+            if (IsDuplicate(path, btFolder)) {
+                refuseDuplicate(path);
+                return;
+            }
+        }
+    }
+    auto source = std::make_unique<TQvBackupSource>();
+    source->SetPathName(IncludeTrailingBackslash(path));
+    source->SetSourceType(btFolder);
+    source->SetRecurseDirs(true);
+    source->SetInSnapshot(!IsUNCPath(path));
+    TQvBackupSource* raw = source.get();
+    FBackup->Sources().push_back(std::move(source));
+    const std::int64_t rootID = gNextRootID.fetch_add(1);
+    AppendNode(raw, false, rootID);
+    StartComputation(path, true, rootID);
+    SelectRow(NodeCount() - 1);
 }
 
-void TBackupContentFrame::DeleteExecute() {
-    QTreeWidgetItem* node = ItemsToBackupTree->currentItem();
-    if (!node || !FBackup) return;
-    auto* source = reinterpret_cast<TQvBackupSource*>(node->data(0, Qt::UserRole).value<quintptr>());
+void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
+    if (!AData || !AData->hasUrls()) return;
+    std::vector<QUrl> files;
+    for (const QUrl& url : AData->urls()) {
+        if (url.isLocalFile()) files.push_back(url);
+    }
+    auto& platform = platform::Platform::Get();
+    for (const QUrl& url : files) {
+        const std::string host = S(url.toLocalFile());
+        const auto name = platform.ToWindowsPath(host);
+        if (name && platform.FileExists(*name)) {
+            AddFile(*name);
+        } else if (name && platform.DirectoryExists(*name)) {
+            AddFolder(*name);
+        } else {
+            ShowError(MakeTaskDialogsTexts(
+                "Impossible de continuer",
+                Fill("L'élément \"%s\" n'a pu être ajouté car il ne peut être trouvé.", name.value_or(host))));
+        }
+    }
+}
+
+// ---- Editing and removing -----------------------------------------------------------
+
+void TBackupContentFrame::actEditExecute() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    TEditBackupSourceForm::EditBackupSource(*Node(row).Source);
+    emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, 1));
+}
+
+void TBackupContentFrame::actShowInExplorerExecute() {
+    const int row = SelectedRow();
+    if (row < 0) return;
+    ShowInExplorer(static_cast<std::uintptr_t>(window()->effectiveWinId()), Node(row).Source->PathName());
+}
+
+void TBackupContentFrame::actDeleteExecute() {
+    const int row = SelectedRow();
+    if (row < 0 || !FBackup) return;
+    TBackupItemNode& node = *FNodes[static_cast<std::size_t>(row)];
+    if (node.IsExisting) {
+        const auto outcome = ShowConfirmation(
+            MakeTaskDialogsTexts(Fill("Exclure \"%s\" de la sauvegarde ?", node.Source->DisplayName()),
+                                 "Si vous excluez l'élément de la sauvegarde, les données sélectionnées ne seront "
+                                 "plus mises à jour. Souhaitez-vous continuer ?",
+                                 "Les données déjà sauvegardées ne seront pas modifiées."),
+            true);
+        if (!outcome.Accepted) return;
+    }
+    // Before the row goes, so that no report of it is on its way.
+    FComputeRootsSizeThreadPool->KillIfNeeded(node.RootID);
+    TQvBackupSource* source = node.Source;
+    FModel->beginRemoveRows({}, row, row);
+    {
+        std::unique_lock lock(FMREWS);
+        FNodes.erase(FNodes.begin() + row);
+    }
     auto& sources = FBackup->Sources();
     for (auto it = sources.begin(); it != sources.end(); ++it) {
         if (it->get() == source) {
@@ -109,14 +600,52 @@ void TBackupContentFrame::DeleteExecute() {
             break;
         }
     }
-    delete node;
+    FModel->endRemoveRows();
+    if (row < NodeCount()) {
+        SelectRow(row);
+    } else {
+        ItemsToBackupTree->selectionModel()->clear();
+    }
     UpdateActions();
 }
 
-void TBackupContentFrame::UpdateActions() {
-    const bool selected = ItemsToBackupTree->currentItem() != nullptr;
-    btnEdit->setEnabled(selected);
-    btnDelete->setEnabled(selected);
+// ---- Sizes ---------------------------------------------------------------------
+
+void TBackupContentFrame::StartComputation(const std::string& APath, bool AIsFolder, std::int64_t ARootID) {
+    auto computing = [this](TLxComputeRootSizeThread& sender, std::int64_t root, std::int64_t size,
+                            std::int64_t files) { ComputingItemSizeHandler(sender, root, size, files); };
+    auto computed = [this](TLxComputeRootSizeThread& sender, std::int64_t root) {
+        ComputedItemSizeHandler(sender, root);
+    };
+    if (AIsFolder) {
+        FComputeRootsSizeThreadPool->ComputeFolderSize(APath, ARootID, computing, computed);
+    } else {
+        FComputeRootsSizeThreadPool->ComputeFileSize(APath, ARootID, computing, computed);
+    }
+}
+
+void TBackupContentFrame::ComputingItemSizeHandler(TLxComputeRootSizeThread&, std::int64_t ARootID,
+                                                   std::int64_t ACurrentSize, std::int64_t) {
+    {
+        std::shared_lock lock(FMREWS);
+        for (const auto& node : FNodes) {
+            if (node->RootID == ARootID) node->Size.store(ACurrentSize);
+        }
+    }
+    FDispatcher->Synchronize([this, ARootID] { RepaintRoot(ARootID); });
+}
+
+void TBackupContentFrame::ComputedItemSizeHandler(TLxComputeRootSizeThread&, std::int64_t ARootID) {
+    FDispatcher->Synchronize([this, ARootID] { RepaintRoot(ARootID); });
+}
+
+void TBackupContentFrame::RepaintRoot(std::int64_t ARootID) {
+    for (int row = 0; row < NodeCount(); ++row) {
+        if (Node(row).RootID == ARootID) {
+            emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, 0), {Qt::DisplayRole});
+            return;
+        }
+    }
 }
 
 }  // namespace qv::editor

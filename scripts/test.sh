@@ -21,6 +21,13 @@ cmake --build "$root/build-asan"
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
+echo "== Worker threads under ThreadSanitizer"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQV_BUILD_GUI=OFF -DQV_TSAN=ON >/dev/null
+cmake --build "$root/build-tsan" --target qv_services_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/qv_services_tests" \
+  --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*'
+
 echo "== Short fuzz run of the document reader and the definition loader"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_FUZZ=ON -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF \

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/qvdef/qvdef_commands.h"
+#include "support/test_support.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunQvdef(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    std::ostringstream o, e;
+    const int code = qvdef::Run(args, o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(QvdefSize, OneLinePerItemInArgumentOrder) {
+    test::StagedHost host;
+    const fs::path c = host.cRoot();
+    fs::create_directories(c / "Photos" / ".thumbs");
+    std::ofstream(c / "Photos" / "a.jpg") << std::string(1000, 'a');
+    std::ofstream(c / "Photos" / ".thumbs" / "a.png") << std::string(24, 'b');
+    fs::create_directories(c / "Empty");
+
+    for (const char* knob : {"0", "1"}) {
+        test::ScopedEnv progress("QV_SIZE_NO_PROGRESS", knob);
+        struct Case {
+            std::string arg;
+            std::string line;
+        };
+        const std::vector<Case> cases = {
+            {"C:\\Photos", "1024\t2\tC:\\Photos"},
+            {(c / "Photos" / "a.jpg").string(), "1000\t1\t" + (c / "Photos" / "a.jpg").string()},
+            {"C:\\Empty", "0\t0\tC:\\Empty"},
+            {"C:\\Absent", "0\t0\tC:\\Absent"},
+            {"\\\\?\\C:\\Photos\\.thumbs", "24\t1\t\\\\?\\C:\\Photos\\.thumbs"},
+            {"C:\\Photos\\missing.jpg", "0\t0\tC:\\Photos\\missing.jpg"},
+        };
+        std::vector<std::string> args = {"size"};
+        for (const auto& k : cases) args.push_back(k.arg);
+        std::string out, err;
+        ASSERT_EQ(RunQvdef(args, out, err), qvdef::kExitOk) << err;
+        const auto lines = Lines(out);
+        ASSERT_EQ(lines.size(), cases.size()) << out;
+        for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
+        EXPECT_NE(err.find("\"C:\\Absent\" est introuvable"), std::string::npos) << err;
+        EXPECT_NE(err.find("\"C:\\Photos\\missing.jpg\" est introuvable"), std::string::npos) << err;
+    }
+}
+
+TEST(QvdefSize, WrongArgumentsAndPathsOnNoDrive) {
+    test::StagedHost host;
+    std::string out, err;
+    EXPECT_EQ(RunQvdef({"size"}, out, err), qvdef::kExitUsage);
+    EXPECT_EQ(RunQvdef({"size", "/definitely/not/under/the/staged/c", "C:\\"}, out, err), qvdef::kExitFailure);
+    EXPECT_NE(err.find("n'est sur aucun lecteur"), std::string::npos);
+    EXPECT_EQ(Lines(out).size(), 2u);  // the other item is still counted
+    EXPECT_EQ(RunQvdef({"--help"}, out, err), qvdef::kExitOk);
+    EXPECT_NE(out.find("qvdef size"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -60,6 +60,11 @@ std::string EncodeHeaderText(const std::string& AText);
 std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo,
                          const std::string& ASubject, const std::vector<std::string>& ABody,
                          const std::string& AMailAgent, std::chrono::system_clock::time_point ADate);
+// Hands a built message to the server of the client's settings, the
+// envelope sender and recipients as given. True when the server accepted
+// it for every recipient.
+bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
+                  const std::vector<std::string>& recipients, const std::string& message);
 }  // namespace mail
 
 }  // namespace qv

@@ -1,0 +1,77 @@
+// The Windows headers the backend needs, with the ANSI/wide macros that
+// collide with the member names of Platform taken back, so that every
+// translation unit sees the same interface whether or not it includes
+// <windows.h>. The backend names the wide functions explicitly.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+
+#include <windows.h>
+#include <winioctl.h>
+#include <winnetwk.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#undef CreateDirectory
+#undef RemoveDirectory
+#undef DeleteFile
+#undef MoveFile
+#undef CopyFile
+#undef GetVolumeInformation
+#undef GetDriveType
+#undef ShellExecute
+#undef FindFirstFile
+#undef FindNextFile
+#undef interface
+
+#include <string>
+#include <string_view>
+
+namespace qv::platform::win32 {
+
+// UTF-8 <-> UTF-16 at the Win32 boundary.
+std::wstring Wide(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+std::string Narrow(const wchar_t* utf16);
+
+// A process environment variable as Windows keeps it (the C runtime's
+// _putenv_s updates the same block); nullopt-like "" with found = false.
+bool EnvironmentValue(const char* name, std::string& value);
+
+// Closes a kernel handle when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() { Reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE h = nullptr) {
+        if (valid()) ::CloseHandle(h_);
+        h_ = h;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+// Sets the process error mode and restores the previous one on every path.
+class ErrorModeGuard {
+public:
+    ErrorModeGuard() : previous_(::SetErrorMode(SEM_FAILCRITICALERRORS)) {}
+    ~ErrorModeGuard() { ::SetErrorMode(previous_); }
+    ErrorModeGuard(const ErrorModeGuard&) = delete;
+    ErrorModeGuard& operator=(const ErrorModeGuard&) = delete;
+
+private:
+    UINT previous_;
+};
+
+}  // namespace qv::platform::win32

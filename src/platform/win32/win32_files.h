@@ -1,0 +1,28 @@
+// File and folder services on UTF-16 paths as the callers gave them (long
+// path forms included). Each leaves the Windows last error on failure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_api.h"
+
+namespace qv::platform::win32 {
+
+// A file or a folder, links followed as the posix backend follows them.
+bool IsFile(const std::wstring& path);
+bool IsDirectory(const std::wstring& path);
+// The folder and every missing parent.
+bool MakeDirectories(const std::wstring& path);
+std::optional<std::vector<DirEntry>> ListFolder(const std::wstring& path);
+std::optional<DirEntry> FindOne(const std::wstring& path);
+// Windows error codes, ERROR_SUCCESS on success.
+DWORD ReadContent(const std::wstring& path, std::string& content);
+DWORD WriteContentAtomic(const std::wstring& path, const std::string& bytes);
+
+// The entry a find-data record describes.
+DirEntry EntryOf(const WIN32_FIND_DATAW& data);
+
+}  // namespace qv::platform::win32

@@ -1,0 +1,374 @@
+// The win32 backend against the system it runs on (Windows or Wine): the
+// test stages what it needs with the Win32 API itself.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/thread_support.h"
+#include "platform/tree_walk.h"
+
+namespace {
+
+using namespace qv::platform;
+using namespace std::chrono_literals;
+
+std::unique_ptr<Platform> Backend() { return CreatePlatform(); }
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::string TempFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+    std::string path;
+    for (DWORD i = 0; i < n; ++i) path += static_cast<char>(buffer[i]);
+    return path + "qvwin32-" + std::to_string(::GetCurrentProcessId()) + "-" +
+           std::to_string(::GetTickCount64());
+}
+
+// ---- Drives -----------------------------------------------------------
+
+TEST(Win32Drives, CAndZAreListedWithTheirTypes) {
+    auto os = Backend();
+    const auto drives = os->LogicalDrives();
+    EXPECT_NE(std::find(drives.begin(), drives.end(), 'C'), drives.end());
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+    EXPECT_EQ(os->GetDriveType("C:\\"), DriveType::Fixed);
+    EXPECT_EQ(os->GetDriveType("["), DriveType::NoRootDir);
+    EXPECT_EQ(os->DriveHostFolder('c'), "C:\\");
+}
+
+TEST(Win32Drives, VolumeInformationOfC) {
+    auto os = Backend();
+    const auto info = os->GetVolumeInformation("C:\\");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->fileSystemName.empty());
+    EXPECT_GT(info->maxComponentLength, 0u);
+}
+
+TEST(Win32Drives, MissingDriveHasNoVolumeAndTheErrorModeIsRestored) {
+    auto os = Backend();
+    const UINT before = ::SetErrorMode(0);
+    ::SetErrorMode(before);
+    char missing = 0;
+    const auto drives = os->LogicalDrives();
+    for (char c = 'Y'; c > 'D'; --c) {
+        if (std::find(drives.begin(), drives.end(), c) == drives.end()) {
+            missing = c;
+            break;
+        }
+    }
+    ASSERT_NE(missing, 0);
+    EXPECT_FALSE(os->GetVolumeInformation(std::string(1, missing) + ":\\").has_value());
+    EXPECT_FALSE(os->GetHotplugInfo(missing).has_value());
+    const UINT after = ::SetErrorMode(0);
+    ::SetErrorMode(after);
+    EXPECT_EQ(after, before);
+}
+
+TEST(Win32Drives, HotplugQueryOfCNeverCrashes) {
+    // Wine does not implement the storage IOCTL on every device; Windows
+    // answers it for a fixed disk. Either way the call returns cleanly.
+    auto os = Backend();
+    const auto info = os->GetHotplugInfo('C');
+    if (info) {
+        EXPECT_FALSE(info->deviceHotplug);
+    }
+    SUCCEED();
+}
+
+// ---- Registry ---------------------------------------------------------
+
+class Win32Registry : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kKey = L"Software\\QvWin32BackendTest";
+
+    void SetUp() override {
+        Write(KEY_WOW64_64KEY, L"Text", REG_SZ, L"natif 64 é");
+        Write(KEY_WOW64_32KEY, L"Text", REG_SZ, L"vue 32");
+        Write(KEY_WOW64_64KEY, L"Expand", REG_EXPAND_SZ, L"%SystemRoot%\\x");
+        HKEY key = Open(KEY_WOW64_64KEY);
+        const DWORD number = 7;
+        ::RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+        ::RegCloseKey(key);
+    }
+
+    void TearDown() override {
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0);
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY, 0);
+    }
+
+    static HKEY Open(REGSAM view) {
+        HKEY key = nullptr;
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
+                                    nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    }
+
+    static void Write(REGSAM view, const wchar_t* name, DWORD type, const std::wstring& value) {
+        HKEY key = Open(view);
+        ::RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+    }
+};
+
+TEST_F(Win32Registry, EachViewReadsItsOwnValue) {
+    auto os = Backend();
+    const auto native = os->ReadRegistryString(RegistryView::Native64, "\\Software\\QvWin32BackendTest", "Text");
+    EXPECT_EQ(native.status, RegistryStatus::Ok);
+    EXPECT_EQ(native.text, "natif 64 \xC3\xA9");
+    const auto wow = os->ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Text");
+    EXPECT_EQ(wow.status, RegistryStatus::Ok);
+    EXPECT_EQ(wow.text, "vue 32");
+    EXPECT_TRUE(os->RegistryKeyExists(RegistryView::Wow32, "Software\\QvWin32BackendTest"));
+}
+
+TEST_F(Win32Registry, ExpandableStringsAreReadAsStored) {
+    const auto v = Backend()->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Expand");
+    EXPECT_EQ(v.status, RegistryStatus::Ok);
+    EXPECT_EQ(v.text, "%SystemRoot%\\x");
+}
+
+TEST_F(Win32Registry, MissingAndWrongTypedValues) {
+    auto os = Backend();
+    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Number").status,
+              RegistryStatus::WrongType);
+    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Absent").status,
+              RegistryStatus::ValueMissing);
+    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvNoSuchKey", "Text").status,
+              RegistryStatus::KeyMissing);
+    EXPECT_FALSE(os->RegistryKeyExists(RegistryView::Native64, "Software\\QvNoSuchKey"));
+}
+
+// ---- Files --------------------------------------------------------------
+
+TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
+    auto os = Backend();
+    const std::string root = TempFolder();
+    const std::string deep = "\\\\?\\" + root + "\\a\\b";
+    ASSERT_TRUE(os->ForceDirectories(deep));
+    EXPECT_TRUE(os->DirectoryExists(deep));
+    const std::string file = deep + "\\doc.qvdef";
+    os->WriteWholeFileAtomic(file, "premier");
+    os->WriteWholeFileAtomic(file, std::string("second\0x", 8));
+    EXPECT_EQ(os->ReadWholeFile(file), std::string("second\0x", 8));
+    EXPECT_TRUE(os->FileExists(file));
+    EXPECT_FALSE(os->FileExists(deep));
+    EXPECT_TRUE(os->CopyFile(file, deep + "\\copy", true));
+    EXPECT_FALSE(os->CopyFile(file, deep + "\\copy", true));
+    EXPECT_EQ(os->GetLastError(), err::kFileExists);
+    EXPECT_FALSE(os->MoveFile(file, deep + "\\copy"));
+    EXPECT_TRUE(os->MoveFile(file, deep + "\\moved"));
+    const auto entries = os->ListDirectory(deep);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 2u);  // only the two files: no temporary left
+    const auto one = os->FindEntry(deep + "\\moved");
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->size, 8u);
+    TreeTotals totals;
+    WalkFolderTree(root, totals);
+    EXPECT_EQ(totals.files, 2);
+    EXPECT_EQ(totals.bytes, 16);
+    EXPECT_FALSE(os->RemoveDirectory(deep));
+    EXPECT_EQ(os->GetLastError(), err::kDirNotEmpty);
+    EXPECT_TRUE(os->DeleteFile(deep + "\\moved"));
+    EXPECT_TRUE(os->DeleteFile(deep + "\\copy"));
+    EXPECT_TRUE(os->RemoveDirectory(deep));
+    EXPECT_TRUE(os->RemoveDirectory(root + "\\a"));
+    EXPECT_TRUE(os->RemoveDirectory(root));
+}
+
+TEST(Win32Files, ReadingAMissingFileRaisesWithTheCode) {
+    auto os = Backend();
+    try {
+        os->ReadWholeFile(TempFolder() + "\\absent.qvdef");
+        FAIL() << "no error raised";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.code(), err::kPathNotFound);
+        EXPECT_NE(std::string(e.what()).find("Impossible d'ouvrir le fichier"), std::string::npos);
+    }
+}
+
+TEST(Win32Files, SystemTextHasNoFinalLineBreak) {
+    const std::string text = Backend()->SystemErrorText(err::kFileNotFound);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '\r');
+}
+
+// ---- Named pipe ---------------------------------------------------------
+
+constexpr std::size_t kReply = 1038;
+
+std::string PipeName() { return "\\\\.\\pipe\\qvTaskInterop" + std::to_string(::GetCurrentProcessId()); }
+
+// One server instance answering `replies` connections with `replyBytes`
+// bytes each, after `delay`.
+class PipeServer {
+public:
+    PipeServer(std::size_t replyBytes, int replies, std::chrono::milliseconds delay = 0ms) {
+        pipe_ = ::CreateNamedPipeW(W(PipeName()).c_str(), PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        thread_ = std::thread([this, replyBytes, replies, delay] {
+            for (int i = 0; i < replies; ++i) {
+                if (!::ConnectNamedPipe(pipe_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+                char request = 0;
+                DWORD n = 0;
+                if (::ReadFile(pipe_, &request, 1, &n, nullptr) && n == 1) requests_.push_back(request);
+                std::this_thread::sleep_for(delay);
+                std::string reply(replyBytes, '\0');
+                const std::u16string id = u"Ma sauvegarde";
+                for (std::size_t k = 0; k < id.size() && 2 * k + 1 < reply.size(); ++k) {
+                    reply[2 * k] = static_cast<char>(id[k] & 0xFF);
+                    reply[2 * k + 1] = static_cast<char>(id[k] >> 8);
+                }
+                ::WriteFile(pipe_, reply.data(), static_cast<DWORD>(reply.size()), &n, nullptr);
+                ::FlushFileBuffers(pipe_);
+                ::DisconnectNamedPipe(pipe_);
+            }
+        });
+    }
+    ~PipeServer() {
+        thread_.join();
+        ::CloseHandle(pipe_);
+    }
+    std::string requests() const { return requests_; }
+
+private:
+    HANDLE pipe_;
+    std::thread thread_;
+    std::string requests_;
+};
+
+TEST(Win32Pipe, FullReplyOfTheTaskRecord) {
+    std::string reply;
+    std::string requests;
+    {
+        PipeServer server(kReply, 1);
+        const auto got = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
+        ASSERT_TRUE(got.has_value());
+        reply = *got;
+        (void)requests;
+    }
+    ASSERT_EQ(reply.size(), kReply);
+    EXPECT_EQ(reply.substr(0, 4), std::string("M\0a\0", 4));
+}
+
+TEST(Win32Pipe, TheRequestIsTheSingleByteOne) {
+    PipeServer* seen = nullptr;
+    {
+        PipeServer server(kReply, 1);
+        seen = &server;
+        Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
+        // Wait for the server thread to have recorded what it read.
+        for (int i = 0; i < 100 && seen->requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(seen->requests(), std::string(1, '\x01'));
+    }
+}
+
+TEST(Win32Pipe, ShortReplyGivesFewerBytes) {
+    PipeServer server(kReply - 1, 1);
+    const auto got = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), kReply - 1);
+}
+
+TEST(Win32Pipe, NoServerFailsAtOnce) {
+    auto os = Backend();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(os->PipeTransact("\\\\.\\pipe\\qvTaskInterop0", std::string(1, '\x01'), kReply, 5000ms));
+    EXPECT_EQ(os->GetLastError(), err::kFileNotFound);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(Win32Pipe, BusyInstanceIsWaitedFor) {
+    // One instance, two clients: the second finds the pipe busy while the
+    // first is served slowly, waits, and is served next.
+    PipeServer server(kReply, 2, 300ms);
+    std::optional<std::string> first;
+    std::thread client([&] { first = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 10000ms); });
+    std::this_thread::sleep_for(100ms);
+    const auto second = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 10000ms);
+    client.join();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(first->size(), kReply);
+    EXPECT_EQ(second->size(), kReply);
+}
+
+TEST(Win32Pipe, SilentServerIsBoundedByTheTimeout) {
+    PipeServer server(kReply, 1, 1500ms);
+    auto os = Backend();
+    const auto start = std::chrono::steady_clock::now();
+    const auto got = os->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
+    EXPECT_TRUE(!got || got->size() < kReply);
+}
+
+// ---- Processes, threads, environment --------------------------------------
+
+TEST(Win32Process, RunsAndWaitsForCmd) {
+    auto os = Backend();
+    EXPECT_TRUE(os->RunProcessAndWait("cmd.exe /c exit 3"));
+    EXPECT_FALSE(os->RunProcessAndWait("\"C:\\no such folder\\nothing.exe\" -x"));
+    EXPECT_NE(os->GetLastError(), err::kSuccess);
+    EXPECT_EQ(os->CurrentProcessId(), ::GetCurrentProcessId());
+}
+
+TEST(Win32Threads, PriorityGoesOneStepBelowNormal) {
+    std::thread([] {
+        LowerCurrentThreadPriority();
+        EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+        EXPECT_EQ(CurrentThreadPriorityLevel(), 1);
+        SetCurrentThreadName("qv worker");
+        const std::string name = CurrentThreadName();
+        // Thread descriptions are missing on systems older than Windows 10.
+        if (!name.empty()) {
+            EXPECT_EQ(name, "qv worker");
+        }
+    }).join();
+}
+
+TEST(Win32Environment, FoldersVersionAndProgramData) {
+    auto os = Backend();
+    const auto common = os->CommonAppDataFolder();
+    ASSERT_TRUE(common.has_value());
+    EXPECT_EQ(common->substr(1, 2), ":\\");
+    const std::string folder = os->ProgramFolder();
+    EXPECT_EQ(folder.substr(1, 2), ":\\");
+    EXPECT_GE(os->WindowsVersion().first, 5);
+    EXPECT_EQ(os->ToHostPath("C:\\x\\y"), "C:\\x\\y");
+    EXPECT_EQ(os->ToWindowsPath("C:\\x\\..\\y"), std::optional<std::string>("C:\\y"));
+    ::SetEnvironmentVariableW(L"QV_PROGRAMDATA", L"C:\\staged\\data");
+    EXPECT_EQ(os->CommonAppDataFolder(), std::optional<std::string>("C:\\staged\\data"));
+    ::SetEnvironmentVariableW(L"QV_PROGRAMDATA", nullptr);
+}
+
+TEST(Win32Locale, FormatsAndAnsiPage) {
+    auto os = Backend();
+    const auto f = os->GetLocaleFormats();
+    EXPECT_EQ(f.longMonthNames.size(), 12u);
+    EXPECT_EQ(f.shortDayNames.size(), 7u);
+    EXPECT_FALSE(f.decimalSeparator.empty());
+    EXPECT_EQ(os->AnsiToUtf8("abc"), "abc");
+    const auto tz = os->GetTimeZoneInformation();
+    EXPECT_NE(tz.state, TimeZoneInfo::State::Failed);
+}
+
+TEST(Win32Network, UnknownServerGivesAWindowsCode) {
+    auto os = Backend();
+    EXPECT_NE(os->AddNetworkConnection("\\\\qv-no-such-server.invalid\\share\\", "", ""), err::kSuccess);
+    EXPECT_NE(os->CancelNetworkConnection("\\\\qv-no-such-server.invalid\\share"), err::kSuccess);
+    EXPECT_FALSE(os->UniversalNameOfDrive('C').has_value());
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "model/json_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -173,15 +174,22 @@ const Json* FindConst(const Json& root, std::string_view path) {
 }  // namespace
 
 std::optional<Json> ParseBytes(std::string_view bytes) {
-    std::string text;
+    std::string converted;
+    std::string_view text = bytes;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        text = text::Utf16LeBytesToUtf8(bytes.substr(2));
-    } else {
-        text = text::Latin1ToUtf8(bytes);
+        converted = text::Utf16LeBytesToUtf8(bytes.substr(2));
+        text = converted;
+    } else if (!std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        converted = text::Latin1ToUtf8(bytes);
+        text = converted;
     }
+    // Documents are written in 7-bit ASCII, which reads the same one byte per
+    // character as in UTF-8: the common case is parsed without a copy.
     if (!DepthWithinLimit(text)) return std::nullopt;
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
+                              /*ignore_comments=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }

@@ -13,6 +13,13 @@ bool DriveTypeCounts(platform::DriveType type) {
     return type != platform::DriveType::Unknown && type != platform::DriveType::NoRootDir;
 }
 
+// Bytes taken by the first character of a UTF-8 text.
+std::size_t FirstCharacterSize(const std::string& text) {
+    std::size_t pos = 0;
+    text::NextCodePoint(text, pos);
+    return pos;
+}
+
 }  // namespace
 
 TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::string& ATargetBasePath,
@@ -20,7 +27,8 @@ TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::strin
                                                                 const std::string& ALocateTargetDiskValue,
                                                                 char& ADriveLetter) {
     TQvCheckTargetDiskAvailibility result = tdNotPlugged;
-    if (ATargetBasePath.size() < 2 || IsUNCPath(ATargetBasePath)) return result;
+    // Characters as Windows counts them, not bytes: "é" alone is one.
+    if (text::Utf16Length(ATargetBasePath) < 2 || IsUNCPath(ATargetBasePath)) return result;
     auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
     const std::vector<char> drives = os.LogicalDrives();
@@ -68,7 +76,10 @@ TQvCheckTargetDiskAvailibility TQvBackup::CheckTargetDiskAvailibility() const {
 TQvCheckTargetDiskAvailibility TQvBackup::UpdateTargetDiskLetter() {
     char letter = 0;
     const TQvCheckTargetDiskAvailibility result = LocateTargetDisk(letter);
-    if (result == tdReady && !FTargetBasePath.empty()) FTargetBasePath[0] = letter;
+    // The whole first character gives way to the letter: a path that starts
+    // with an accented letter must not be left with half of it.
+    if (result == tdReady && !FTargetBasePath.empty() && letter != FTargetBasePath[0])
+        FTargetBasePath.replace(0, FirstCharacterSize(FTargetBasePath), 1, letter);
     return result;
 }
 

@@ -72,7 +72,7 @@ namespace {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all;
-        for (auto group : {DriveCommands, DefinitionCommands, RepositoryCommands}) {
+        for (auto group : {DriveCommands, DefinitionCommands, RepositoryCommands, MailCommands, SizeCommands}) {
             for (auto& c : group()) all.push_back(std::move(c));
         }
         return all;

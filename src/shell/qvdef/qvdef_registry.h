@@ -19,5 +19,8 @@ struct Command {
 
 std::vector<Command> DriveCommands();
 std::vector<Command> DefinitionCommands();
+std::vector<Command> SizeCommands();
+std::vector<Command> MailCommands();
+std::vector<Command> RepositoryCommands();
 
 }  // namespace qv::qvdef

@@ -1,0 +1,121 @@
+// One entry of the local repository: a definition file, its parsed
+// definition and the history of its executions, read from the backup's
+// execution record (BackupExecutions\<ID>.qvexec, written by the engine).
+//
+// Record document, the keys read here (missing keys read as 0, false, ""):
+//   "allExecs": [ { "execDate", "execDuration", "completed", "copiedFiles",
+//                   "errors", "scannedFilesOnSource", "scannedFilesOnTarget",
+//                   "deletedFiles", "processedBytes", "reportPath" }, ... ]
+//   "lastExecInformation": { "completed", "execDate", "processID" }
+// Moments are whole seconds since 1970-01-01 UTC; in memory they are UTC
+// date-times. Other keys survive when the record is written back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/qv_backup.h"
+#include "repository/task_interop.h"
+#include "services/date_time.h"
+
+namespace qv {
+
+// One past execution; immutable.
+class TQvLocalBackupExec {
+public:
+    TQvLocalBackupExec(TDateTime AExecDate, std::int32_t AExecDuration, bool ACompleted, std::int64_t ACopiedFiles,
+                       std::int64_t AErrors, std::int64_t AAnalyzed, std::int64_t ADeleted,
+                       std::int64_t AProcessedBytes, std::string AReportPath);
+
+    std::int64_t DeletedFiles() const { return FDeletedFiles; }
+    // Carried as stored; this program gives it no unit.
+    std::int32_t ExecDuration() const { return FExecDuration; }
+    std::int64_t Errors() const { return FErrors; }
+    bool Completed() const { return FCompleted; }
+    // Files examined on the source and the target sides together.
+    std::int64_t AnalyzedFiles() const { return FAnalyzedFiles; }
+    std::int64_t CopiedFiles() const { return FCopiedFiles; }
+    TDateTime ExecDate() const { return FExecDate; }  // UTC
+    std::int64_t ProcessedBytes() const { return FProcessedBytes; }
+    const std::string& ReportPath() const { return FReportPath; }
+
+private:
+    std::int64_t FDeletedFiles;
+    std::int32_t FExecDuration;
+    std::int64_t FErrors;
+    bool FCompleted;
+    std::int64_t FAnalyzedFiles;
+    std::int64_t FCopiedFiles;
+    TDateTime FExecDate;
+    std::int64_t FProcessedBytes;
+    std::string FReportPath;
+};
+
+using TQvLocalBackupExecList = std::vector<std::unique_ptr<TQvLocalBackupExec>>;
+
+class TQvLocalBackup {
+public:
+    // The ID of a backup name: CleanFileName of it.
+    static std::string BackupNameToBackupID(const std::string& ABackupName);
+    // The record path of an ID; creates the executions folder when missing.
+    static std::string GetBackupExecFile(const std::string& ABackupID);
+    // The definition in the file, or null when it cannot be loaded for any
+    // reason. Never raises.
+    static std::unique_ptr<TQvBackup> ParseBackupFile(const std::string& ABackupFile);
+
+    // Takes the definition and reads the history from the record of its ID.
+    // A record that exists but cannot be opened raises (platform::OsError).
+    TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters);
+    // The same with the executions folder already known, so that loading a
+    // whole catalogue does not ask for it once per entry.
+    TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters,
+                   const std::string& AExecutionsFolder);
+
+    TQvLocalBackup(const TQvLocalBackup&) = delete;
+    TQvLocalBackup& operator=(const TQvLocalBackup&) = delete;
+
+    // Erases the report files of the past executions and the list of them
+    // from the record, keeping "lastExecInformation". True when the record
+    // was found and written back.
+    bool ClearReporting();
+    // Clears the reports, then deletes the definition and the record. True
+    // when neither file is left.
+    bool Delete();
+    // Moves the definition to the new path and the record to the new ID's,
+    // and writes the new name and ID into the definition. The caller has
+    // made sure that the new name, file and record are free.
+    bool Rename(const std::string& ANewName, const std::string& ANewID,
+                const std::string& ANewBackupDefinitionFilePath);
+    // Asks the process of the last execution what it is running; true when
+    // it is this backup. VTaskInfo receives any whole reply.
+    bool IsRunning(TQvTaskInformation& VTaskInfo) const;
+
+    const std::string& DefinitionFile() const { return FDefinitionFile; }
+    std::string ExecFile() const { return GetBackupExecFile(ID()); }
+    const std::string& Name() const { return FParameters->Name(); }
+    const std::string& ID() const { return FParameters->ID(); }
+    // UTC; 0.0 when the backup has no record.
+    TDateTime LastExecDate() const { return FLastExecDate; }
+    bool LastExecCompleted() const { return FLastExecCompleted; }
+    // Oldest first.
+    const TQvLocalBackupExecList& AllBackupExecs() const { return FAllBackupExecs; }
+    const TQvLocalBackupExec* LastBackupExec() const { return FLastBackupExec; }
+    std::uint32_t ProcessID() const { return FProcessID; }
+    TQvBackup& Parameters() { return *FParameters; }
+    const TQvBackup& Parameters() const { return *FParameters; }
+
+private:
+    void ParseBackupExecsInfo(const std::string& ARecordPath);
+
+    std::string FDefinitionFile;
+    TQvLocalBackupExecList FAllBackupExecs;
+    const TQvLocalBackupExec* FLastBackupExec = nullptr;
+    bool FLastExecCompleted = true;
+    std::uint32_t FProcessID = 0;
+    TDateTime FLastExecDate = 0.0;
+    std::unique_ptr<TQvBackup> FParameters;
+};
+
+}  // namespace qv

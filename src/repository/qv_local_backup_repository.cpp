@@ -1,0 +1,225 @@
+#include "repository/qv_local_backup_repository.h"
+
+#include <algorithm>
+
+#include "model/json_document.h"
+#include "model/scheduling_settings.h"
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "services/qv_utils.h"
+#include "shell/qv_env.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kDefinitionExt = "qvdef";
+
+platform::Platform& OS() { return platform::Platform::Get(); }
+
+bool FileExistsLong(const std::string& path) { return OS().FileExists(MakeLongPath(path)); }
+
+std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::string& ABackupName) {
+    return ADefinitionsFolder + "\\" + Format("%s.%s", {CleanFileName(ABackupName), kDefinitionExt});
+}
+
+bool HasDefinitionExt(std::string_view AFileName) {
+    constexpr std::string_view kSuffix = ".qvdef";
+    return AFileName.size() >= kSuffix.size() &&
+           text::SameTextAscii(AFileName.substr(AFileName.size() - kSuffix.size()), kSuffix);
+}
+
+}  // namespace
+
+// ---- TQvLocalBackups ------------------------------------------------------------
+
+TQvLocalBackup& TQvLocalBackups::Add(std::unique_ptr<TQvLocalBackup> ABackup) {
+    FItems.push_back(std::move(ABackup));
+    return *FItems.back();
+}
+
+void TQvLocalBackups::Delete(int AIndex) {
+    // An index out of range raises, as Items does, instead of freeing anything.
+    FItems.at(static_cast<std::size_t>(AIndex));
+    FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(AIndex));
+}
+
+TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName) {
+    const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
+    // The entry itself counts: a rename to its own name, in any ASCII case,
+    // is no rename.
+    for (const auto& entry : FItems) {
+        if (text::SameTextAscii(entry->Name(), ANewName)) return rrNameAlreadyUsed;
+    }
+    // Another entry whose file is not named after its ID may hold the new
+    // ID; two entries with one ID would share one execution record.
+    for (const auto& entry : FItems) {
+        if (entry.get() != &ABackup && text::SameTextAscii(entry->ID(), newID)) return rrNameAlreadyUsed;
+    }
+    const std::string newPath = DefinitionFileOf(GetBackupDefinitionsFolder(), ANewName);
+    if (FileExistsLong(newPath)) return rrNameAlreadyUsed;
+    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
+    return ABackup.Rename(ANewName, newID, newPath) ? rrSucccess : rrRenameFailed;
+}
+
+TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup, const std::string& ANewName) {
+    const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
+    for (const auto& entry : FItems) {
+        if (text::SameTextAscii(entry->Name(), ANewName) || text::SameTextAscii(entry->ID(), newID))
+            return drNameAlreadyUsed;
+    }
+    const std::string newPath = DefinitionFileOf(GetBackupDefinitionsFolder(), ANewName);
+    if (FileExistsLong(newPath)) return drNameAlreadyUsed;
+    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return drNameAlreadyUsed;
+
+    // The copy is made by writing the edited document to its place in one
+    // atomic step: a duplicate that fails never leaves a second file holding
+    // the source's name and ID.
+    try {
+        auto document = json::ParseFile(ABackup.DefinitionFile());
+        if (!document) return drDuplicateDailed;
+        json::PutInt(*document, "creationDate", DateTimeToUnixSeconds(Clock::Get().NowUtc()));
+        json::PutString(*document, "config.name", ANewName);
+        json::PutString(*document, "config.id", newID);
+        json::WriteFile(newPath, *document);
+    } catch (const std::exception&) {
+        return drDuplicateDailed;
+    }
+    auto definition = TQvLocalBackup::ParseBackupFile(newPath);
+    if (!definition) {
+        OS().DeleteFile(MakeLongPath(newPath));
+        return drDuplicateDailed;
+    }
+    Add(std::make_unique<TQvLocalBackup>(newPath, std::move(definition)));
+    return drSuccess;
+}
+
+bool TQvLocalBackups::DeleteBackup(const TQvLocalBackup* ABackup) {
+    for (std::size_t i = FItems.size(); i-- > 0;) {
+        if (FItems[i].get() != ABackup) continue;
+        const bool deleted = FItems[i]->Delete();
+        if (deleted) FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+        return deleted;
+    }
+    return false;
+}
+
+void TQvLocalBackups::SetLocked(TQvLocalBackup& ABackup, bool ALocked) {
+    if (ABackup.Parameters().Locked() == ALocked) return;
+    auto document = json::ParseFile(ABackup.DefinitionFile());
+    if (!document) return;
+    json::PutBool(*document, "locked", ALocked);
+    json::WriteFile(ABackup.DefinitionFile(), *document);
+    ABackup.Parameters().SetLocked(ALocked);
+}
+
+void TQvLocalBackups::LockBackup(TQvLocalBackup& ABackup) { SetLocked(ABackup, true); }
+
+void TQvLocalBackups::UnlockBackup(TQvLocalBackup& ABackup) { SetLocked(ABackup, false); }
+
+// ---- TQvLocalBackupRepository --------------------------------------------------
+
+TQvLocalBackupRepository::TQvLocalBackupRepository() : FLocalBackups(std::make_unique<TQvLocalBackups>()) {
+    Reload();
+}
+
+void TQvLocalBackupRepository::SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups) {
+    FLocalBackups = ALocalBackups ? std::move(ALocalBackups) : std::make_unique<TQvLocalBackups>();
+}
+
+void TQvLocalBackupRepository::Reload() {
+    FLocalBackups->Clear();
+    const std::string definitions = GetBackupDefinitionsFolder();
+    const std::string executions = GetBackupExecutionsFolder();
+    const auto listing = OS().ListDirectory(MakeLongPath(definitions));
+    if (!listing) return;
+    for (const platform::DirEntry& entry : *listing) {
+        // Matched as the system matches "*.qvdef": ASCII letters folded.
+        if (entry.isDirectory || !HasDefinitionExt(entry.name)) continue;
+        const std::string path = definitions + "\\" + entry.name;
+        auto definition = TQvLocalBackup::ParseBackupFile(path);
+        if (!definition) continue;
+        FLocalBackups->Add(std::make_unique<TQvLocalBackup>(path, std::move(definition), executions));
+    }
+}
+
+TQvLocalBackup* TQvLocalBackupRepository::FindBackupByID(const std::string& AID) const {
+    for (const auto& entry : *FLocalBackups) {
+        if (text::SameTextAscii(entry->ID(), AID)) return entry.get();
+    }
+    return nullptr;
+}
+
+TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::string& ABackupName,
+                                                                   std::string& VBackupID,
+                                                                   std::string& VBackupFilePath) const {
+    VBackupID.clear();
+    VBackupFilePath.clear();
+    for (const auto& entry : *FLocalBackups) {
+        if (text::SameTextAscii(entry->Name(), ABackupName)) return crNameAlreadyUsed;
+    }
+    VBackupID = TQvLocalBackup::BackupNameToBackupID(ABackupName);
+    for (const auto& entry : *FLocalBackups) {
+        if (text::SameTextAscii(entry->ID(), VBackupID)) return crNameAlreadyUsed;
+    }
+    const std::string path = DefinitionFileOf(GetBackupDefinitionsFolder(), ABackupName);
+    for (const auto& entry : *FLocalBackups) {
+        if (text::SameTextAscii(entry->DefinitionFile(), path)) return crNameAlreadyUsed;
+    }
+    // The catalogue folds only the ASCII letters while the file system may
+    // fold them all (été and Été name one file), and a file that does not
+    // load is not in the catalogue: a file already there is never taken
+    // over by a new backup.
+    if (FileExistsLong(path)) return crNameAlreadyUsed;
+    VBackupFilePath = path;
+    return crSuccess;
+}
+
+TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AFilePath) {
+    // Windows takes "/" as a separator, except in the long-path form used
+    // for the copy.
+    std::string source = AFilePath;
+    std::replace(source.begin(), source.end(), '/', '\\');
+    auto definition = TQvLocalBackup::ParseBackupFile(source);
+    if (!definition) return irInvalidBackupFile;
+    if (FindBackupByID(definition->ID())) return irNameAlreadyUsed;
+
+    // The copy must be found by the next Reload, which lists "*.qvdef" only:
+    // a file with another extension is imported with that one.
+    std::string fileName = source.substr(source.find_last_of("\\:") + 1);
+    if (!HasDefinitionExt(fileName)) {
+        const std::size_t dot = fileName.rfind('.');
+        if (dot != std::string::npos) fileName.erase(dot);
+        fileName += ".qvdef";
+    }
+    const std::string target = GetBackupDefinitionsFolder() + "\\" + fileName;
+    if (FileExistsLong(target)) return irNameAlreadyUsed;
+    // The record that the entry would read is the one of its ID: a record
+    // left there by an earlier backup is not handed to the imported one.
+    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(definition->ID()))) return irNameAlreadyUsed;
+
+    if (!OS().CopyFile(MakeLongPath(source), MakeLongPath(target), /*failIfExists=*/true)) return irImportFailed;
+    FLocalBackups->Add(std::make_unique<TQvLocalBackup>(target, std::move(definition)));
+    return irSuccess;
+}
+
+// ---- next execution ------------------------------------------------------------
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository, bool& VOverdue,
+                          TDateTime& VNextDate) {
+    const TQvLocalBackup* entry = ARepository.FindBackupByID(ABackup.ID());
+    if (!entry) return false;
+    // Exactly 0.0 means "no record"; a record without its last execution
+    // reads as 1970-01-01 and is counted from.
+    TDateTime base = entry->LastExecDate();
+    if (base == 0.0) base = ABackup.CreationDate();
+    base = UtcToLocalTime(base, GetCurrentTimeZoneBias());
+    return ComputeNextExecution(ABackup.Scheduling, base, VNextDate, VOverdue);
+}
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNextDate) {
+    const TQvLocalBackupRepository repository;
+    return GetNextExecutionDate(ABackup, repository, VOverdue, VNextDate);
+}
+
+}  // namespace qv

@@ -1,0 +1,113 @@
+// The catalogue of the backup definitions kept on this computer: every
+// BackupDefinitions\*.qvdef file that loads, with its execution record.
+//
+// Naming: a backup's ID is its name cleaned by CleanFileName, and its files
+// are named after the ID: BackupDefinitions\<ID>.qvdef and
+// BackupExecutions\<ID>.qvexec. Names, IDs and paths are compared folding
+// the ASCII letters only ("same text").
+//
+// A repository is a snapshot taken when it is built (or reloaded); files
+// that other programs change afterwards are not seen. Expected outcomes
+// (a name in use, a failed copy) are result values; an execution record that
+// exists but cannot be opened raises out of the loading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/qv_backup.h"
+#include "repository/qv_local_backup.h"
+
+namespace qv {
+
+enum TQvCreateResult : std::uint8_t { crSuccess = 0, crNameAlreadyUsed = 1 };
+enum TQvRenameResult : std::uint8_t { rrSucccess = 0, rrNameAlreadyUsed = 1, rrRenameFailed = 2 };
+enum TQvDuplicateResult : std::uint8_t { drSuccess = 0, drNameAlreadyUsed = 1, drDuplicateDailed = 2 };
+enum TQvImportResult : std::uint8_t {
+    irSuccess = 0,
+    irNameAlreadyUsed = 1,
+    irInvalidBackupFile = 2,
+    irImportFailed = 3
+};
+
+// The entries, in the order the folder listing gave them, then those
+// appended by an import or a duplication. Owns its entries.
+class TQvLocalBackups {
+public:
+    TQvLocalBackups() = default;
+    TQvLocalBackups(const TQvLocalBackups&) = delete;
+    TQvLocalBackups& operator=(const TQvLocalBackups&) = delete;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TQvLocalBackup& Items(int AIndex) const { return *FItems.at(static_cast<std::size_t>(AIndex)); }
+    TQvLocalBackup& operator[](int AIndex) const { return Items(AIndex); }
+    TQvLocalBackup& Add(std::unique_ptr<TQvLocalBackup> ABackup);
+    // Removes the entry at the index and frees it.
+    void Delete(int AIndex);
+    void Clear() { FItems.clear(); }
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+    TQvRenameResult RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName);
+    // A second backup with the settings of ABackup, a fresh creation date and
+    // no history, appended to the list.
+    TQvDuplicateResult DuplicateBackup(const TQvLocalBackup& ABackup, const std::string& ANewName);
+    // Deletes the files of that very entry and frees it; false when the
+    // entry is not in this list or its files could not all be deleted.
+    bool DeleteBackup(const TQvLocalBackup* ABackup);
+    // Write only the "locked" key of the definition file, and nothing when
+    // the entry already has the wanted state. An unreadable file raises.
+    void LockBackup(TQvLocalBackup& ABackup);
+    void UnlockBackup(TQvLocalBackup& ABackup);
+
+private:
+    void SetLocked(TQvLocalBackup& ABackup, bool ALocked);
+
+    std::vector<std::unique_ptr<TQvLocalBackup>> FItems;
+};
+
+class TQvLocalBackupRepository {
+public:
+    // Loads the catalogue (Reload).
+    TQvLocalBackupRepository();
+    TQvLocalBackupRepository(const TQvLocalBackupRepository&) = delete;
+    TQvLocalBackupRepository& operator=(const TQvLocalBackupRepository&) = delete;
+
+    // Rebuilds the list from the definitions folder. Files that do not load
+    // as definitions, and folders, are left out without a message.
+    void Reload();
+
+    // The first entry whose ID is the same text as AID, or null.
+    TQvLocalBackup* FindBackupByID(const std::string& AID) const;
+
+    // The ID and the definition file for a backup about to be saved for the
+    // first time. Writes nothing. Both out values are empty after a name
+    // collision; after an ID collision only the ID is set.
+    TQvCreateResult GetNameAndIDForNewBackup(const std::string& ABackupName, std::string& VBackupID,
+                                             std::string& VBackupFilePath) const;
+
+    // Copies a definition file from anywhere into the definitions folder
+    // under its own file name and appends its entry.
+    TQvImportResult ImportBackupFile(const std::string& AFilePath);
+
+    TQvLocalBackups& LocalBackups() const { return *FLocalBackups; }
+    // Replaces the list; the old one and its entries are freed.
+    void SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups);
+
+private:
+    std::unique_ptr<TQvLocalBackups> FLocalBackups;
+};
+
+// When the definition's schedule runs next, counted from the last execution
+// of its catalogue entry (or from its creation when it never ran), in local
+// time. False when the catalogue has no entry of the definition's ID or the
+// schedule has no next run; VOverdue tells a run missed and due at once.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository, bool& VOverdue,
+                          TDateTime& VNextDate);
+// The same with a repository loaded for the question and freed after it.
+bool GetNextExecutionDate(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNextDate);
+
+}  // namespace qv

@@ -69,6 +69,11 @@ TDateTime DateOf(TDateTime value) {
 }
 
 TDateTime UnixSecondsToDateTime(std::int64_t seconds) {
+    // A document may hold any 64-bit number: moments outside the years 1 to
+    // 9999 read as the nearest end of that range instead of overflowing.
+    constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01 00:00:00
+    constexpr std::int64_t kLast = 253402300799;   // 9999-12-31 23:59:59
+    seconds = seconds < kFirst ? kFirst : (seconds > kLast ? kLast : seconds);
     return MsToDateTime(DateTimeToMs(kUnixEpochDateTime) + seconds * 1000);
 }
 

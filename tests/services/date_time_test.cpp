@@ -22,6 +22,11 @@ TEST(DateTimeTest, DocumentSecondsConvertBothWays) {
     EXPECT_EQ(FormatIsoDateTime(UnixSecondsToDateTime(DateTimeToUnixSeconds(before1970))), "1965-03-14 15:09:26");
 }
 
+TEST(DateTimeTest, HostileSecondsStayWithinTheCalendar) {
+    EXPECT_EQ(FormatIsoDateTime(UnixSecondsToDateTime(INT64_MAX)), "9999-12-31 23:59:59");
+    EXPECT_EQ(FormatIsoDateTime(UnixSecondsToDateTime(INT64_MIN)), "0001-01-01 00:00:00");
+}
+
 TEST(DateTimeTest, EncodeAndDecodeAgree) {
     const TDateTime v = EncodeDateTime(2024, 2, 29, 23, 59, 58, 999);
     const DateTimeParts p = DecodeDateTime(v);

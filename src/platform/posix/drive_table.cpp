@@ -1,7 +1,11 @@
 #include "platform/posix/drive_table.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/posix/host_volume.h"
 
@@ -133,26 +137,54 @@ std::optional<VolumeInfo> VolumeInformationOf(const Drive& drive, const DriveSna
     return info;
 }
 
+std::optional<std::string> DriveTable::MountInfoIfChanged(bool force) {
+    // The kernel flags the open mount table (POLLPRI) whenever a file system
+    // is mounted or unmounted, so it is read again only then: every file call
+    // asks for the table, and reading it each time cost a fifth of a
+    // repository reload.
+    if (mountInfoFd_ < 0) {
+        mountInfoFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        force = true;
+    }
+    if (mountInfoFd_ < 0) return ReadHostFile("/proc/self/mountinfo").value_or("");
+    pollfd watch{mountInfoFd_, POLLPRI, 0};
+    const bool changed = ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0;
+    if (!force && !changed) return std::nullopt;
+    std::string text;
+    if (::lseek(mountInfoFd_, 0, SEEK_SET) == 0) {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(mountInfoFd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return text;
+}
+
+DriveTable::~DriveTable() {
+    if (mountInfoFd_ >= 0) ::close(mountInfoFd_);
+}
+
 std::shared_ptr<const DriveSnapshot> DriveTable::Current() {
-    // The sources are read outside the lock so that concurrent callers only
-    // wait for each other when a rebuild is needed.
     const std::string mapPath = DriveMapFilePath();
     const FileStamp mapStamp = StampOf(mapPath);
-    std::string mountInfo = ReadHostFile("/proc/self/mountinfo").value_or("");
 
     std::lock_guard lock(mutex_);
-    if (snapshot_ && mapPath == mapPath_ && mapStamp == mapStamp_ && mountInfo == mountInfo_) {
+    std::optional<std::string> mountInfo = MountInfoIfChanged(!snapshot_);
+    if (snapshot_ && mapPath == mapPath_ && mapStamp == mapStamp_ && !mountInfo) {
         return snapshot_;
     }
+    if (mountInfo) mountInfo_ = std::move(*mountInfo);
     std::optional<std::string> mapText;
     if (mapStamp.exists) mapText = ReadHostFile(mapPath);
     // A map that exists but cannot be read still replaces the automatic
     // table: the user asked for a staged set of drives, not the host's.
     if (mapStamp.exists && !mapText) mapText = std::string();
-    snapshot_ = BuildDriveSnapshot(mountInfo, mapText);
+    snapshot_ = BuildDriveSnapshot(mountInfo_, mapText);
     mapPath_ = mapPath;
     mapStamp_ = mapStamp;
-    mountInfo_ = std::move(mountInfo);
     return snapshot_;
 }
 

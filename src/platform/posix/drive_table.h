@@ -54,11 +54,21 @@ bool DriveIsReady(const Drive& drive);
 
 class DriveTable {
 public:
+    DriveTable() = default;
+    ~DriveTable();
+    DriveTable(const DriveTable&) = delete;
+    DriveTable& operator=(const DriveTable&) = delete;
+
     // The current snapshot; safe to call from any thread.
     std::shared_ptr<const DriveSnapshot> Current();
 
 private:
+    // The mount table's text when it changed since the last read (or when
+    // forced); nullopt when it did not. Called under the mutex.
+    std::optional<std::string> MountInfoIfChanged(bool force);
+
     std::mutex mutex_;
+    int mountInfoFd_ = -1;
     std::string mapPath_;
     FileStamp mapStamp_;
     std::string mountInfo_;

@@ -227,7 +227,7 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     ItemsToBackupTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     ItemsToBackupTree->setSelectionMode(QAbstractItemView::SingleSelection);
     ItemsToBackupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ItemsToBackupTree->setIconSize(FIconsStore->GetSmallIcons().ImageSize());
+    ItemsToBackupTree->setIconSize(FIconsStore->SmallIconSize());
     ItemsToBackupTree->setAccessibleName(QStringLiteral("Eléments sauvegardés"));
     ItemsToBackupTree->header()->setSectionsMovable(true);
     // The path column takes the room left by the second one, whose width

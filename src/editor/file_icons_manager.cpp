@@ -54,10 +54,16 @@ TLxFileIconsManager::TLxFileIconsManager() {
         QIcon::setThemeSearchPaths(paths);
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }
-    InitImageLists();
+}
+
+void TLxFileIconsManager::EnsureImageLists() const {
+    std::lock_guard lock(FLockCS);
+    if (FInitialized) return;
+    const_cast<TLxFileIconsManager*>(this)->InitImageLists();
 }
 
 void TLxFileIconsManager::InitImageLists() {
+    FInitialized = true;
     FSmallShellObjects.FImages.clear();
     FBigShellObjects.FImages.clear();
     QIcon folder = QFileIconProvider().icon(QFileIconProvider::Folder);
@@ -114,6 +120,7 @@ QIcon TLxFileIconsManager::TypeIcon(const QString& ext, bool useFileAttributes) 
 
 int TLxFileIconsManager::GetIconForFile(const std::string& AFilePath, bool AUseFileAttributes) {
     std::lock_guard lock(FLockCS);
+    EnsureImageLists();
     const QString ext = ExtensionKey(AFilePath);
     for (qsizetype i = 0; i < FIconsList.size(); ++i) {
         if (SameTextAscii(FIconsList[i], ext)) return static_cast<int>(i) + 1;

@@ -47,8 +47,15 @@ public:
     int GetIconForFile(const std::string& AFilePath, bool AUseFileAttributes);
     int GetSmallFolderIconIndex() const { return 0; }
     int GetBigFolderIconIndex() const { return 0; }
-    const TLxImageList& GetSmallIcons() const { return FSmallShellObjects; }
-    const TLxImageList& GetBigIcons() const { return FBigShellObjects; }
+    QSize SmallIconSize() const { return FSmallShellObjects.ImageSize(); }
+    const TLxImageList& GetSmallIcons() const {
+        EnsureImageLists();
+        return FSmallShellObjects;
+    }
+    const TLxImageList& GetBigIcons() const {
+        EnsureImageLists();
+        return FBigShellObjects;
+    }
     // The extensions cached so far, in the order they were met.
     QStringList CachedExtensions() const;
 
@@ -58,12 +65,17 @@ public:
 
 private:
     void InitImageLists();
+    // The folder icon is fetched when an icon is first asked for, not at
+    // creation: asking the icon theme costs a search of its folders, and the
+    // window should not pay it before it is shown.
+    void EnsureImageLists() const;
     static QIcon TypeIcon(const QString& ext, bool useFileAttributes);
 
     mutable std::recursive_mutex FLockCS;
     TLxImageList FSmallShellObjects{16};
     TLxImageList FBigShellObjects{32};
     QStringList FIconsList;
+    mutable bool FInitialized = false;
 };
 
 }  // namespace qv::editor

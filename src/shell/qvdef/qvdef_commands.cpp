@@ -60,6 +60,22 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
+// A file named on the command line: a Windows path as it is, a host path in
+// its drive form.
+bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
+    const bool windows = (arg.size() >= 2 && arg[1] == ':') || (arg.size() >= 2 && arg[0] == '\\' && arg[1] == '\\');
+    if (windows) {
+        path = arg;
+        return true;
+    }
+    if (auto converted = platform::Platform::Get().ToWindowsPath(arg)) {
+        path = *converted;
+        return true;
+    }
+    err << "Aucun lecteur ne contient \"" << arg << "\".\n";
+    return false;
+}
+
 std::vector<Command> DriveCommands() {
     return {{"drives", "qvdef drives",
              "Liste les lecteurs : lettre, type, système de fichiers, nom de volume, numéro de série, dossier hôte.",

@@ -15,22 +15,6 @@ namespace {
 
 using json::Json;
 
-// A file named on the command line: a Windows path as it is, a host path in
-// its drive form.
-bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
-    const bool windows = (arg.size() >= 2 && arg[1] == ':') || (arg.size() >= 2 && arg[0] == '\\' && arg[1] == '\\');
-    if (windows) {
-        path = arg;
-        return true;
-    }
-    if (auto converted = platform::Platform::Get().ToWindowsPath(arg)) {
-        path = *converted;
-        return true;
-    }
-    err << "Aucun lecteur ne contient \"" << arg << "\".\n";
-    return false;
-}
-
 // Loads a definition; prints the model's message and returns null on failure.
 std::unique_ptr<TQvBackup> Load(const std::string& path, std::ostream& err) {
     auto backup = std::make_unique<TQvBackup>();

@@ -17,6 +17,10 @@ struct Command {
     std::function<int(const Args&, std::ostream&, std::ostream&)> run;
 };
 
+// A file named on the command line: a Windows path as it is, a host path in
+// its drive form; false (with the reason on err) when no drive holds it.
+bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err);
+
 std::vector<Command> DriveCommands();
 std::vector<Command> DefinitionCommands();
 std::vector<Command> SizeCommands();

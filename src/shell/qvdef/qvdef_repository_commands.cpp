@@ -29,22 +29,6 @@ constexpr const char* kDeleteFailed = "La sauvegarde \"%s\" n'a pas pu être sup
 constexpr const char* kLockFailed = "Le verrouillage de la sauvegarde \"%s\" n'a pas pu être modifié.";
 constexpr const char* kNotRunning = "La sauvegarde \"%s\" n'est pas en cours d'exécution.";
 
-// A file named on the command line: a Windows path as it is, a host path in
-// its drive form.
-bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
-    const bool windows = (arg.size() >= 2 && arg[1] == ':') || (arg.size() >= 2 && arg[0] == '\\' && arg[1] == '\\');
-    if (windows) {
-        path = arg;
-        return true;
-    }
-    if (auto converted = platform::Platform::Get().ToWindowsPath(arg)) {
-        path = *converted;
-        return true;
-    }
-    err << "Aucun lecteur ne contient \"" << arg << "\".\n";
-    return false;
-}
-
 bool Usage(const Args& args, std::size_t count, const char* usage, std::ostream& err) {
     if (args.size() == count) return true;
     err << "Utilisation : " << usage << '\n';

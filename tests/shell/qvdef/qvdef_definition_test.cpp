@@ -4,22 +4,14 @@
 
 #include "model/json_document.h"
 #include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Qvdef(const std::vector<std::string>& args) {
-    std::ostringstream o, e;
-    const int code = qvdef::Run(args, o, e);
-    return {code, o.str(), e.str()};
-}
+using Result = test::QvdefResult;
+using test::Qvdef;
 
 // A daily backup at 20:00 since 2026-01-01, made-up engine state included.
 constexpr const char* kDaily = R"({"creationDate": 1765000000, "locked": false, "engine": {"k": "\u00e9"},

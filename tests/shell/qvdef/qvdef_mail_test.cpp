@@ -4,22 +4,14 @@
 
 #include "services/smtp_server.h"
 #include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Qvdef(const std::vector<std::string>& args) {
-    std::ostringstream o, e;
-    const int code = qvdef::Run(args, o, e);
-    return {code, o.str(), e.str()};
-}
+using Result = test::QvdefResult;
+using test::Qvdef;
 
 void WriteConf(const test::StagedHost& host, const std::string& entries) {
     host.dir().Write("c/ProgramData/Quorvel Vadi/5/qv.conf", "[EMailReporting]\r\n" + entries);

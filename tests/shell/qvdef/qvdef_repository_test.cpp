@@ -7,6 +7,7 @@
 #include "repository/repository_fixture.h"
 #include "repository/task_server.h"
 #include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -15,17 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::StagedRepository;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Qvdef(const std::vector<std::string>& args) {
-    std::ostringstream o, e;
-    const int code = qvdef::Run(args, o, e);
-    return {code, o.str(), e.str()};
-}
+using Result = test::QvdefResult;
+using test::Qvdef;
 
 constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
 

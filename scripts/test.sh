@@ -2,7 +2,9 @@
 # Sets up, builds and runs every test:
 #  1. the full build (editor included) and its tests;
 #  2. everything but the editor, built without Qt under AddressSanitizer and
-#     UndefinedBehaviorSanitizer (which also proves the core free of Qt).
+#     UndefinedBehaviorSanitizer (which also proves the core free of Qt);
+#  3. the worker-thread tests under ThreadSanitizer;
+#  4. a short libFuzzer run over the document reader (QV_FUZZ_SECONDS).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"

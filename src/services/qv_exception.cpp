@@ -11,13 +11,13 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '%' && i + 1 < pattern.size()) {
-            const char spec = pattern[i + 1];
-            if (spec == '%') {
+            const char conversion = pattern[i + 1];
+            if (conversion == '%') {
                 out.push_back('%');
                 ++i;
                 continue;
             }
-            if (spec == 's' || spec == 'd' || spec == 'u') {
+            if (conversion == 's' || conversion == 'd' || conversion == 'u') {
                 if (next != args.end()) out += *next++;
                 ++i;
                 continue;

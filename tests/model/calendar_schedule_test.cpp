@@ -426,7 +426,7 @@ TEST(CalendarScheduleTest, SettersRefuseValuesOutsideTheModel) {
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
+    explicit Random(std::uint64_t origin) : engine_(origin) {}
     // Uniform enough in [lo, hi] for test data; independent of the library's
     // distribution algorithms so that the cases are the same everywhere.
     std::int64_t Between(std::int64_t lo, std::int64_t hi) {

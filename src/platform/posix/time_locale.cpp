@@ -184,15 +184,15 @@ std::string WindowsDatePicture(std::string_view format) {
             out += c;
             continue;
         }
-        char spec = format[++i];
+        char directive = format[++i];
         bool unpadded = false;
         // GNU flags: "-" drops the padding, "_" and "0" change it.
-        while ((spec == '-' || spec == '_' || spec == '0' || spec == 'E' || spec == 'O') &&
+        while ((directive == '-' || directive == '_' || directive == '0' || directive == 'E' || directive == 'O') &&
                i + 1 < format.size()) {
-            unpadded = unpadded || spec == '-' || spec == '_';
-            spec = format[++i];
+            unpadded = unpadded || directive == '-' || directive == '_';
+            directive = format[++i];
         }
-        switch (spec) {
+        switch (directive) {
         case 'd': out += unpadded ? "d" : "dd"; break;
         case 'e': out += "d"; break;
         case 'm': out += unpadded ? "M" : "MM"; break;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "editor/app_theme.h"
+#include "editor/dialog_parts.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
 #include "shell/task_dialogs.h"
@@ -66,7 +67,6 @@ const QStringList& MonthItems() {
     return items;
 }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
 
 QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
     auto* edit = new QLineEdit(QStringLiteral("1"), parent);
@@ -195,18 +195,11 @@ TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner, co
     BuildParametersTab();
     BuildMissSchedulingTab();
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("&OK"), this);
-    CancelButton = new QPushButton(QStringLiteral("&Annuler"), this);
+    AddOkCancelRow(this, layout, OkButton, CancelButton);
     OkButton->setDefault(true);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(KindComboBox, &QComboBox::currentIndexChanged, this, [this] { KindComboBoxChange(); });
     for (QRadioButton* r : findChildren<QRadioButton*>())
         connect(r, &QRadioButton::toggled, this, [this] { UpdateSchedulingControls(); });
@@ -660,7 +653,7 @@ void TAdvancedSchedulingEditorForm::OkButtonClick() {
 bool TAdvancedSchedulingEditorForm::ConfigureScheduling(TLxSchedulingSettings& ASettings) {
     std::optional<TAdvancedSchedulingEditorForm> form;
     try {
-        form.emplace(Owner(), ASettings);
+        form.emplace(DialogOwner(), ASettings);
     } catch (const schedule::ScheduleError& e) {
         // Called from the window's handlers: an error escaping them would end
         // the program, so it is shown here and the dialog stays closed.

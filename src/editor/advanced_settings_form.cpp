@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "editor/app_theme.h"
+#include "editor/dialog_parts.h"
 #include "services/datetime_pattern.h"
 #include "services/qv_exception.h"
 #include "services/qv_utils.h"
@@ -25,10 +26,7 @@ namespace qv::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
 
 QSpinBox* Spin(QWidget* parent, int min, int max, const QString& name) {
     auto* spin = new QSpinBox(parent);
@@ -68,20 +66,13 @@ TAdvancedSettingsForm::TAdvancedSettingsForm(QWidget* AOwner, TQvBackup& ABackup
     BuildOpenFilesTab();
     BuildReportingTab();
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Annuler"), this);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     // Enter cancels: the settings change only on a deliberate "OK".
     btnCancel->setDefault(true);
     btnOK->setAutoDefault(false);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbEnableWriteInactivityPeriod, &QCheckBox::toggled, this, [this] { UpdateAdvancedControls(); });
     connect(cbEnableReporting, &QCheckBox::toggled, this, [this] { UpdateAdvancedControls(); });
     connect(lbeTimeStampSuffix, &QLineEdit::textChanged, this, [this] { lbeTimeStampSuffixChange(); });
@@ -282,7 +273,7 @@ void TAdvancedSettingsForm::btnOKClick() {
 }
 
 bool TAdvancedSettingsForm::EditAdvancedSettings(TQvBackup& ABackup, TQvStorageMode ACurrentStorageMode) {
-    TAdvancedSettingsForm form(Owner(), ABackup, ACurrentStorageMode);
+    TAdvancedSettingsForm form(DialogOwner(), ABackup, ACurrentStorageMode);
     return form.exec() == QDialog::Accepted;
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "editor/dialog_parts.h"
 #include "editor/edit_backup_source_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -29,8 +30,6 @@ namespace qv::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // Identifiers of the size computations, never reused while the program runs
 // so that a late report of a removed item cannot land on a new one.

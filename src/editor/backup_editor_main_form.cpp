@@ -18,11 +18,14 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "editor/advanced_scheduling_editor_form.h"
+#include "editor/advanced_settings_form.h"
 #include "editor/app_theme.h"
 #include "editor/backup_content_frame.h"
+#include "editor/config_backup_filters_form.h"
+#include "editor/dialog_parts.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_repository.h"
-#include "editor/pending_dialogs.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/email_agent.h"
@@ -39,8 +42,6 @@ namespace qv::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kCannotContinue = "Impossible de continuer";
 constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
@@ -671,6 +672,7 @@ bool TBackupEditorMainForm::SaveToFile() {
     if (!ValidateInputs()) return false;
     bool modeChanged = false;
     try {
+        const TTargetDriveKind targetKind = GetTargetDriveKind(S(edtTargetPath->text()));
         std::string file;
         if (!FFilePath.empty()) {
             file = FFilePath;
@@ -704,10 +706,10 @@ bool TBackupEditorMainForm::SaveToFile() {
                 return false;
             }
             FBackup->SetID(id);
-            if (GetTargetDriveKind(S(edtTargetPath->text())) == dkRemovable && FBackup->LocateTargetDiskMode() == ltNone)
+            if (targetKind == dkRemovable && FBackup->LocateTargetDiskMode() == ltNone)
                 FBackup->SetLocateTargetDiskMode(ltByDriveLetter);
         }
-        if (GetTargetDriveKind(S(edtTargetPath->text())) == dkFixed && FBackup->LocateTargetDiskMode() != ltNone) {
+        if (targetKind == dkFixed && FBackup->LocateTargetDiskMode() != ltNone) {
             FBackup->SetLocateTargetDiskMode(ltNone);
             FBackup->SetLocateTargetDiskValue("");
         }

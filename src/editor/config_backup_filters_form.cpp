@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "editor/app_theme.h"
+#include "editor/dialog_parts.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
@@ -18,18 +19,6 @@
 namespace qv::editor {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Leading and trailing spaces and tabs are typing noise for the count.
-std::string TrimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
 
 // The delay after the last key press before the preview is counted again,
 // so that typing a filter does not start a walk per letter.
@@ -41,7 +30,8 @@ constexpr int kPreviewDelayMs = 400;
 
 TFilterPreview::TFilterPreview(TQvFilterMode AMode, const TStringList& AFilters) : FMode(AMode) {
     for (const auto& raw : AFilters) {
-        std::string filter = TrimBlanks(raw);
+        // Surrounding blanks are typing noise for the count.
+        std::string filter = Trim(raw);
         if (filter.empty()) continue;
         if (filter.find('\\') == std::string::npos) {
             FMasks.push_back(std::move(filter));
@@ -58,7 +48,7 @@ bool TFilterPreview::MatchesMask(const std::string& AMask, const std::string& AT
     std::size_t m = 0, t = 0;
     std::size_t starMask = std::string::npos, starText = 0;
     while (t < AText.size()) {
-        if (m < AMask.size() && (AMask[m] == '?' || (AMask[m] != '*' && Fold(AMask[m]) == Fold(AText[t])))) {
+        if (m < AMask.size() && (AMask[m] == '?' || (AMask[m] != '*' && text::AsciiLower(AMask[m]) == text::AsciiLower(AText[t])))) {
             ++m;
             ++t;
         } else if (m < AMask.size() && AMask[m] == '*') {
@@ -178,14 +168,8 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     tab->addWidget(lblPreview);
     layout->addWidget(pcIncludedOrExcludedFiles, 1);
 
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Annuler"), this);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnOK->setDefault(true);
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
 
     cmbFilterMode->setCurrentIndex(static_cast<int>(FBackup.FilterMode()));
     mmFilters->setPlainText(ListText(FBackup.Filters()));
@@ -206,7 +190,6 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     });
     connect(mmFilters, &QPlainTextEdit::textChanged, this, restartPreview);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateControls();
     StartPreview();
 }

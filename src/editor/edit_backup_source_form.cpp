@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "editor/app_theme.h"
+#include "editor/dialog_parts.h"
 #include "platform/platform.h"
 #include "services/network_resources.h"
 #include "services/qv_utils.h"
@@ -26,10 +27,7 @@ namespace qv::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
 
 void RefuseInput(const std::string& description) {
     ShowError(MakeTaskDialogsTexts("Impossible de continuer", description));
@@ -78,16 +76,9 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     edtPath->setReadOnly(true);
     edtPath->setAccessibleName(QStringLiteral("Elément choisi"));
     layout->addWidget(edtPath);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Annuler"), this);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnOK->setDefault(true);
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         edtPath->setText(SelectedHostPath());
         btnOK->setEnabled(!edtPath->text().isEmpty());
@@ -210,17 +201,10 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     pcEditSource->addTab(tsAdvanced, QStringLiteral("Avancé"));
     layout->addWidget(pcEditSource, 1);
 
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Annuler"), this);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnOK->setDefault(true);
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
     connect(btnBrowseNetwork, &QPushButton::clicked, this, [this] { btnBrowseNetworkClick(); });
     connect(btnTest, &QPushButton::clicked, this, [this] { btnTestClick(); });
@@ -336,7 +320,7 @@ void TEditBackupSourceForm::btnTestClick() {
 }
 
 bool TEditBackupSourceForm::EditBackupSource(TQvBackupSource& ASource) {
-    TEditBackupSourceForm form(Owner(), ASource);
+    TEditBackupSourceForm form(DialogOwner(), ASource);
     form.exec();
     return form.FValidated;
 }

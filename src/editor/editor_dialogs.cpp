@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/app_theme.h"
+#include "editor/dialog_parts.h"
 #include "platform/platform.h"
 #include "services/network_resources.h"
 #include "services/qv_utils.h"
@@ -25,23 +26,7 @@ namespace qv::editor {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
-
-// "&OK" and "&Annuler" at the bottom right.
-QHBoxLayout* AddButtonRow(QDialog* dialog, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    ok = new QPushButton(QStringLiteral("&OK"), dialog);
-    cancel = new QPushButton(QStringLiteral("&Annuler"), dialog);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return row;
-}
 
 QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -73,7 +58,7 @@ TNetAuthForm::TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBa
     tab->addWidget(btnTest, 0, Qt::AlignLeft);
     tab->addStretch(1);
     layout->addWidget(pcGeneral, 1);
-    AddButtonRow(this, layout, btnOK, btnCancel);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     // Enter cancels: the credentials change only on a deliberate "OK".
     btnCancel->setDefault(true);
     btnOK->setAutoDefault(false);
@@ -111,7 +96,7 @@ void TNetAuthForm::Store() {
 }
 
 void TNetAuthForm::EditNetAuthSettings(const std::string& ATargetPath, TQvBackup& ABackup) {
-    TNetAuthForm form(Owner(), ATargetPath, ABackup);
+    TNetAuthForm form(DialogOwner(), ATargetPath, ABackup);
     form.exec();
 }
 
@@ -162,7 +147,7 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
                              "logiciel utilisera ce lecteur comme nouvelle cible de sauvegarde."));
     v->addStretch(1);
     layout->addWidget(tabs, 1);
-    AddButtonRow(this, layout, btnOK, btnCancel);
+    AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnCancel->setDefault(true);
     btnOK->setAutoDefault(false);
 
@@ -210,9 +195,9 @@ void TRemovableDiskOptionsForm::LoadDiskSettings() {
         // A drive without its medium (a card reader without a card) has no
         // serial number: "0000-0000" would look like one, so nothing is shown.
         platform::ScopedErrorMode errorMode;
-        if (platform::Platform::Get().GetVolumeInformation(root)) {
-            lbeDiskName->setText(Q(GetVolumeName(root)));
-            lbeDiskID->setText(Q(VolumeSerialToText(GetVolumeSerialNumber(root))));
+        if (const auto volume = platform::Platform::Get().GetVolumeInformation(root)) {
+            lbeDiskName->setText(Q(volume->label));
+            lbeDiskID->setText(Q(VolumeSerialToText(volume->serial)));
         }
         for (QComboBox* picker : {cmbDiskName, cmbDiskID}) {
             const int index = picker->findData(Q(root.substr(0, 1)));
@@ -275,7 +260,7 @@ void TRemovableDiskOptionsForm::showEvent(QShowEvent* event) {
 }
 
 void TRemovableDiskOptionsForm::EditRemovableDiskSettings(TQvBackup& ABackup, const std::string& ASelectedPath) {
-    TRemovableDiskOptionsForm form(Owner(), ABackup, ASelectedPath);
+    TRemovableDiskOptionsForm form(DialogOwner(), ABackup, ASelectedPath);
     form.exec();
 }
 

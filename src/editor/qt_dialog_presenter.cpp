@@ -1,5 +1,7 @@
 #include "editor/qt_dialog_presenter.h"
 
+#include "editor/dialog_parts.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -30,7 +32,6 @@ QIcon IconFor(MainIcon icon) {
     return {};
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -30,16 +30,7 @@ bool TLxSyncDispatcher::Synchronize(const std::function<void()>& fn) {
     auto call = std::make_shared<Call>();
     call->fn = fn;
     call->waited = true;
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) return false;
-        queue_.push_back(call);
-        ++generation_;
-        hook = wakeHook_;
-    }
-    changed_.notify_all();
-    if (hook) hook();
+    if (!Enqueue(call)) return false;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return call->done; });
     if (call->error) std::rethrow_exception(call->error);
@@ -49,6 +40,10 @@ bool TLxSyncDispatcher::Synchronize(const std::function<void()>& fn) {
 bool TLxSyncDispatcher::Post(std::function<void()> fn) {
     auto call = std::make_shared<Call>();
     call->fn = std::move(fn);
+    return Enqueue(call);
+}
+
+bool TLxSyncDispatcher::Enqueue(const std::shared_ptr<Call>& call) {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
@@ -57,6 +52,8 @@ bool TLxSyncDispatcher::Post(std::function<void()> fn) {
         ++generation_;
         hook = wakeHook_;
     }
+    // The hook only schedules a drain; it runs outside the lock because it
+    // may post to the window's event loop.
     changed_.notify_all();
     if (hook) hook();
     return true;

@@ -67,6 +67,8 @@ public:
 
 private:
     struct Call;
+    // Queues a call and wakes the window thread; false once closed.
+    bool Enqueue(const std::shared_ptr<Call>& call);
 
     const std::thread::id owner_;
     std::mutex mutex_;

@@ -62,9 +62,12 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
 
 // A file named on the command line: a Windows path as it is, a host path in
 // its drive form.
+bool LooksLikeWindowsPath(const std::string& arg) {
+    return (arg.size() >= 2 && arg[1] == ':') || (!arg.empty() && arg[0] == '\\');
+}
+
 bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
-    const bool windows = (arg.size() >= 2 && arg[1] == ':') || (arg.size() >= 2 && arg[0] == '\\' && arg[1] == '\\');
-    if (windows) {
+    if (LooksLikeWindowsPath(arg)) {
         path = arg;
         return true;
     }

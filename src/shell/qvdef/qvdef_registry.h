@@ -17,6 +17,9 @@ struct Command {
     std::function<int(const Args&, std::ostream&, std::ostream&)> run;
 };
 
+// A path argument already in the Windows form (a drive letter, or a leading
+// backslash as UNC and root-relative paths have).
+bool LooksLikeWindowsPath(const std::string& arg);
 // A file named on the command line: a Windows path as it is, a host path in
 // its drive form; false (with the reason on err) when no drive holds it.
 bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err);

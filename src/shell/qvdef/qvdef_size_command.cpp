@@ -28,10 +28,6 @@ namespace qv::qvdef {
 
 namespace {
 
-bool LooksLikeWindowsPath(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
-}
-
 struct ItemResult {
     std::string windowsPath;
     bool computed = false;

@@ -1,25 +1,5 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64. The "-posix"
-# compilers use the winpthreads threading model, which std::thread needs.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows with Debian's MinGW-w64: the core, qvdef
+# and their tests.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(QV_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QV_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${QV_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The programs run under Wine (and on a bare Windows) without the MinGW
-# runtime DLLs next to them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# ctest runs the cross-built test programs through Wine when it is there.
-find_program(QV_WINE NAMES wine wine64)
-if(QV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

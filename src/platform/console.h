@@ -2,11 +2,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
 // True when standard input is an interactive terminal.
 bool StandardInputIsTerminal();
+
+// Lets a console show the UTF-8 text the programs write: a Windows console
+// otherwise reads the bytes in its own code page, and every accented letter
+// comes out as two wrong ones. Terminals of other hosts take UTF-8 already.
+void UseUtf8ConsoleOutput();
+
+// The arguments after the program name, in UTF-8. Windows hands main()
+// its arguments in the ANSI code page, which cannot hold every name a user
+// types; the wide command line can.
+std::vector<std::string> ProcessArguments(int argc, char** argv);
 
 // The whole command line of the process as Windows gives it to a program
 // (GetCommandLineW): the program path first, then the parameters. On hosts

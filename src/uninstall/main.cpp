@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     using namespace qv::uninstall;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    qv::platform::UseUtf8ConsoleOutput();
+    const std::vector<std::string> args = qv::platform::ProcessArguments(argc, argv);
     if (const auto code = HandleInformationRequest(args, std::cout)) return *code;
 
     // The one place where the build decides: Qt when it has Qt and a

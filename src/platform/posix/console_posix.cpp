@@ -7,6 +7,12 @@ namespace qv::platform {
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
+void UseUtf8ConsoleOutput() {}
+
+std::vector<std::string> ProcessArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
 namespace {
 
 std::string QuoteWhole(const std::string& arg) {

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 #include "platform/win32/win32_api.h"
 
+#include <shellapi.h>
+
 namespace qv::platform {
 
 bool StandardInputIsTerminal() {
@@ -10,6 +12,18 @@ bool StandardInputIsTerminal() {
     // NUL is a character device too; only a console has a console mode.
     DWORD mode = 0;
     return ::GetConsoleMode(input, &mode) != FALSE;
+}
+
+void UseUtf8ConsoleOutput() { ::SetConsoleOutputCP(CP_UTF8); }
+
+std::vector<std::string> ProcessArguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(win32::Narrow(wide[i]));
+    ::LocalFree(wide);
+    return args;
 }
 
 std::string ProcessCommandLine(int, char**) {

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "shell/qvdef/qvdef_commands.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    qv::platform::UseUtf8ConsoleOutput();
+    const std::vector<std::string> args = qv::platform::ProcessArguments(argc, argv);
     try {
         return qv::qvdef::Run(args, std::cout, std::cerr);
     } catch (const std::exception& e) {

@@ -22,8 +22,6 @@ using namespace std::chrono_literals;
 
 std::unique_ptr<Platform> Backend() { return CreatePlatform(); }
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 std::string TempFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
@@ -86,38 +84,45 @@ TEST(Win32Drives, HotplugQueryOfCNeverCrashes) {
 
 // ---- Registry ---------------------------------------------------------
 
+// Runs the system's own registry tool, "reg.exe <arguments>", and gives
+// its exit code: the values are staged the way an administrator (or an
+// installer script) would write them, apart from the code under test.
+DWORD RunReg(const std::wstring& arguments) {
+    std::wstring line = L"reg.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &process)) {
+        return ::GetLastError();
+    }
+    ::WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
+}
+
+// The same key in both registry views, with different contents in each.
 class Win32Registry : public ::testing::Test {
 protected:
-    static constexpr const wchar_t* kKey = L"Software\\QvWin32BackendTest";
+    static constexpr const wchar_t* kKey = L"HKLM\\Software\\QvWin32BackendTest";
 
     void SetUp() override {
-        Write(KEY_WOW64_64KEY, L"Text", REG_SZ, L"natif 64 é");
-        Write(KEY_WOW64_32KEY, L"Text", REG_SZ, L"vue 32");
-        Write(KEY_WOW64_64KEY, L"Expand", REG_EXPAND_SZ, L"%SystemRoot%\\x");
-        HKEY key = Open(KEY_WOW64_64KEY);
-        const DWORD number = 7;
-        ::RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-        ::RegCloseKey(key);
+        ASSERT_EQ(Add(L"/v Text /d \"natif 64 \u00E9\"", L"64"), 0u);
+        ASSERT_EQ(Add(L"/v Text /d \"vue 32\"", L"32"), 0u);
+        ASSERT_EQ(Add(L"/v Expand /t REG_EXPAND_SZ /d \"%SystemRoot%\\x\"", L"64"), 0u);
+        ASSERT_EQ(Add(L"/v Number /t REG_DWORD /d 7", L"64"), 0u);
     }
 
     void TearDown() override {
-        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0);
-        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY, 0);
+        RunReg(std::wstring(L"delete ") + kKey + L" /f /reg:64");
+        RunReg(std::wstring(L"delete ") + kKey + L" /f /reg:32");
     }
 
-    static HKEY Open(REGSAM view) {
-        HKEY key = nullptr;
-        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
-                                    nullptr),
-                  ERROR_SUCCESS);
-        return key;
-    }
-
-    static void Write(REGSAM view, const wchar_t* name, DWORD type, const std::wstring& value) {
-        HKEY key = Open(view);
-        ::RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        ::RegCloseKey(key);
+    static DWORD Add(const std::wstring& value, const std::wstring& view) {
+        return RunReg(std::wstring(L"add ") + kKey + L" " + value + L" /f /reg:" + view);
     }
 };
 
@@ -130,6 +135,9 @@ TEST_F(Win32Registry, EachViewReadsItsOwnValue) {
     EXPECT_EQ(wow.status, RegistryStatus::Ok);
     EXPECT_EQ(wow.text, "vue 32");
     EXPECT_TRUE(os->RegistryKeyExists(RegistryView::Wow32, "Software\\QvWin32BackendTest"));
+    // Only the 64-bit view has the other values.
+    EXPECT_EQ(os->ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Expand").status,
+              RegistryStatus::ValueMissing);
 }
 
 TEST_F(Win32Registry, ExpandableStringsAreReadAsStored) {
@@ -207,80 +215,8 @@ TEST(Win32Files, SystemTextHasNoFinalLineBreak) {
 
 // ---- Named pipe ---------------------------------------------------------
 
+// The exchanges with a live server are in task_pipe_test.cpp.
 constexpr std::size_t kReply = 1038;
-
-std::string PipeName() { return "\\\\.\\pipe\\qvTaskInterop" + std::to_string(::GetCurrentProcessId()); }
-
-// One server instance answering `replies` connections with `replyBytes`
-// bytes each, after `delay`.
-class PipeServer {
-public:
-    PipeServer(std::size_t replyBytes, int replies, std::chrono::milliseconds delay = 0ms) {
-        pipe_ = ::CreateNamedPipeW(W(PipeName()).c_str(), PIPE_ACCESS_DUPLEX,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-        thread_ = std::thread([this, replyBytes, replies, delay] {
-            for (int i = 0; i < replies; ++i) {
-                if (!::ConnectNamedPipe(pipe_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
-                char request = 0;
-                DWORD n = 0;
-                if (::ReadFile(pipe_, &request, 1, &n, nullptr) && n == 1) requests_.push_back(request);
-                std::this_thread::sleep_for(delay);
-                std::string reply(replyBytes, '\0');
-                const std::u16string id = u"Ma sauvegarde";
-                for (std::size_t k = 0; k < id.size() && 2 * k + 1 < reply.size(); ++k) {
-                    reply[2 * k] = static_cast<char>(id[k] & 0xFF);
-                    reply[2 * k + 1] = static_cast<char>(id[k] >> 8);
-                }
-                ::WriteFile(pipe_, reply.data(), static_cast<DWORD>(reply.size()), &n, nullptr);
-                ::FlushFileBuffers(pipe_);
-                ::DisconnectNamedPipe(pipe_);
-            }
-        });
-    }
-    ~PipeServer() {
-        thread_.join();
-        ::CloseHandle(pipe_);
-    }
-    std::string requests() const { return requests_; }
-
-private:
-    HANDLE pipe_;
-    std::thread thread_;
-    std::string requests_;
-};
-
-TEST(Win32Pipe, FullReplyOfTheTaskRecord) {
-    std::string reply;
-    std::string requests;
-    {
-        PipeServer server(kReply, 1);
-        const auto got = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
-        ASSERT_TRUE(got.has_value());
-        reply = *got;
-        (void)requests;
-    }
-    ASSERT_EQ(reply.size(), kReply);
-    EXPECT_EQ(reply.substr(0, 4), std::string("M\0a\0", 4));
-}
-
-TEST(Win32Pipe, TheRequestIsTheSingleByteOne) {
-    PipeServer* seen = nullptr;
-    {
-        PipeServer server(kReply, 1);
-        seen = &server;
-        Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
-        // Wait for the server thread to have recorded what it read.
-        for (int i = 0; i < 100 && seen->requests().empty(); ++i) std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(seen->requests(), std::string(1, '\x01'));
-    }
-}
-
-TEST(Win32Pipe, ShortReplyGivesFewerBytes) {
-    PipeServer server(kReply - 1, 1);
-    const auto got = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 5000ms);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->size(), kReply - 1);
-}
 
 TEST(Win32Pipe, NoServerFailsAtOnce) {
     auto os = Backend();
@@ -288,30 +224,6 @@ TEST(Win32Pipe, NoServerFailsAtOnce) {
     EXPECT_FALSE(os->PipeTransact("\\\\.\\pipe\\qvTaskInterop0", std::string(1, '\x01'), kReply, 5000ms));
     EXPECT_EQ(os->GetLastError(), err::kFileNotFound);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-}
-
-TEST(Win32Pipe, BusyInstanceIsWaitedFor) {
-    // One instance, two clients: the second finds the pipe busy while the
-    // first is served slowly, waits, and is served next.
-    PipeServer server(kReply, 2, 300ms);
-    std::optional<std::string> first;
-    std::thread client([&] { first = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 10000ms); });
-    std::this_thread::sleep_for(100ms);
-    const auto second = Backend()->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 10000ms);
-    client.join();
-    ASSERT_TRUE(first.has_value());
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(first->size(), kReply);
-    EXPECT_EQ(second->size(), kReply);
-}
-
-TEST(Win32Pipe, SilentServerIsBoundedByTheTimeout) {
-    PipeServer server(kReply, 1, 1500ms);
-    auto os = Backend();
-    const auto start = std::chrono::steady_clock::now();
-    const auto got = os->PipeTransact(PipeName(), std::string(1, '\x01'), kReply, 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
-    EXPECT_TRUE(!got || got->size() < kReply);
 }
 
 // ---- Processes, threads, environment --------------------------------------

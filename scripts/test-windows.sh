@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Cross-builds the core, qvdef and the core test programs for 64-bit Windows
-# with MinGW-w64 and runs the tests under Wine, headless, in a private Wine
-# prefix. Installs what is missing with apt-get (run as root or with sudo).
+# Cross-builds for Windows with MinGW-w64 and tests under Wine, headless, in
+# a private Wine prefix:
+#  - 64-bit: the core, qvdef and the core test programs;
+#  - 32-bit: qvuninstall, the platform tests again (a 32-bit process sees
+#    the registry views the other way round) and the uninstaller's end-to-end
+#    run against a Windows Installer package.
+# Installs what is missing with apt-get (run as root or with sudo); the
+# 32-bit Wine needs the i386 architecture, which it adds.
 #
-#   scripts/test-windows.sh            build dir build-win64
-#   QV_WIN_BUILD_DIR=/tmp/x scripts/test-windows.sh
+#   scripts/test-windows.sh            build dirs build-win64, build-win32
+#   QV_WIN_BUILD_DIR=/tmp/x scripts/test-windows.sh     (/tmp/x-64, /tmp/x-32)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${QV_WIN_BUILD_DIR:-$ROOT/build-win64}"
+if [ -n "${QV_WIN_BUILD_DIR:-}" ]; then
+  BUILD="$QV_WIN_BUILD_DIR-64" BUILD32="$QV_WIN_BUILD_DIR-32"
+else
+  BUILD="$ROOT/build-win64" BUILD32="$ROOT/build-win32"
+fi
 START=$(date +%s)
 
 # ---- set-up -----------------------------------------------------------------
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 need=()
-for pkg in cmake ninja-build g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev; do
+for pkg in cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
+           nlohmann-json3-dev wixl wine wine64 wine32:i386; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
-command -v wine >/dev/null 2>&1 || need+=(wine wine64)
 if ((${#need[@]})); then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${need[@]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
 # ---- build ------------------------------------------------------------------
@@ -29,11 +41,18 @@ nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
 nice -n 10 cmake --build "$BUILD" --target qvdef "${PROGRAMS[@]}"
+PROGRAMS32=(qv_win32_platform_tests)
+nice -n 10 cmake -S "$ROOT" -B "$BUILD32" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
+nice -n 10 cmake --build "$BUILD32" --target qvuninstall qv_fake_qvadmin "${PROGRAMS32[@]}"
 
 # ---- Wine -------------------------------------------------------------------
 export WINEPREFIX
 WINEPREFIX="$(mktemp -d /tmp/qv-wineprefix.XXXXXX)"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns Unix file names and arguments into UTF-16 through the locale.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
@@ -64,25 +83,49 @@ EXCLUDED[qv_qvdef_tests]="QvdefSize.*:QvdefDrives.*:QvdefShow.*:QvdefNormalize.*
 
 failed=0
 summary=()
-for program in "${PROGRAMS[@]}"; do
-  filter="*"
+run_program() {  # run_program <build dir> <program> <label>
+  local build="$1" program="$2" label="$3"
+  local filter="*"
   [ -n "${EXCLUDED[$program]:-}" ] && filter="-${EXCLUDED[$program]}"
-  log="$BUILD/$program.wine.log"
+  local log="$build/$program.wine.log"
   set +e
-  (cd "$BUILD/tests" && timeout 600 wine "./$program.exe" --gtest_filter="$filter" --gtest_color=no) >"$log" 2>&1
-  rc=$?
+  (cd "$build/tests" && timeout 600 wine "./$program.exe" --gtest_filter="$filter" --gtest_color=no) >"$log" 2>&1
+  local rc=$?
   set -e
+  local ran passed skipped
   ran=$(grep -Eo '^\[==========\] [0-9]+ tests? from' "$log" | grep -Eo '[0-9]+' | head -1 || true)
   passed=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
   skipped=$(grep -Eo '^\[  SKIPPED \] [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
-  line="$program: ran ${ran:-?}, passed ${passed:-0}, skipped ${skipped:-0}, exit $rc"
-  summary+=("$line")
+  summary+=("$label $program: ran ${ran:-?}, passed ${passed:-0}, skipped ${skipped:-0}, exit $rc")
   if [ "$rc" -ne 0 ]; then
     failed=1
-    echo "---- $program (log: $log)"
+    echo "---- $label $program (log: $log)"
     grep -E '^\[  FAILED  \]|Unhandled|Failure' "$log" | head -40 || true
   fi
-done
+}
+
+for program in "${PROGRAMS[@]}"; do run_program "$BUILD" "$program" 64-bit; done
+for program in "${PROGRAMS32[@]}"; do run_program "$BUILD32" "$program" 32-bit; done
+
+# Arguments reach the programs whole, accents included, and the file they
+# name is found: Windows would hand main() an ANSI rendering of them.
+named='C:\Définitions été\Sauvegarde à l'"'"'essai.json'
+mkdir -p "$WINEPREFIX/drive_c/Définitions été"
+cp "$ROOT/fuzz/corpus/definition/minimal.json" "$WINEPREFIX/drive_c/Définitions été/Sauvegarde à l'essai.json"
+if wine "$BUILD/qvdef.exe" show "$named" >"$BUILD/qvdef-show.wine.log" 2>&1; then
+  summary+=("64-bit qvdef show with an accented file name: passed")
+else
+  failed=1
+  summary+=("64-bit qvdef show with an accented file name: FAILED (log: $BUILD/qvdef-show.wine.log)")
+fi
+
+echo "---- 32-bit qvuninstall end to end"
+if "$ROOT/tests/uninstall/win32/uninstall_end_to_end.sh" "$BUILD32"; then
+  summary+=("32-bit qvuninstall end to end: passed")
+else
+  failed=1
+  summary+=("32-bit qvuninstall end to end: FAILED")
+fi
 
 echo "==== Windows tests under Wine ($(wine --version 2>/dev/null)), $(( $(date +%s) - START )) s"
 printf '%s\n' "${summary[@]}"

@@ -4,7 +4,9 @@
 #  2. everything but the editor, built without Qt under AddressSanitizer and
 #     UndefinedBehaviorSanitizer (which also proves the core free of Qt);
 #  3. the worker-thread tests under ThreadSanitizer;
-#  4. a short libFuzzer run over the document reader (QV_FUZZ_SECONDS).
+#  4. a short libFuzzer run over the document reader (QV_FUZZ_SECONDS);
+#  5. the Windows builds (MinGW-w64, 64-bit and 32-bit) and their tests
+#     under Wine (scripts/test-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -41,3 +43,6 @@ cp "$root"/fuzz/corpus/definition/* "$corpus"/
 "$root/build-fuzz/fuzz/fuzz_definition" -max_total_time="${QV_FUZZ_SECONDS:-45}" -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
 echo "fuzz run clean"
+
+echo "== Windows builds under Wine"
+"$root/scripts/test-windows.sh"

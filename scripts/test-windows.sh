@@ -119,6 +119,35 @@ else
   summary+=("64-bit qvdef show with an accented file name: FAILED (log: $BUILD/qvdef-show.wine.log)")
 fi
 
+# Drives as Windows reports them: Wine takes a drive's target from
+# dosdevices, its type from its own registry key and the label and serial
+# number of a folder-backed volume from two files at its root.
+drives="$(mktemp -d /tmp/qv-wine-drives.XXXXXX)"
+mkdir -p "$drives/m" "$drives/n"
+printf 'SAUVEGARDES' >"$drives/m/.windows-label"
+printf '1234abcd' >"$drives/m/.windows-serial"
+printf "Photos d'été" >"$drives/n/.windows-label"
+ln -s "$drives/m" "$WINEPREFIX/dosdevices/m:"
+ln -s "$drives/n" "$WINEPREFIX/dosdevices/n:"
+ln -s "$drives/absent" "$WINEPREFIX/dosdevices/o:"
+for drive in m:floppy n:network o:cdrom; do
+  wine reg add 'HKLM\Software\Wine\Drives' /v "${drive%%:*}:" /d "${drive#*:}" /f /reg:64 >/dev/null 2>&1
+done
+wineserver -k  # the mount manager reads them when it starts
+wine "$BUILD/qvdef.exe" drives >"$BUILD/qvdef-drives.wine.log" 2>&1 || true
+drive_lines_ok=1
+for expected in '^C:\\ +fixed ' '^M:\\ +removable +[A-Z0-9]+ +SAUVEGARDES +1234-ABCD ' \
+                "^N:\\\\ +remote +[A-Z0-9]+ +Photos d'été " '^O:\\ +cdrom '; do
+  grep -qE -- "$expected" "$BUILD/qvdef-drives.wine.log" || { drive_lines_ok=0; echo "missing drive line: $expected"; }
+done
+rm -rf "$drives" "$WINEPREFIX/dosdevices/m:" "$WINEPREFIX/dosdevices/n:" "$WINEPREFIX/dosdevices/o:"
+if ((drive_lines_ok)); then
+  summary+=("64-bit qvdef drives with staged removable, network and CD drives: passed")
+else
+  failed=1
+  summary+=("64-bit qvdef drives: FAILED (log: $BUILD/qvdef-drives.wine.log)")
+fi
+
 echo "---- 32-bit qvuninstall end to end"
 if "$ROOT/tests/uninstall/win32/uninstall_end_to_end.sh" "$BUILD32"; then
   summary+=("32-bit qvuninstall end to end: passed")

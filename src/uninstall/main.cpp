@@ -8,6 +8,7 @@
 #include "uninstall/console_warning_dialog.h"
 #include "uninstall/program.h"
 #include "uninstall/qt_warning_dialog.h"
+#include "uninstall/system_warning_dialog.h"
 
 int main(int argc, char** argv) {
     using namespace qv::uninstall;
@@ -16,13 +17,15 @@ int main(int argc, char** argv) {
     if (const auto code = HandleInformationRequest(args, std::cout)) return *code;
 
     // The one place where the build decides: Qt when it has Qt and a
-    // display, the terminal otherwise.
+    // display, otherwise the system's own box where there is one, and the
+    // terminal last.
 #if QV_UNINSTALL_HAS_QT
     if (DisplayAvailable()) {
         return RunWithQtApplication(argc, argv,
                                     [](WarningDialog& dialog) { return RunUninstall(dialog, std::cerr); });
     }
 #endif
-    ConsoleWarningDialog dialog(std::cin, std::cerr, qv::platform::StandardInputIsTerminal());
+    ConsoleWarningDialog console(std::cin, std::cerr, qv::platform::StandardInputIsTerminal());
+    SystemWarningDialog dialog(console);
     return RunUninstall(dialog, std::cerr);
 }

@@ -11,6 +11,7 @@
 
 #include "uninstall/console_warning_dialog.h"
 #include "uninstall/staged_installation.h"
+#include "uninstall/system_warning_dialog.h"
 
 namespace qv::uninstall::test {
 namespace {
@@ -79,6 +80,20 @@ TEST(ConsoleWarningDialog, AcceptsOnlyAnExplicitOk) {
             ++prompts;
         }
         EXPECT_EQ(prompts, c.prompts);
+    }
+}
+
+TEST(SystemWarningDialog, WithoutASystemBoxTheFallbackAsksAndAnswers) {
+    // This host has no system box outside a toolkit: the question, whole,
+    // goes to the fallback, and its answer is the dialog's.
+    for (const bool answer : {true, false}) {
+        ScriptedWarningDialog fallback({answer});
+        SystemWarningDialog dialog(fallback);
+        EXPECT_EQ(dialog.AskOkCancel(kApplicationTitle, kWarningCaption, kWarningMessage), answer);
+        ASSERT_EQ(fallback.shown.size(), 1u);
+        EXPECT_EQ(fallback.shown[0].title, kApplicationTitle);
+        EXPECT_EQ(fallback.shown[0].caption, kWarningCaption);
+        EXPECT_EQ(fallback.shown[0].message, kWarningMessage);
     }
 }
 

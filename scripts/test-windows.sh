@@ -24,7 +24,7 @@ START=$(date +%s)
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 need=()
 for pkg in cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-           nlohmann-json3-dev wixl wine wine64 wine32:i386; do
+           nlohmann-json3-dev wixl xvfb wine wine64 wine32:i386; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then
@@ -45,7 +45,7 @@ PROGRAMS32=(qv_win32_platform_tests)
 nice -n 10 cmake -S "$ROOT" -B "$BUILD32" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
-nice -n 10 cmake --build "$BUILD32" --target qvuninstall qv_fake_qvadmin "${PROGRAMS32[@]}"
+nice -n 10 cmake --build "$BUILD32" --target qvuninstall qv_fake_qvadmin qv_answer_dialog "${PROGRAMS32[@]}"
 
 # ---- Wine -------------------------------------------------------------------
 export WINEPREFIX

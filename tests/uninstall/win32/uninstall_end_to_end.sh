@@ -124,6 +124,54 @@ check "and nothing else was started" test "$(wc -l <"$CALLS")" -eq 2
 check "the key is gone" no_key_in_view 32
 check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
 
+echo "== On a desktop, the system's warning box (Wine's X11 driver under Xvfb)"
+display=90
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# A Wine session keeps the desktop it started with: end the headless one so
+# that the next starts on the display, and stay on it until the end.
+wineserver -k || true
+wineserver -w || true
+export DISPLAY=":$display"
+desktop_run() {  # desktop_run <name> <button>: qvuninstall answered by a click
+  local name="$1" button="$2"
+  set +e
+  timeout 120 wine "$BUILD/qvuninstall.exe" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+  local tool=$!
+  timeout 90 wine "$BUILD/tests/qv_answer_dialog.exe" Avertissement "$button" >"$work/$name.box.raw"
+  echo $? >"$work/$name-click.rc"
+  tr -d '\r' <"$work/$name.box.raw" >"$work/$name.box"
+  wait $tool
+  echo $? >"$work/$name.rc"
+  set -e
+}
+rm -f "$CALLS"
+wine msiexec /i "$work/previous.msi" /qn
+check "the package is installed again" test -f "$INSTALL_DIR/bin/qv.exe"
+desktop_run box-cancel Annuler
+check "a box captioned Avertissement shows the warning" \
+  has "$work/box-cancel.box" "Une version précédente du logiciel a été détectée sur ce poste."
+check "with the buttons OK and Annuler" \
+  bash -c "grep -qx \$'Button\tOK' '$work/box-cancel.box' && grep -qx \$'Button\tAnnuler' '$work/box-cancel.box'"
+check "Annuler was clicked" rc_is box-cancel-click 0
+check "Annuler ends with 0" rc_is box-cancel 0
+check "and nothing is asked on the console" empty "$work/box-cancel.err"
+check "nor started" no_calls
+desktop_run box-ok OK
+check "OK was clicked" rc_is box-ok-click 0
+check "OK ends with 0" rc_is box-ok 0
+check "OK unloads, then removes with KEEPCONFIG=1" \
+  bash -c "[ \"\$(sed -n 1p '$CALLS' | tr -d '\r')\" = '$ADMIN -unloadall' ] && sed -n 2p '$CALLS' | grep -q -- '-installer-removal KEEPCONFIG=1'"
+check "the key is gone" no_key_in_view 32
+check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
+wineserver -k || true
+wineserver -w || true
+unset DISPLAY
+kill $xvfb 2>/dev/null || true
+
 if ((failures)); then
   echo "uninstaller end to end: $failures check(s) failed; console output in $work kept"
   trap - EXIT

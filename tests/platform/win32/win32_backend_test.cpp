@@ -162,7 +162,10 @@ TEST_F(Win32Registry, MissingAndWrongTypedValues) {
 TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
     auto os = Backend();
     const std::string root = TempFolder();
-    const std::string deep = "\\\\?\\" + root + "\\a\\b";
+    // Past MAX_PATH: only the "\\?\" form reaches it.
+    const std::string a = "\\" + std::string(120, 'a');
+    const std::string deep = "\\\\?\\" + root + a + "\\" + std::string(120, 'b');
+    ASSERT_GT(deep.size(), 260u);
     ASSERT_TRUE(os->ForceDirectories(deep));
     EXPECT_TRUE(os->DirectoryExists(deep));
     const std::string file = deep + "\\doc.qvdef";
@@ -191,7 +194,7 @@ TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
     EXPECT_TRUE(os->DeleteFile(deep + "\\moved"));
     EXPECT_TRUE(os->DeleteFile(deep + "\\copy"));
     EXPECT_TRUE(os->RemoveDirectory(deep));
-    EXPECT_TRUE(os->RemoveDirectory(root + "\\a"));
+    EXPECT_TRUE(os->RemoveDirectory("\\\\?\\" + root + a));
     EXPECT_TRUE(os->RemoveDirectory(root));
 }
 

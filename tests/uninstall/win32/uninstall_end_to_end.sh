@@ -45,6 +45,12 @@ quiet_run() {  # quiet_run <name>: qvuninstall with nothing to answer with
   set -e
 }
 rc_is() { [ "$(cat "$work/$1.rc")" = "$2" ]; }
+# The fake logs each start as "<command line><TAB>show=<show state>".
+UNLOAD_LINE="$ADMIN -unloadall"$'\t'"show=1"  # STARTF_USESHOWWINDOW, SW_SHOWNORMAL
+first_call_unloads() { [ "$(sed -n 1p "$CALLS" | tr -d '\r')" = "$UNLOAD_LINE" ]; }
+second_call_removes_keeping_config() {
+  sed -n 2p "$CALLS" | tr -d '\r' | grep -qP -- '-installer-removal KEEPCONFIG=1\t'
+}
 empty() { [ ! -s "$1" ]; }
 
 rm -f "$CALLS"
@@ -116,10 +122,8 @@ check "ends with 0" rc_is console 0
 check "shows the accents as written" has "$work/console.txt" "version précédente du logiciel a été détectée"
 check "shows no code page mix-up" lacks "$work/console.txt" "Ã"
 check "offers OK and Annuler" has "$work/console.txt" "OK/Annuler [Annuler] :"
-check "unloads the administration program first" \
-  test "$(sed -n 1p "$CALLS" | tr -d '\r')" = "$ADMIN -unloadall"
-check "then the installer removes the package with KEEPCONFIG=1" \
-  bash -c "sed -n 2p '$CALLS' | tr -d '\r' | grep -qE -- '-installer-removal KEEPCONFIG=1\$'"
+check "unloads the administration program first, shown normally" first_call_unloads
+check "then the installer removes the package with KEEPCONFIG=1" second_call_removes_keeping_config
 check "and nothing else was started" test "$(wc -l <"$CALLS")" -eq 2
 check "the key is gone" no_key_in_view 32
 check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
@@ -163,8 +167,8 @@ check "nor started" no_calls
 desktop_run box-ok OK
 check "OK was clicked" rc_is box-ok-click 0
 check "OK ends with 0" rc_is box-ok 0
-check "OK unloads, then removes with KEEPCONFIG=1" \
-  bash -c "[ \"\$(sed -n 1p '$CALLS' | tr -d '\r')\" = '$ADMIN -unloadall' ] && sed -n 2p '$CALLS' | grep -q -- '-installer-removal KEEPCONFIG=1'"
+check "OK unloads the administration program" first_call_unloads
+check "then removes with KEEPCONFIG=1" second_call_removes_keeping_config
 check "the key is gone" no_key_in_view 32
 check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
 wineserver -k || true

@@ -21,22 +21,14 @@
 
 #include "editor/edit_backup_source_form.h"
 #include "support/test_support.h"
+#include "editor/wait_until.h"
 
 namespace qv::editor {
 namespace {
 
-namespace fs = std::filesystem;
+using test::WaitUntil;
 
-// Pumps events until the condition holds; false after the bound.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+namespace fs = std::filesystem;
 
 // Runs an action on the next modal dialog of the given type once it shows.
 template <typename Dialog>

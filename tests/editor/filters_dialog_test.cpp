@@ -16,19 +16,12 @@
 
 #include "services/qv_utils.h"
 #include "support/test_support.h"
+#include "editor/wait_until.h"
 
 namespace qv::editor {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test::WaitUntil;
 
 class FiltersDialogTest : public ::testing::Test {
 public:

@@ -17,6 +17,19 @@ TLxSchedulingSettings Fresh() {
     return s;
 }
 
+// Every day at 20:00 from 1 January 2026.
+TLxSchedulingSettings DailyAtEight2026() {
+    auto s = Fresh();
+    auto& sched = *s.SchedulingSettings;
+    sched.SetStartDate(DateTimeToLocal(EncodeDateTime(2026, 1, 1)));
+    sched.SetRecurring(RecurringType::Daily);
+    sched.SetDailyEveryWeekDay(false);
+    sched.SetDayStartTime(20 * 3600000);
+    sched.SetDayEndTime(20 * 3600000);
+    sched.SetDayInterval(1);
+    return s;
+}
+
 TLxSchedulingSettings FromJson(const std::string& text) {
     TLxSchedulingSettings s = Fresh();
     const auto doc = json::ParseBytes(text);
@@ -153,14 +166,7 @@ TEST_P(DailyAtEight, DecidesWhetherTheMissedRunIsMade) {
     TDateTime now = 0;
     ASSERT_TRUE(ParseIsoDateTime(c.now, now));
     test::ScopedClock clock(now);  // local = UTC in this test
-    auto s = Fresh();
-    auto& sched = *s.SchedulingSettings;
-    sched.SetStartDate(DateTimeToLocal(EncodeDateTime(2026, 1, 1)));
-    sched.SetRecurring(RecurringType::Daily);
-    sched.SetDailyEveryWeekDay(false);
-    sched.SetDayStartTime(20 * 3600000);
-    sched.SetDayEndTime(20 * 3600000);
-    sched.SetDayInterval(1);
+    auto s = DailyAtEight2026();
     s.OnMissSchedule = c.action;
     s.ConditionalDelay = c.delay;
     TDateTime next = 0;
@@ -181,14 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NextExecution, NothingMissedWhenTheLastRunWasTheLastEvent) {
     test::ScopedClock clock(EncodeDateTime(2026, 12, 12, 19, 0));
-    auto s = Fresh();
-    auto& sched = *s.SchedulingSettings;
-    sched.SetStartDate(DateTimeToLocal(EncodeDateTime(2026, 1, 1)));
-    sched.SetRecurring(RecurringType::Daily);
-    sched.SetDailyEveryWeekDay(false);
-    sched.SetDayStartTime(20 * 3600000);
-    sched.SetDayEndTime(20 * 3600000);
-    sched.SetDayInterval(1);
+    auto s = DailyAtEight2026();
     s.OnMissSchedule = msaExecute;
     TDateTime next = 0;
     bool missed = true;

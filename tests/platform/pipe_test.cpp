@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/fixtures/staged_drives.h"
+#include "support/unix_socket.h"
 
 namespace qv::platform {
 namespace {
@@ -17,19 +18,6 @@ using testing::ScopedEnv;
 using testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
-int ListeningSocket(const std::string& path, int backlog) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, backlog) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 enum class Answer { Full, Short, Nothing, Never };
 
 // The engine's side of one exchange: reads the request, then answers as
@@ -37,7 +25,7 @@ enum class Answer { Full, Short, Nothing, Never };
 class PipeServer {
 public:
     PipeServer(const std::string& path, std::size_t requestSize, Answer answer, std::string reply)
-        : listener_(ListeningSocket(path, 4)) {
+        : listener_(test::ListenOnUnixSocket(path, 4)) {
         thread_ = std::thread([=, this] {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;
@@ -49,8 +37,8 @@ public:
                 request.append(buffer, static_cast<std::size_t>(n));
             }
             received_.set_value(request);
-            if (answer == Answer::Full) Send(client, reply);
-            if (answer == Answer::Short) Send(client, reply.substr(0, 3));
+            if (answer == Answer::Full) test::SendAll(client, reply);
+            if (answer == Answer::Short) test::SendAll(client, reply.substr(0, 3));
             if (answer == Answer::Never) {
                 std::unique_lock lock(mutex_);
                 released_.wait(lock, [this] { return release_; });
@@ -71,15 +59,6 @@ public:
     std::string Received() { return received_.get_future().get(); }
 
 private:
-    static void Send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
     int listener_;
     std::thread thread_;
     std::promise<std::string> received_;
@@ -138,7 +117,7 @@ TEST_F(PipeTest, ServerThatNeverAnswersCostsOnlyTheTimeout) {
 TEST_F(PipeTest, BusyPipeIsWaitedForThenGivenUp) {
     // Backlog 0 holds one waiting connection; with it taken, every further
     // connect is refused as busy, like a pipe whose instances are all used.
-    const int listener = ListeningSocket(temp_ / "busy", 0);
+    const int listener = test::ListenOnUnixSocket(temp_ / "busy", 0);
     ASSERT_GE(listener, 0);
     const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
@@ -159,7 +138,7 @@ TEST_F(PipeTest, BusyPipeIsWaitedForThenGivenUp) {
 
 TEST_F(PipeTest, NoServerOrBadName) {
     // A socket file nobody listens on any more.
-    ::close(ListeningSocket(temp_ / "stale", 1));
+    ::close(test::ListenOnUnixSocket(temp_ / "stale", 1));
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"\\\\.\\pipe\\absent", err::kFileNotFound},
         {"\\\\.\\PIPE\\stale", err::kFileNotFound},

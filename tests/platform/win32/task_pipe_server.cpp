@@ -10,35 +10,27 @@
 //   full    the 1038-byte record of a known task (see below);
 //   short   the same record less its last byte, then hangs up;
 //   silent  nothing, and holds the connection until it is killed.
-// A wrong request is answered by hanging up. The record is laid out here
-// byte by byte, apart from the client's decoder, so that both sides are
-// checked against the wire format rather than against each other.
+// A wrong request is answered by hanging up. The record comes from the
+// tests' own encoder, apart from the client's decoder.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "repository/task_record.h"
+
 namespace {
 
-void PutText(std::string& record, std::size_t offset, std::size_t units, const std::u16string& text) {
-    for (std::size_t i = 0; i < text.size() && i < units; ++i) {
-        record[offset + 2 * i] = static_cast<char>(text[i] & 0xFF);
-        record[offset + 2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-}
-
 std::string KnownRecord() {
-    std::string record(1038, '\0');
-    PutText(record, 0, 128, u"{5D0C6A2E-9B41-4F3A-8E77-21C4D9B0A613}");
-    PutText(record, 256, 128, u"Sauvegarde du t\u00E9l\u00E9phone");
+    qv::test::Reply reply;
+    reply.backupID = u"{5D0C6A2E-9B41-4F3A-8E77-21C4D9B0A613}";
+    reply.backupName = u"Sauvegarde du t\u00E9l\u00E9phone";
     // A target folder that fills its whole array: no final NUL on the wire.
-    PutText(record, 512, 260, u"E:\\" + std::u16string(257, u'x'));
-    const std::int32_t progress = -42;
-    const auto bits = static_cast<std::uint32_t>(progress);
-    for (int i = 0; i < 4; ++i) record[1032 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    record[1036] = 1;  // on a removable disk
-    record[1037] = 0;  // in the foreground
-    return record;
+    reply.targetFolder = u"E:\\" + std::u16string(257, u'x');
+    reply.progress = -42;
+    reply.removable = 1;   // on a removable disk
+    reply.background = 0;  // in the foreground
+    return qv::test::Encode(reply);
 }
 
 }  // namespace

@@ -2,19 +2,11 @@
 
 #include <sstream>
 
-#include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
-
-int RunQvdef(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::ostringstream o, e;
-    const int code = qvdef::Run(args, o, e);
-    out = o.str();
-    err = e.str();
-    return code;
-}
 
 TEST(QvdefDrives, ListsEveryDriveOfTheStagedHost) {
     test::TempDir volumes;
@@ -22,9 +14,9 @@ TEST(QvdefDrives, ListsEveryDriveOfTheStagedHost) {
     test::StagedHost host("E: \"" + (volumes / "usb key").string() +
                           "\" label=\"MES PHOTOS\" serial=0A1B-2C3D fs=FAT32 type=removable\n" +
                           "Z: " + (volumes / "gone").string() + " type=remote\n");
-    std::string out, err;
-    ASSERT_EQ(RunQvdef({"drives"}, out, err), 0) << err;
-    std::istringstream lines(out);
+    const auto r = test::Qvdef({"drives"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
     std::string header, c, e, z, extra;
     std::getline(lines, header);
     std::getline(lines, c);
@@ -42,14 +34,16 @@ TEST(QvdefDrives, ListsEveryDriveOfTheStagedHost) {
 }
 
 TEST(QvdefCommandLine, HelpUnknownCommandsAndArguments) {
-    std::string out, err;
-    EXPECT_EQ(RunQvdef({"--help"}, out, err), qvdef::kExitOk);
-    EXPECT_NE(out.find("qvdef drives"), std::string::npos);
-    EXPECT_EQ(RunQvdef({}, out, err), qvdef::kExitUsage);
-    EXPECT_NE(err.find("Utilisation"), std::string::npos);
-    EXPECT_EQ(RunQvdef({"frobnicate"}, out, err), qvdef::kExitUsage);
-    EXPECT_NE(err.find("commande inconnue"), std::string::npos);
-    EXPECT_EQ(RunQvdef({"drives", "extra"}, out, err), qvdef::kExitUsage);
+    const auto help = test::Qvdef({"--help"});
+    EXPECT_EQ(help.code, qvdef::kExitOk);
+    EXPECT_NE(help.out.find("qvdef drives"), std::string::npos);
+    const auto none = test::Qvdef({});
+    EXPECT_EQ(none.code, qvdef::kExitUsage);
+    EXPECT_NE(none.err.find("Utilisation"), std::string::npos);
+    const auto unknown = test::Qvdef({"frobnicate"});
+    EXPECT_EQ(unknown.code, qvdef::kExitUsage);
+    EXPECT_NE(unknown.err.find("commande inconnue"), std::string::npos);
+    EXPECT_EQ(test::Qvdef({"drives", "extra"}).code, qvdef::kExitUsage);
 }
 
 }  // namespace

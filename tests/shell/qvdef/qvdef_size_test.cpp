@@ -4,21 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/qvdef/qvdef_commands.h"
+#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunQvdef(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::ostringstream o, e;
-    const int code = qvdef::Run(args, o, e);
-    out = o.str();
-    err = e.str();
-    return code;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -51,25 +43,26 @@ TEST(QvdefSize, OneLinePerItemInArgumentOrder) {
         };
         std::vector<std::string> args = {"size"};
         for (const auto& k : cases) args.push_back(k.arg);
-        std::string out, err;
-        ASSERT_EQ(RunQvdef(args, out, err), qvdef::kExitOk) << err;
-        const auto lines = Lines(out);
-        ASSERT_EQ(lines.size(), cases.size()) << out;
+        const auto r = test::Qvdef(args);
+        ASSERT_EQ(r.code, qvdef::kExitOk) << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), cases.size()) << r.out;
         for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
-        EXPECT_NE(err.find("\"C:\\Absent\" est introuvable"), std::string::npos) << err;
-        EXPECT_NE(err.find("\"C:\\Photos\\missing.jpg\" est introuvable"), std::string::npos) << err;
+        EXPECT_NE(r.err.find("\"C:\\Absent\" est introuvable"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\"C:\\Photos\\missing.jpg\" est introuvable"), std::string::npos) << r.err;
     }
 }
 
 TEST(QvdefSize, WrongArgumentsAndPathsOnNoDrive) {
     test::StagedHost host;
-    std::string out, err;
-    EXPECT_EQ(RunQvdef({"size"}, out, err), qvdef::kExitUsage);
-    EXPECT_EQ(RunQvdef({"size", "/definitely/not/under/the/staged/c", "C:\\"}, out, err), qvdef::kExitFailure);
-    EXPECT_NE(err.find("n'est sur aucun lecteur"), std::string::npos);
-    EXPECT_EQ(Lines(out).size(), 2u);  // the other item is still counted
-    EXPECT_EQ(RunQvdef({"--help"}, out, err), qvdef::kExitOk);
-    EXPECT_NE(out.find("qvdef size"), std::string::npos);
+    EXPECT_EQ(test::Qvdef({"size"}).code, qvdef::kExitUsage);
+    const auto offDrive = test::Qvdef({"size", "/definitely/not/under/the/staged/c", "C:\\"});
+    EXPECT_EQ(offDrive.code, qvdef::kExitFailure);
+    EXPECT_NE(offDrive.err.find("n'est sur aucun lecteur"), std::string::npos);
+    EXPECT_EQ(Lines(offDrive.out).size(), 2u);  // the other item is still counted
+    const auto help = test::Qvdef({"--help"});
+    EXPECT_EQ(help.code, qvdef::kExitOk);
+    EXPECT_NE(help.out.find("qvdef size"), std::string::npos);
 }
 
 }  // namespace

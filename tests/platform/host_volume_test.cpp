@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/fixtures/staged_drives.h"
+#include "platform/posix/mountinfo.h"
 
 namespace qv::platform::posix {
 namespace {
@@ -116,6 +120,22 @@ TEST(HostVolumeTest, MountHoldingAFolder) {
         EXPECT_EQ(found->fsType, c.expected) << c.what;
     }
     EXPECT_EQ(MountHolding(cases[0].mounts, vol + "/missing"), nullptr);
+}
+
+TEST(HostVolumeTest, WithoutAMountEntryTheKernelNamesTheFileSystem) {
+    // A chroot sees no mount entry over its root; the volume still has the
+    // name its mount entry gives where there is one.
+    testing::TempDir temp;
+    const std::string folder = temp.path().string();
+    const VolumeFacts alone = ProbeVolume(nullptr, folder);
+    EXPECT_FALSE(alone.fileSystem.empty());
+    std::ifstream in("/proc/self/mountinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto mounts = ParseMountInfo(text.str());
+    if (const MountEntry* mount = MountHolding(mounts, folder)) {
+        EXPECT_EQ(alone.fileSystem, ProbeVolume(mount, folder).fileSystem) << mount->fsType;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -151,6 +152,28 @@ DeviceKind ClassifyMount(const MountEntry& mount) {
     return kind;
 }
 
+std::string KernelFileSystemType(const std::string& folder) {
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0) return {};
+    // The magic numbers of statfs(2), named as the mount table names them.
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53UL: return "ext4";
+        case 0x9123683EUL: return "btrfs";
+        case 0x58465342UL: return "xfs";
+        case 0x01021994UL: return "tmpfs";
+        case 0x794C7630UL: return "overlay";
+        case 0x4D44UL: return "vfat";
+        case 0x5346544EUL: return "ntfs";
+        case 0x2011BAB0UL: return "exfat";
+        case 0x9660UL: return "iso9660";
+        case 0x15013346UL: return "udf";
+        case 0xFF534D42UL: return "cifs";
+        case 0xFE534D42UL: return "smb3";
+        case 0x6969UL: return "nfs";
+        default: return {};
+    }
+}
+
 VolumeFacts ProbeVolume(const MountEntry* mount, const std::string& folder) {
     VolumeFacts facts;
     std::optional<dev_t> device;
@@ -161,6 +184,10 @@ VolumeFacts ProbeVolume(const MountEntry* mount, const std::string& folder) {
             bootSector = BootSectorOf(*mount);
         }
         facts.fileSystem = WindowsFileSystemName(mount->fsType, bootSector);
+    } else {
+        // Inside a chroot no entry covers the root, yet Windows always names
+        // a volume's file system.
+        facts.fileSystem = WindowsFileSystemName(KernelFileSystemType(folder), {});
     }
     if (device) {
         if (auto label = UdevNameOf("/dev/disk/by-label", *device)) facts.label = *label;

@@ -47,9 +47,14 @@ struct VolumeFacts {
     std::string fileSystem;
 };
 
+// The mount-table name ("ext4", "vfat"...) of the file system holding
+// folder, from the kernel's magic number; empty for one it does not know.
+std::string KernelFileSystemType(const std::string& folder);
+
 // Label from /dev/disk/by-label, serial from /dev/disk/by-uuid (else the
-// low 32 bits of the statvfs file-system id of folder), file-system name.
-// mount may be null when no mount table entry was found.
+// low 32 bits of the statvfs file-system id of folder), file-system name
+// (from the mount entry, else from the kernel). mount may be null when no
+// mount table entry was found.
 VolumeFacts ProbeVolume(const MountEntry* mount, const std::string& folder);
 
 // The entry of the mount that holds an existing host folder: matched by

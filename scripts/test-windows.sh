@@ -119,6 +119,16 @@ else
   summary+=("64-bit qvdef show with an accented file name: FAILED (log: $BUILD/qvdef-show.wine.log)")
 fi
 
+# Without libcurl for this target the e-mail test says why it cannot send,
+# instead of blaming the server.
+if ! wine "$BUILD/qvdef.exe" mail-test --to essai@example.org >"$BUILD/qvdef-mail.wine.log" 2>&1 &&
+   grep -q "construite sans client SMTP" "$BUILD/qvdef-mail.wine.log"; then
+  summary+=("64-bit qvdef mail-test without an SMTP client: passed")
+else
+  failed=1
+  summary+=("64-bit qvdef mail-test without an SMTP client: FAILED (log: $BUILD/qvdef-mail.wine.log)")
+fi
+
 # Drives as Windows reports them: Wine takes a drive's target from
 # dosdevices, its type from its own registry key and the label and serial
 # number of a folder-backed volume from two files at its root.

@@ -65,6 +65,10 @@ std::string BuildMessage(const std::string& AFrom, const std::vector<std::string
 // it for every recipient.
 bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
                   const std::vector<std::string>& recipients, const std::string& message);
+// False in a build without an SMTP client (no libcurl for its target):
+// there every send fails whatever the settings, and a user must be told so
+// rather than sent to check the server.
+bool CanSendOverSmtp();
 }  // namespace mail
 
 }  // namespace qv

@@ -46,6 +46,8 @@ std::string UrlHost(const std::string& host) {
 
 }  // namespace
 
+bool CanSendOverSmtp() { return true; }
+
 bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from, const std::vector<std::string>& recipients,
           const std::string& message) {
     if (client.Host.empty() || recipients.empty() || !InitialiseCurl()) return false;

@@ -4,6 +4,8 @@
 
 namespace qv::mail {
 
+bool CanSendOverSmtp() { return false; }
+
 bool SendOverSmtp(const TQvSmtpClient&, const std::string&, const std::vector<std::string>&,
                   const std::string&) {
     return false;

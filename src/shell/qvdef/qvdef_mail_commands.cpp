@@ -58,6 +58,11 @@ int CmdMailTest(const Args& args, std::ostream& out, std::ostream& err) {
         err << "Utilisation : qvdef mail-test --to ADRESSE\n";
         return kExitUsage;
     }
+    if (!mail::CanSendOverSmtp()) {
+        err << "Cette version de qvdef ne peut pas envoyer d'e-mail : elle a été construite sans client SMTP "
+               "(bibliothèque libcurl).\n";
+        return kExitFailure;
+    }
     const std::string& to = args[1];
     std::string sender;
     try {

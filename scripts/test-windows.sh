@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows with MinGW-w64 and tests under Wine, headless, in
 # a private Wine prefix:
-#  - 64-bit: the core, qvdef and the core test programs;
+#  - 64-bit: the core, qvdef and the core test programs, with a libcurl
+#    built for the target from Debian's curl sources (the e-mail agent's
+#    transport; scripts/build-curl-windows.sh);
 #  - 32-bit: qvuninstall, the platform tests again (a 32-bit process sees
 #    the registry views the other way round) and the uninstaller's end-to-end
 #    run against a Windows Installer package.
@@ -24,7 +26,7 @@ START=$(date +%s)
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 need=()
 for pkg in cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-           nlohmann-json3-dev wixl xvfb wine wine64 wine32:i386; do
+           nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then
@@ -37,8 +39,11 @@ fi
 
 # ---- build ------------------------------------------------------------------
 PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests)
+# Kept in the build folder: later runs reuse it.
+nice -n 10 "$ROOT/scripts/build-curl-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" "$BUILD/deps/curl"
 nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCURL_DIR="$BUILD/deps/curl/prefix/lib/cmake/CURL" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
 nice -n 10 cmake --build "$BUILD" --target qvdef "${PROGRAMS[@]}"
 PROGRAMS32=(qv_win32_platform_tests)
@@ -54,13 +59,43 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns Unix file names and arguments into UTF-16 through the locale.
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
+smtp="$(mktemp -d /tmp/qv-wine-smtp.XXXXXX)"
+smtp_pids=()
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
+  ((${#smtp_pids[@]})) && kill "${smtp_pids[@]}" 2>/dev/null
+  rm -rf "$WINEPREFIX" "$smtp"
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
+
+# The e-mail tests' SMTP servers (tests/services/smtp_server_external.cpp):
+# one plain, refusing one recipient, and one with implicit TLS whose
+# certificate names localhost.
+read -r plain_port tls_port unused_port < <(/usr/bin/python3 -c '
+import socket
+sockets = [socket.socket() for _ in range(3)]
+for s in sockets: s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in sockets))')
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+  -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+  -keyout "$smtp/key.pem" -out "$smtp/cert.pem" >/dev/null 2>&1
+mkdir -p "$smtp/plain" "$smtp/tls"
+/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$plain_port" --out "$smtp/plain" \
+  --refuse inconnu@example.org >"$smtp/plain.log" 2>&1 &
+smtp_pids+=($!)
+/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$tls_port" --out "$smtp/tls" \
+  --cert "$smtp/cert.pem" --key "$smtp/key.pem" >"$smtp/tls.log" 2>&1 &
+smtp_pids+=($!)
+for _ in $(seq 100); do
+  [ -e "$smtp/plain/ready" ] && [ -e "$smtp/tls/ready" ] && break
+  sleep 0.1
+done
+winpath() { winepath -w "$1" 2>/dev/null; }
+export QV_TEST_SMTP_PLAIN="$plain_port|$(winpath "$smtp/plain")"
+export QV_TEST_SMTP_TLS="$tls_port|$(winpath "$smtp/tls")|$(winpath "$smtp/cert.pem")"
+export QV_TEST_SMTP_UNUSED_PORT="$unused_port"
 
 # Tests left out under Windows, by program. Each needs a host staged through
 # the posix backend's drive map (C: onto a temporary folder, extra drives
@@ -79,6 +114,10 @@ EXCLUDED[qv_services_tests]="TargetDiskTest.*:TimeZoneTest.BiasFollowsTheSeasonO
 # Wine's French system texts differ from Windows' ones; the 15-byte thread
 # name limit is Linux's, Windows keeps the whole name.
 EXCLUDED[qv_services_tests]+=":LastErrorTextTest.UsesTheSystemTextOfTheLastError:LxBaseThread.TerminationRequestWakesTheWaitingThreadAndNamesIt"
+# Wine's Schannel leaves the server's certificate unchecked unless the
+# program names its own authority; Windows checks it against the system's
+# store. The named-authority test runs.
+EXCLUDED[qv_services_tests]+=":EMailAgentSend.ImplicitTlsRefusesAServerTheSystemDoesNotTrust"
 EXCLUDED[qv_qvdef_tests]="QvdefSize.*:QvdefDrives.*:QvdefShow.*:QvdefNormalize.*:QvdefNextRun.*"
 
 failed=0
@@ -119,14 +158,22 @@ else
   summary+=("64-bit qvdef show with an accented file name: FAILED (log: $BUILD/qvdef-show.wine.log)")
 fi
 
-# Without libcurl for this target the e-mail test says why it cannot send,
-# instead of blaming the server.
-if ! wine "$BUILD/qvdef.exe" mail-test --to essai@example.org >"$BUILD/qvdef-mail.wine.log" 2>&1 &&
-   grep -q "construite sans client SMTP" "$BUILD/qvdef-mail.wine.log"; then
-  summary+=("64-bit qvdef mail-test without an SMTP client: passed")
+# The Windows qvdef itself sends a test message, its accented body whole.
+mail_conf="$smtp/ProgramData/Quorvel Vadi/5"
+mkdir -p "$mail_conf"
+printf '[EMailReporting]\r\nHost=127.0.0.1\r\nPort=%s\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n' \
+  "$plain_port" >"$mail_conf/qv.conf"
+before=$(find "$smtp/plain" -name '*.json' | wc -l)
+if QV_PROGRAMDATA="$(winpath "$smtp/ProgramData")" wine "$BUILD/qvdef.exe" mail-test --to essai@example.org \
+     >"$BUILD/qvdef-mail.wine.log" 2>&1 &&
+   grep -q "Message de test envoyé à essai@example.org." "$BUILD/qvdef-mail.wine.log" &&
+   [ "$(find "$smtp/plain" -name '*.json' | wc -l)" -eq $((before + 1)) ] &&
+   grep -l '"subject": "Quorvel Vadi 5 : message de test"' "$smtp/plain"/*.json | grep -q . &&
+   grep -l 'Ce message de test a été envoyé' "$smtp/plain"/*.json | grep -q .; then
+  summary+=("64-bit qvdef mail-test through a real SMTP server: passed")
 else
   failed=1
-  summary+=("64-bit qvdef mail-test without an SMTP client: FAILED (log: $BUILD/qvdef-mail.wine.log)")
+  summary+=("64-bit qvdef mail-test: FAILED (log: $BUILD/qvdef-mail.wine.log)")
 fi
 
 # Drives as Windows reports them: Wine takes a drive's target from

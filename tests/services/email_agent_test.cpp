@@ -215,19 +215,54 @@ TEST(EMailAgentSend, LoginAuthenticationCarriesTheStoredUserAndPassword) {
     EXPECT_EQ(messages[0]["auth_password"], kPassword);
 }
 
+// A certificate authority of its own, unrelated to the test server's; its
+// key was thrown away.
+constexpr const char* kOtherAuthority = R"(-----BEGIN CERTIFICATE-----
+MIIBmjCCAT+gAwIBAgIUEuK1/26wnDhlFdhXXZmhY2Gjh/MwCgYIKoZIzj0EAwIw
+ITEfMB0GA1UEAwwWQW5vdGhlciB0ZXN0IGF1dGhvcml0eTAgFw0yNjEyMTIyMDM2
+MjlaGA8yMTI2MTExODIwMzYyOVowITEfMB0GA1UEAwwWQW5vdGhlciB0ZXN0IGF1
+dGhvcml0eTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABA6jhzi5t5zLLBQMgHSL
+IoMN0ISF5e0DskMal4hlIQOVqVqxaEk7sdjj5cyrHBWvKXnNd4l6x6c3GkDy/g2e
+HsOjUzBRMB0GA1UdDgQWBBQX0G4VlIG+LG2HZrBi+fl9FE+j8TAfBgNVHSMEGDAW
+gBQX0G4VlIG+LG2HZrBi+fl9FE+j8TAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49
+BAMCA0kAMEYCIQCcIYP2zBeXtK/pXLj/n+IkughAHzao4NRF3Js+rIVFuAIhANve
+xFkaaVuYdUi+RDDJdDjRjEEGNGhAPinj2NvsbiAd
+-----END CERTIFICATE-----
+)";
+
+// The server is named as users name theirs, by host name; its certificate
+// carries "localhost".
+std::string TlsEntries(std::uint32_t port) {
+    return "Host=localhost\r\nPort=" + std::to_string(port) +
+           "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\nUseSSL=1\r\n";
+}
+
+TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
+    SmtpServer server({.tls = true, .refuse = {}});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    WriteConf(host, TlsEntries(server.port()));
+    const test::ScopedEnv systemStore("QV_SMTP_CA_FILE", std::nullopt);
+    EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}))
+        << "a certificate outside the system's trust store must be refused";
+    EXPECT_TRUE(server.Messages().empty());
+}
+
 TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
     SmtpServer server({.tls = true, .refuse = {}});
     ASSERT_TRUE(server.ready()) << server.Problem();
     test::StagedHost host;
-    WriteConf(host, Entries(server.port(), "UseSSL=1\r\n"));
-    {
-        const test::ScopedEnv untrusted("QV_SMTP_CA_FILE", std::nullopt);
-        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}))
-            << "a certificate outside the system's trust store must be refused";
-    }
-    {
-        const test::ScopedEnv trusted("QV_SMTP_CA_FILE", server.certificate().string());
-        EXPECT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}));
+    host.dir().Write("other-authority.pem", kOtherAuthority);
+    WriteConf(host, TlsEntries(server.port()));
+    struct Case {
+        std::string authority;
+        bool accepted;
+    };
+    for (const Case& c : {Case{(host.dir() / "other-authority.pem").string(), false},
+                          Case{server.certificate().string(), true}}) {
+        const test::ScopedEnv trusted("QV_SMTP_CA_FILE", c.authority);
+        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}), c.accepted)
+            << c.authority;
     }
     const auto messages = server.Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -249,7 +284,7 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
         {"no recipient", Entries(plain.port()), " ; "},
         {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
          "moi@example.org"},
-        {"nobody listening", Entries(test::FreeLoopbackPort()), "moi@example.org"},
+        {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org"},
         {"no host", "Port=25\r\n", "moi@example.org"},
     };
     for (const auto& c : cases) {

@@ -59,12 +59,13 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns Unix file names and arguments into UTF-16 through the locale.
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
-smtp="$(mktemp -d /tmp/qv-wine-smtp.XXXXXX)"
+# Host-side peers and staged files of the tests.
+peers="$(mktemp -d /tmp/qv-wine-peers.XXXXXX)"
 smtp_pids=()
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   ((${#smtp_pids[@]})) && kill "${smtp_pids[@]}" 2>/dev/null
-  rm -rf "$WINEPREFIX" "$smtp"
+  rm -rf "$WINEPREFIX" "$peers"
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
@@ -80,22 +81,33 @@ for s in sockets: s.bind(("127.0.0.1", 0))
 print(*(s.getsockname()[1] for s in sockets))')
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
   -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
-  -keyout "$smtp/key.pem" -out "$smtp/cert.pem" >/dev/null 2>&1
-mkdir -p "$smtp/plain" "$smtp/tls"
-/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$plain_port" --out "$smtp/plain" \
-  --refuse inconnu@example.org >"$smtp/plain.log" 2>&1 &
+  -keyout "$peers/key.pem" -out "$peers/cert.pem" >/dev/null 2>&1
+mkdir -p "$peers/plain" "$peers/tls"
+/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$plain_port" --out "$peers/plain" \
+  --refuse inconnu@example.org >"$peers/plain.log" 2>&1 &
 smtp_pids+=($!)
-/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$tls_port" --out "$smtp/tls" \
-  --cert "$smtp/cert.pem" --key "$smtp/key.pem" >"$smtp/tls.log" 2>&1 &
+/usr/bin/python3 "$ROOT/tests/services/smtp_test_server.py" --port "$tls_port" --out "$peers/tls" \
+  --cert "$peers/cert.pem" --key "$peers/key.pem" >"$peers/tls.log" 2>&1 &
 smtp_pids+=($!)
 for _ in $(seq 100); do
-  [ -e "$smtp/plain/ready" ] && [ -e "$smtp/tls/ready" ] && break
+  [ -e "$peers/plain/ready" ] && [ -e "$peers/tls/ready" ] && break
   sleep 0.1
 done
 winpath() { winepath -w "$1" 2>/dev/null; }
-export QV_TEST_SMTP_PLAIN="$plain_port|$(winpath "$smtp/plain")"
-export QV_TEST_SMTP_TLS="$tls_port|$(winpath "$smtp/tls")|$(winpath "$smtp/cert.pem")"
+export QV_TEST_SMTP_PLAIN="$plain_port|$(winpath "$peers/plain")"
+export QV_TEST_SMTP_TLS="$tls_port|$(winpath "$peers/tls")|$(winpath "$peers/cert.pem")"
 export QV_TEST_SMTP_UNUSED_PORT="$unused_port"
+
+# Wine's CreateSymbolicLinkW makes nothing: the size walk's test gets its
+# tree, with a directory link back to its top, made here (see
+# Win32TreeWalk in tests/platform/win32/win32_backend_test.cpp).
+linked="$peers/linked tree"
+mkdir -p "$linked/Photos/Été"
+printf 1 >"$linked/un.txt"
+head -c 10 /dev/zero >"$linked/Photos/dix.jpg"
+head -c 100 /dev/zero >"$linked/Photos/Été/cent.jpg"
+ln -s "$linked" "$linked/Photos/Été/retour"
+export QV_TEST_LINKED_TREE="$(winpath "$linked")"
 
 # Tests left out under Windows, by program. Each needs a host staged through
 # the posix backend's drive map (C: onto a temporary folder, extra drives
@@ -136,10 +148,12 @@ run_program() {  # run_program <build dir> <program> <label>
   passed=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
   skipped=$(grep -Eo '^\[  SKIPPED \] [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
   summary+=("$label $program: ran ${ran:-?}, passed ${passed:-0}, skipped ${skipped:-0}, exit $rc")
-  if [ "$rc" -ne 0 ]; then
+  # Every peer and staged file a test may skip without is provided here,
+  # so a skip means one went missing.
+  if [ "$rc" -ne 0 ] || [ "${skipped:-0}" -ne 0 ]; then
     failed=1
     echo "---- $label $program (log: $log)"
-    grep -E '^\[  FAILED  \]|Unhandled|Failure' "$log" | head -40 || true
+    grep -E '^\[  (FAILED|SKIPPED) \]|Unhandled|Failure' "$log" | head -40 || true
   fi
 }
 
@@ -159,17 +173,17 @@ else
 fi
 
 # The Windows qvdef itself sends a test message, its accented body whole.
-mail_conf="$smtp/ProgramData/Quorvel Vadi/5"
+mail_conf="$peers/ProgramData/Quorvel Vadi/5"
 mkdir -p "$mail_conf"
 printf '[EMailReporting]\r\nHost=127.0.0.1\r\nPort=%s\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n' \
   "$plain_port" >"$mail_conf/qv.conf"
-before=$(find "$smtp/plain" -name '*.json' | wc -l)
-if QV_PROGRAMDATA="$(winpath "$smtp/ProgramData")" wine "$BUILD/qvdef.exe" mail-test --to essai@example.org \
+before=$(find "$peers/plain" -name '*.json' | wc -l)
+if QV_PROGRAMDATA="$(winpath "$peers/ProgramData")" wine "$BUILD/qvdef.exe" mail-test --to essai@example.org \
      >"$BUILD/qvdef-mail.wine.log" 2>&1 &&
    grep -q "Message de test envoyé à essai@example.org." "$BUILD/qvdef-mail.wine.log" &&
-   [ "$(find "$smtp/plain" -name '*.json' | wc -l)" -eq $((before + 1)) ] &&
-   grep -l '"subject": "Quorvel Vadi 5 : message de test"' "$smtp/plain"/*.json | grep -q . &&
-   grep -l 'Ce message de test a été envoyé' "$smtp/plain"/*.json | grep -q .; then
+   [ "$(find "$peers/plain" -name '*.json' | wc -l)" -eq $((before + 1)) ] &&
+   grep -l '"subject": "Quorvel Vadi 5 : message de test"' "$peers/plain"/*.json | grep -q . &&
+   grep -l 'Ce message de test a été envoyé' "$peers/plain"/*.json | grep -q .; then
   summary+=("64-bit qvdef mail-test through a real SMTP server: passed")
 else
   failed=1

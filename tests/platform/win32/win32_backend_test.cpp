@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/thread_support.h"
@@ -196,6 +197,92 @@ TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
     EXPECT_TRUE(os->RemoveDirectory(deep));
     EXPECT_TRUE(os->RemoveDirectory("\\\\?\\" + root + a));
     EXPECT_TRUE(os->RemoveDirectory(root));
+}
+
+// A folder of three files (1 + 10 + 100 bytes) in two levels, and a
+// directory link inside it back to the top: entered, it would never end.
+// Wine's CreateSymbolicLinkW reports success and makes nothing, so under
+// Wine the same tree comes made by scripts/test-windows.sh with a Unix link,
+// which Wine lists as a directory reparse point (QV_TEST_LINKED_TREE).
+class Win32TreeWalk : public ::testing::Test {
+protected:
+    static constexpr const char* kLink = "\\Photos\\Été\\retour";
+
+    void SetUp() override {
+        root_ = TempFolder();
+        auto os = Backend();
+        ASSERT_TRUE(os->ForceDirectories(root_ + "\\Photos\\Été"));
+        os->WriteWholeFileAtomic(root_ + "\\un.txt", "1");
+        os->WriteWholeFileAtomic(root_ + "\\Photos\\dix.jpg", std::string(10, 'x'));
+        os->WriteWholeFileAtomic(root_ + "\\Photos\\Été\\cent.jpg", std::string(100, 'x'));
+        ::CreateSymbolicLinkW(Wide(root_ + kLink).c_str(), Wide(root_).c_str(),
+                              SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+        if (IsDirectoryLink(root_ + kLink)) return;
+        Remove();
+        char staged[MAX_PATH] = {};
+        if (::GetEnvironmentVariableA("QV_TEST_LINKED_TREE", staged, MAX_PATH) == 0) {
+            GTEST_SKIP() << "this system makes no directory links and QV_TEST_LINKED_TREE names none";
+        }
+        root_ = staged;
+        made_ = false;
+        ASSERT_TRUE(IsDirectoryLink(root_ + kLink)) << root_ << kLink << " is not a directory link";
+    }
+    void TearDown() override {
+        if (made_) Remove();
+    }
+    void Remove() {
+        ::RemoveDirectoryW(Wide(root_ + kLink).c_str());
+        auto os = Backend();
+        os->DeleteFile(root_ + "\\Photos\\Été\\cent.jpg");
+        os->DeleteFile(root_ + "\\Photos\\dix.jpg");
+        os->DeleteFile(root_ + "\\un.txt");
+        os->RemoveDirectory(root_ + "\\Photos\\Été");
+        os->RemoveDirectory(root_ + "\\Photos");
+        os->RemoveDirectory(root_);
+    }
+    static bool IsDirectoryLink(const std::string& path) {
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        const DWORD wanted = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) == wanted;
+    }
+    static std::wstring Wide(const std::string& utf8) {
+        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+        return wide;
+    }
+    std::string root_;
+    bool made_ = true;
+};
+
+TEST_F(Win32TreeWalk, FilesOfEveryLevelCountAndALinkIsOneEntryNeverEntered) {
+    for (const std::string& form : {root_, "\\\\?\\" + root_}) {
+        TreeTotals totals;
+        WalkFolderTree(form, totals);
+        EXPECT_EQ(totals.files, 4) << form << ": three files and the link";
+        EXPECT_EQ(totals.bytes, 111) << form;
+    }
+    TreeTotals single;
+    EXPECT_TRUE(CountSingleEntry(root_ + "\\Photos\\dix.jpg", single));
+    EXPECT_FALSE(CountSingleEntry(root_ + "\\absent", single));
+    EXPECT_EQ(single.files, 1);
+    EXPECT_EQ(single.bytes, 10);
+}
+
+TEST_F(Win32TreeWalk, TicksReportProgressAndACancelStopsTheWalk) {
+    std::atomic<bool> cancelled{false};
+    std::vector<std::int64_t> seen;
+    TreeWalkControl control;
+    control.cancelled = &cancelled;
+    control.tickEvery = 1;
+    control.tick = [&](const TreeTotals& totals) {
+        seen.push_back(totals.files);
+        if (seen.size() == 2) cancelled = true;
+    };
+    TreeTotals totals;
+    WalkFolderTree(root_, totals, control);
+    ASSERT_EQ(seen.size(), 2u) << "no entry is read once cancelled";
+    EXPECT_LE(totals.files, 2);
 }
 
 TEST(Win32Files, ReadingAMissingFileRaisesWithTheCode) {

@@ -113,9 +113,9 @@ export QV_TEST_LINKED_TREE="$(winpath "$linked")"
 # the posix backend's drive map (C: onto a temporary folder, extra drives
 # with chosen labels, serials and file systems), its .reg registry file or
 # its TZ variable; staging them on Windows would need drives that Wine
-# cannot remap (C: itself), FAT volumes and a time zone switch of the
-# system. The win32 backend's own behaviour is covered by
-# qv_win32_platform_tests.
+# cannot remap (C: itself), FAT volumes and a time zone switch inside a
+# running process. The win32 backend's own behaviour is covered by
+# qv_win32_platform_tests, and the zone by its runs in chosen zones below.
 declare -A EXCLUDED
 EXCLUDED[qv_model_tests]="VolumeTimeEncoding.FatVolumesKeepLocalTimes:BackupTest.WrittenTextIsEscapedAscii:BackupTest.LoadErrorsCarryTheirMessages:BackupTest.SavingMergesIntoTheExistingDocument:BackupSource.ExistsUsesTheLongPathForm:JsonFiles.WriteThenParseThroughThePlatform"
 # The calendar oracle runs /usr/bin/python3 of the build machine.
@@ -159,6 +159,28 @@ run_program() {  # run_program <build dir> <program> <label>
 
 for program in "${PROGRAMS[@]}"; do run_program "$BUILD" "$program" 64-bit; done
 for program in "${PROGRAMS32[@]}"; do run_program "$BUILD32" "$program" 32-bit; done
+
+# The time zone's season as Windows reports it: Wine takes the zone of the
+# process from TZ, and the host's tz database tells the bias to expect.
+# Paris and Sydney are never both in standard time; Kolkata has no daylight
+# time at all.
+zones_ok=1
+for zone in Europe/Paris Australia/Sydney Asia/Kolkata; do
+  offset=$(TZ=$zone date +%z)   # +HHMM east of UTC; the bias is west of it
+  bias=$(( -(10#${offset:1:2} * 60 + 10#${offset:3:2}) ))
+  [ "${offset:0:1}" = "-" ] && bias=$(( -bias ))
+  if ! (cd "$BUILD/tests" && TZ=$zone QV_TEST_EXPECTED_BIAS=$bias timeout 120 wine ./qv_win32_platform_tests.exe \
+          --gtest_filter='Win32TimeZone.*' --gtest_color=no) >"$BUILD/timezone-${zone//\//-}.wine.log" 2>&1; then
+    zones_ok=0
+    echo "time zone $zone (bias $bias): see $BUILD/timezone-${zone//\//-}.wine.log"
+  fi
+done
+if ((zones_ok)); then
+  summary+=("64-bit time-zone bias in Paris, Sydney and Kolkata: passed")
+else
+  failed=1
+  summary+=("64-bit time-zone bias: FAILED")
+fi
 
 # Arguments reach the programs whole, accents included, and the file they
 # name is found: Windows would hand main() an ANSI rendering of them.

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/thread_support.h"
 #include "platform/tree_walk.h"
+#include "services/qv_utils.h"
 
 namespace {
 
@@ -364,6 +365,26 @@ TEST(Win32Locale, FormatsAndAnsiPage) {
     EXPECT_EQ(os->AnsiToUtf8("abc"), "abc");
     const auto tz = os->GetTimeZoneInformation();
     EXPECT_NE(tz.state, TimeZoneInfo::State::Failed);
+}
+
+// The season comes from the system: whatever zone the run is in, the bias
+// is UTC minus the system's own local time. scripts/test-windows.sh runs
+// this once more in a zone in daylight time and one in standard time.
+TEST(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc) {
+    SYSTEMTIME utc{}, local{};
+    ::GetSystemTime(&utc);
+    ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    FILETIME u{}, l{};
+    ASSERT_TRUE(::SystemTimeToFileTime(&utc, &u) && ::SystemTimeToFileTime(&local, &l));
+    const auto ticks = [](const FILETIME& f) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    };
+    const std::int64_t minutes = (ticks(u) - ticks(l)) / 600'000'000;
+    EXPECT_EQ(qv::GetCurrentTimeZoneBias(), minutes);
+    char expected[16] = {};
+    if (::GetEnvironmentVariableA("QV_TEST_EXPECTED_BIAS", expected, sizeof expected) > 0) {
+        EXPECT_EQ(qv::GetCurrentTimeZoneBias(), std::stoi(expected)) << "the zone the script chose";
+    }
 }
 
 TEST(Win32Network, UnknownServerGivesAWindowsCode) {

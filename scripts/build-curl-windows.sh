@@ -29,7 +29,7 @@ printf 'deb-src http://deb.debian.org/debian %s main\ndeb-src http://deb.debian.
   "$VERSION_CODENAME" "$VERSION_CODENAME" >"$apt_state/sources.list"
 apt_options=(-o "Dir::Etc::SourceList=$apt_state/sources.list" -o Dir::Etc::SourceParts=/dev/null
              -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
-             -o APT::Sandbox::User=root -qq)
+             -o APT::Sandbox::User=root -o Acquire::Retries=3 -qq)
 apt-get "${apt_options[@]}" update
 (cd "$WORK/source" && apt-get "${apt_options[@]}" source curl >/dev/null)
 src="$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -1)"

@@ -6,18 +6,17 @@
 #
 #   scripts/build-curl-windows.sh <toolchain file> <work folder>
 #
-# Installs into <work folder>/prefix (the folder to give CMake as
-# CMAKE_PREFIX_PATH) and does nothing when that install is already there.
-# Needs network access to Debian's source archive and dpkg-dev.
+# Installs into <work folder>/prefix (give CMake
+# -DCURL_DIR=<work folder>/prefix/lib/cmake/CURL) and does nothing when that
+# install is already there. Needs network access to Debian's source archive
+# and dpkg-dev.
 set -euo pipefail
 
 TOOLCHAIN="$(realpath "$1")"
-WORK="$2"
+mkdir -p "$2"
+WORK="$(realpath "$2")"
 PREFIX="$WORK/prefix"
 [ -f "$PREFIX/lib/cmake/CURL/CURLConfig.cmake" ] && exit 0
-mkdir -p "$WORK"
-WORK="$(realpath "$WORK")"
-PREFIX="$WORK/prefix"
 
 # Debian's sources through a private apt state, so that the machine's own
 # package lists and sources stay as they are.

@@ -93,6 +93,11 @@ for _ in $(seq 100); do
   [ -e "$peers/plain/ready" ] && [ -e "$peers/tls/ready" ] && break
   sleep 0.1
 done
+if ! [ -e "$peers/plain/ready" ] || ! [ -e "$peers/tls/ready" ]; then
+  # The e-mail tests would fail without saying why: the logs go first.
+  echo "---- the SMTP test servers did not start"
+  cat "$peers/plain.log" "$peers/tls.log"
+fi
 winpath() { winepath -w "$1" 2>/dev/null; }
 export QV_TEST_SMTP_PLAIN="$plain_port|$(winpath "$peers/plain")"
 export QV_TEST_SMTP_TLS="$tls_port|$(winpath "$peers/tls")|$(winpath "$peers/cert.pem")"

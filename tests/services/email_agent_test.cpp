@@ -24,8 +24,8 @@ void WriteConf(const test::StagedHost& host, const std::string& emailEntries) {
     host.dir().Write(kConfPath, "[EMailReporting]\r\n" + emailEntries);
 }
 
-std::string Entries(std::uint32_t port, const std::string& extra = {}) {
-    return "Host=127.0.0.1\r\nPort=" + std::to_string(port) +
+std::string Entries(std::uint32_t port, const std::string& extra = {}, const std::string& host = "127.0.0.1") {
+    return "Host=" + host + "\r\nPort=" + std::to_string(port) +
            "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n" + extra;
 }
 
@@ -232,10 +232,7 @@ xFkaaVuYdUi+RDDJdDjRjEEGNGhAPinj2NvsbiAd
 
 // The server is named as users name theirs, by host name; its certificate
 // carries "localhost".
-std::string TlsEntries(std::uint32_t port) {
-    return "Host=localhost\r\nPort=" + std::to_string(port) +
-           "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\nUseSSL=1\r\n";
-}
+std::string TlsEntries(std::uint32_t port) { return Entries(port, "UseSSL=1\r\n", "localhost"); }
 
 TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
     SmtpServer server({.tls = true, .refuse = {}});

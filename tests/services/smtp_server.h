@@ -40,9 +40,8 @@ public:
     // A loopback port where nobody listens.
     static std::uint16_t UnusedPort();
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -380,10 +380,11 @@ TEST(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc) {
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
     };
     const std::int64_t minutes = (ticks(u) - ticks(l)) / 600'000'000;
-    EXPECT_EQ(qv::GetCurrentTimeZoneBias(), minutes);
+    const std::int32_t bias = qv::GetCurrentTimeZoneBias();
+    EXPECT_EQ(bias, minutes);
     char expected[16] = {};
     if (::GetEnvironmentVariableA("QV_TEST_EXPECTED_BIAS", expected, sizeof expected) > 0) {
-        EXPECT_EQ(qv::GetCurrentTimeZoneBias(), std::stoi(expected)) << "the zone the script chose";
+        EXPECT_EQ(bias, std::stoi(expected)) << "the zone the script chose";
     }
 }
 

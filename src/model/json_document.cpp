@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -11,15 +12,30 @@ namespace qv::json {
 
 namespace {
 
-// Nesting depth of a JSON text, brackets inside strings left out. Runs before
-// the parser so that a hostile file cannot exhaust the stack of any later walk.
-bool DepthWithinLimit(std::string_view text) {
+// What one pass over a JSON text tells before it is parsed: whether its
+// nesting stays within kMaxDepth (so that a hostile file cannot exhaust the
+// stack of any later walk), and whether a string escapes a UTF-16 surrogate
+// unit (\uD800 to \uDFFF), which then needs a look for unpaired halves.
+struct TextScan {
+    bool depthWithinLimit = true;
+    bool surrogateEscapes = false;
+};
+
+bool IsSurrogateSecondDigit(char c) {
+    return (c >= '8' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+TextScan ScanText(std::string_view text) {
+    TextScan scan;
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
             if (c == '\\') {
+                if (i + 5 < text.size() && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
+                    IsSurrogateSecondDigit(text[i + 3]))
+                    scan.surrogateEscapes = true;
                 ++i;
             } else if (c == '"') {
                 inString = false;
@@ -29,13 +45,130 @@ bool DepthWithinLimit(std::string_view text) {
         if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return false;
+            if (++depth > kMaxDepth) {
+                scan.depthWithinLimit = false;
+                return scan;
+            }
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return true;
+    return scan;
 }
+
+// The UTF-16 unit of the escape "\uXXXX" that starts at pos, if one does.
+std::optional<unsigned> EscapedUnit(std::string_view text, std::size_t pos) {
+    if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t k = pos + 2; k < pos + 6; ++k) {
+        const char c = text[k];
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return std::nullopt;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Other programs write texts cut in the middle of a surrogate pair (a name
+// shortened to a fixed count of UTF-16 units). One such half must not make
+// the whole document unreadable, and with it every member this program does
+// not know when the document is saved again: it reads as U+FFFD, as an
+// unpaired surrogate does everywhere else in the program.
+std::string ReplaceLoneSurrogateEscapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString || c != '\\') {
+            if (c == '"') inString = !inString;
+            out.push_back(c);
+            continue;
+        }
+        const auto unit = EscapedUnit(text, i);
+        if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {
+            // Any other escape is copied whole, so that its second character
+            // (an escaped quote or backslash) is not read again.
+            out.push_back(c);
+            if (i + 1 < text.size()) out.push_back(text[++i]);
+            continue;
+        }
+        if (*unit <= 0xDBFF) {
+            const auto low = EscapedUnit(text, i + 6);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                out.append(text.substr(i, 12));
+                i += 11;
+                continue;
+            }
+        }
+        out += "\\ufffd";
+        i += 5;
+    }
+    return out;
+}
+
+// A number held with its text: a binary value of this subtype whose bytes
+// are the parsed double (host byte order) followed by the text as read.
+constexpr std::uint8_t kNumberTextSubtype = 0x4E;
+
+const Json::binary_t* KeptNumber(const Json& v) {
+    if (!v.is_binary()) return nullptr;
+    const Json::binary_t& b = v.get_binary();
+    if (!b.has_subtype() || b.subtype() != kNumberTextSubtype || b.size() < sizeof(double)) return nullptr;
+    return &b;
+}
+
+double KeptNumberValue(const Json::binary_t& b) {
+    double value = 0;
+    std::memcpy(&value, b.data(), sizeof value);
+    return value;
+}
+
+// The standard DOM builder, except that a number whose text the writer would
+// not give back unchanged ("2.50", "1E3", an integer beyond 64 bits) keeps
+// its text, so that members this program does not know survive a save as
+// they were written.
+class DocumentBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit DocumentBuilder(Json& result) : dom_(result, /*allow_exceptions_=*/false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool val) { return dom_.boolean(val); }
+    bool number_integer(number_integer_t val) { return dom_.number_integer(val); }
+    bool number_unsigned(number_unsigned_t val) { return dom_.number_unsigned(val); }
+    bool number_float(number_float_t val, const string_t& s) {
+        if (Json(val).dump() == s) return dom_.number_float(val, s);
+        std::vector<std::uint8_t> bytes(sizeof val + s.size());
+        std::memcpy(bytes.data(), &val, sizeof val);
+        std::memcpy(bytes.data() + sizeof val, s.data(), s.size());
+        binary_t kept(std::move(bytes), kNumberTextSubtype);
+        return dom_.binary(kept);
+    }
+    bool string(string_t& val) { return dom_.string(val); }
+    bool binary(binary_t& val) { return dom_.binary(val); }
+    bool start_object(std::size_t len) { return dom_.start_object(len); }
+    bool key(string_t& val) { return dom_.key(val); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t len) { return dom_.start_array(len); }
+    bool end_array() { return dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& ex) {
+        return dom_.parse_error(position, last_token, ex);
+    }
+    bool is_errored() const { return dom_.is_errored(); }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+};
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -152,9 +285,16 @@ void WriteValue(std::string& out, const Json& v, int level) {
             // nlohmann prints the shortest text that reads back the same.
             out += v.dump();
             return;
+        case Json::value_t::binary:
+            if (const Json::binary_t* kept = KeptNumber(v)) {
+                out.append(reinterpret_cast<const char*>(kept->data()) + sizeof(double),
+                           kept->size() - sizeof(double));
+                return;
+            }
+            out += "null";
+            return;
         case Json::value_t::null:
         case Json::value_t::discarded:
-        case Json::value_t::binary:
             out += "null";
             return;
     }
@@ -187,10 +327,18 @@ std::optional<Json> ParseBytes(std::string_view bytes) {
     }
     // Documents are written in 7-bit ASCII, which reads the same one byte per
     // character as in UTF-8: the common case is parsed without a copy.
-    if (!DepthWithinLimit(text)) return std::nullopt;
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
-                              /*ignore_comments=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
+    const TextScan scan = ScanText(text);
+    if (!scan.depthWithinLimit) return std::nullopt;
+    if (scan.surrogateEscapes) {
+        converted = ReplaceLoneSurrogateEscapes(text);
+        text = converted;
+    }
+    Json parsed;
+    DocumentBuilder builder(parsed);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false) ||
+        builder.is_errored())
+        return std::nullopt;
     return parsed;
 }
 
@@ -229,6 +377,7 @@ bool GetBool(const Json& root, std::string_view path) { return GetBoolOr(root, p
 bool GetBoolOr(const Json& root, std::string_view path, bool def) {
     const Json* v = Find(root, path);
     if (!v) return def;
+    if (const Json::binary_t* kept = KeptNumber(*v)) return KeptNumberValue(*kept) != 0.0;
     switch (v->type()) {
         case Json::value_t::boolean: return v->get<bool>();
         case Json::value_t::number_integer: return v->get<std::int64_t>() != 0;
@@ -244,15 +393,16 @@ std::int64_t GetInt(const Json& root, std::string_view path) { return GetIntOr(r
 std::int64_t GetIntOr(const Json& root, std::string_view path, std::int64_t def) {
     const Json* v = Find(root, path);
     if (!v) return def;
+    const auto fromDouble = [](double d) -> std::int64_t {
+        if (!(d > -9.2e18 && d < 9.2e18)) return 0;
+        return static_cast<std::int64_t>(d);
+    };
+    if (const Json::binary_t* kept = KeptNumber(*v)) return fromDouble(KeptNumberValue(*kept));
     switch (v->type()) {
         case Json::value_t::boolean: return v->get<bool>() ? 1 : 0;
         case Json::value_t::number_integer: return v->get<std::int64_t>();
         case Json::value_t::number_unsigned: return static_cast<std::int64_t>(v->get<std::uint64_t>());
-        case Json::value_t::number_float: {
-            const double d = v->get<double>();
-            if (!(d > -9.2e18 && d < 9.2e18)) return 0;
-            return static_cast<std::int64_t>(d);
-        }
+        case Json::value_t::number_float: return fromDouble(v->get<double>());
         case Json::value_t::string: {
             const std::string& s = v->get_ref<const std::string&>();
             std::int64_t result = 0;
@@ -272,6 +422,7 @@ std::string GetString(const Json& root, std::string_view path) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
         case Json::value_t::number_float: return Serialize(*v);
+        case Json::value_t::binary: return KeptNumber(*v) ? Serialize(*v) : std::string();
         default: return {};
     }
 }

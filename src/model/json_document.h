@@ -5,7 +5,14 @@
 // product's own rules:
 //  - reading: a text that starts with the bytes FF FE is UTF-16 little-endian;
 //    any other text is one byte per character (bytes 128-255 stand for the
-//    characters of the same code, no UTF-8 decoding); only standard JSON;
+//    characters of the same code, no UTF-8 decoding); only standard JSON,
+//    except that an escaped surrogate without its other half (\ud800 alone)
+//    reads as U+FFFD instead of refusing the whole document;
+//  - a number whose text the writer would not give back as it stands
+//    ("2.50", "1E3", an integer beyond 64 bits) is held with that text, as a
+//    value of the binary type, and written back as it was read; the typed
+//    reads below see its number. Code that looks at value types itself must
+//    read numbers through them;
 //  - dotted paths ("config.target.pathName"): an absent path reads as false,
 //    0, the empty string or nothing; putting creates missing objects;
 //  - writing: 7-bit ASCII, \" \\ \/ and the short escapes, every other

@@ -90,6 +90,75 @@ TEST(JsonRead, RefusesWhatIsNotStandardJson) {
     EXPECT_TRUE(ParseBytes(R"({"s": "\u00e9\/\ud83d\ude00"})"));
 }
 
+TEST(JsonRead, LoneSurrogateEscapeReadsAsReplacementCharacter) {
+    struct Case { const char* escaped; std::string read; };
+    const Case cases[] = {
+        {R"(\ud800)", "\uFFFD"},
+        {R"(a\udc00b)", "a\uFFFDb"},
+        {R"(\uDBFF\u0041)", "\uFFFDA"},
+        {R"(\ud800\ud83d\ude00)", "\uFFFD\U0001F600"},  // the pair after it is whole
+        {R"(\ude00\ud83d)", "\uFFFD\uFFFD"},            // halves in the wrong order
+        {R"(\\ud800)", "\\ud800"},                      // an escaped backslash, no escape
+        {R"(\"\ud800\")", "\"\uFFFD\""},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"k": ")") + c.escaped + R"(", "next": 1})";
+        const auto doc = ParseBytes(text);
+        ASSERT_TRUE(doc) << c.escaped;
+        EXPECT_EQ(GetString(*doc, "k"), c.read) << c.escaped;
+        EXPECT_EQ(GetInt(*doc, "next"), 1) << c.escaped;
+    }
+    // In a member name, and in a UTF-16 file, the same.
+    const auto key = ParseBytes(R"({"\ud800x": true})");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(GetBool(*key, "\uFFFDx"));
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string(R"(["\udc00"])")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    const auto wide = ParseBytes(utf16);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ((*wide)[0], "\uFFFD");
+    // An escape that is no escape at all is still refused.
+    EXPECT_FALSE(ParseBytes(R"(["\ud800\u00"])"));
+    EXPECT_FALSE(ParseBytes(R"(["\ud8"])"));
+}
+
+TEST(JsonWrite, NumbersKeepTheTextTheyWereReadWith) {
+    struct Case { const char* text; std::int64_t asInt; bool asBool; };
+    const Case cases[] = {
+        {"2.50", 2, true},
+        {"1E3", 1000, true},
+        {"-1.0e-2", 0, true},
+        {"0.000", 0, false},
+        {"123456789012345678901234567890", 0, true},  // beyond 64 bits: no integer
+        {"18446744073709551616", 0, true},
+        {"2.5", 2, true},  // already the writer's own text
+    };
+    for (const auto& c : cases) {
+        const std::string original =
+            std::string("{\r\n \"n\": ") + c.text + ",\r\n \"l\": [\r\n  " + c.text + "\r\n ]\r\n}";
+        const auto doc = ParseBytes(original);
+        ASSERT_TRUE(doc) << c.text;
+        EXPECT_EQ(Serialize(*doc), original) << c.text;
+        EXPECT_EQ(GetInt(*doc, "n"), c.asInt) << c.text;
+        EXPECT_EQ(GetBool(*doc, "n"), c.asBool) << c.text;
+        EXPECT_EQ(GetString(*doc, "n"), c.text) << c.text;
+        // Read again, the written text is the same document.
+        EXPECT_EQ(*ParseBytes(Serialize(*doc)), *doc) << c.text;
+        // A value the program puts is written the program's way.
+        Json changed = *doc;
+        PutInt(changed, "n", 7);
+        EXPECT_EQ(Serialize(changed),
+                  std::string("{\r\n \"n\": 7,\r\n \"l\": [\r\n  ") + c.text + "\r\n ]\r\n}")
+            << c.text;
+    }
+    // Integers within 64 bits are written as they always were.
+    EXPECT_EQ(Serialize(*ParseBytes("[-1, 0, 18446744073709551615]")),
+              "[\r\n -1,\r\n 0,\r\n 18446744073709551615\r\n]");
+}
+
 TEST(JsonRead, RefusesNestingDeeperThanTheLimit) {
     const std::string deep = std::string(kMaxDepth + 1, '[') + std::string(kMaxDepth + 1, ']');
     EXPECT_FALSE(ParseBytes(deep));

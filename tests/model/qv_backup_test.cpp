@@ -169,6 +169,24 @@ TEST_F(BackupTest, SavingMergesIntoTheExistingDocument) {
     EXPECT_TRUE(back.ReportingOptions().Contains(roSendReportsByEMail));
 }
 
+TEST_F(BackupTest, CutSurrogateAndForeignNumbersSurviveASave) {
+    // A name cut after the first half of a surrogate pair, and numbers of
+    // members this program does not know, written by another program.
+    const std::string path =
+        Write("foreign.qvdef", R"({"engine": {"ratio": 2.50, "big": 123456789012345678901234567890},
+      "config": {"name": "Photos \ud83d", "compareMethod": "md5", "backupSources": [], "weight": 1E3,
+                 "target": {"storageMode": "zip", "locateDriveMode": "none"}, "filters": {"selMode": "none"}}})");
+    TQvBackup b;
+    b.LoadFromFile(path);
+    EXPECT_EQ(b.Name(), "Photos \uFFFD");
+    b.SaveToFile(path);
+    const std::string written = ReadBack("foreign.qvdef");
+    EXPECT_NE(written.find("\"ratio\": 2.50,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"big\": 123456789012345678901234567890\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"weight\": 1E3,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"name\": \"Photos \\ufffd\""), std::string::npos) << written;
+}
+
 TEST_F(BackupTest, InvalidExistingFileIsReplaced) {
     const std::string path = Write("broken.qvdef", "{ not json");
     TQvBackup b;

@@ -1,5 +1,6 @@
 #include "model/scheduling_settings.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qv {
@@ -23,31 +24,71 @@ schedule::LocalTime FromDocumentSeconds(std::int64_t seconds) {
     return DateTimeToLocal(UnixSecondsToDateTime(seconds));
 }
 
-std::uint32_t ToU32(std::int64_t value) {
-    if (value < 0 || value > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
-        throw schedule::ScheduleError("value out of range");
-    return static_cast<std::uint32_t>(value);
-}
+// Seconds of the first and last whole seconds of the calendar (years 1 to
+// 9999), in the documents' count from 1970.
+constexpr std::int64_t kFirstSecond = -62'135'596'800;
+constexpr std::int64_t kLastSecond = 253'402'300'799;
 
-std::int32_t ToI32(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw schedule::ScheduleError("value out of range");
-    return static_cast<std::int32_t>(value);
-}
+// Reads the schedule member by member. A member the model would refuse
+// (an interval of 0, day 32, a count beyond 32 bits...) must not cost the
+// members after it: it alone is clamped to its nearest valid value, or, for
+// the enumerations, which have no nearest value, takes its default, and the
+// reading goes on. Whatever was refused is remembered for the result.
+class MemberReader {
+public:
+    explicit MemberReader(const json::Json* doc) : doc_(doc) {}
 
-// Reads a member, or the default when the object or the member is absent.
-std::int64_t Read(const json::Json* doc, const char* member, std::int64_t def) {
-    return doc ? json::GetIntOr(*doc, member, def) : def;
-}
+    bool Present(const char* member) const { return doc_ && json::Find(*doc_, member); }
 
-bool ReadBool(const json::Json* doc, const char* member, bool def) {
-    return doc ? json::GetBoolOr(*doc, member, def) : def;
-}
+    // The member's integer, or def when absent. An unsigned number beyond the
+    // signed range reads as the largest signed one, so that it clamps to the
+    // top of a range and not, wrapped, to its bottom.
+    std::int64_t Raw(const char* member, std::int64_t def) const {
+        if (!doc_) return def;
+        const json::Json* v = json::Find(*doc_, member);
+        if (!v) return def;
+        if (v->is_number_unsigned() &&
+            v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::numeric_limits<std::int64_t>::max();
+        return json::GetInt(*v, "");
+    }
 
-IndexKind ToIndexKind(std::int64_t value) {
-    if (value < 0 || value > 10) throw schedule::ScheduleError("index kind out of range");
-    return static_cast<IndexKind>(value);
-}
+    std::int64_t Clamped(const char* member, std::int64_t def, std::int64_t low, std::int64_t high) {
+        const std::int64_t value = Raw(member, def);
+        if (value < low || value > high) refused_ = true;
+        return std::clamp(value, low, high);
+    }
+
+    std::uint32_t U32(const char* member, std::int64_t def, std::uint32_t low = 0,
+                      std::uint32_t high = std::numeric_limits<std::uint32_t>::max()) {
+        return static_cast<std::uint32_t>(Clamped(member, def, low, high));
+    }
+
+    std::int32_t I32(const char* member, std::int64_t def) {
+        return static_cast<std::int32_t>(Clamped(member, def, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+    }
+
+    // An enumeration member: its default when the value is not one of it.
+    std::int64_t Enumeration(const char* member, std::int64_t def, std::int64_t high) {
+        const std::int64_t value = Raw(member, def);
+        if (value >= 0 && value <= high) return value;
+        refused_ = true;
+        return def;
+    }
+
+    schedule::LocalTime Moment(const char* member) {
+        return FromDocumentSeconds(Clamped(member, 0, kFirstSecond, kLastSecond));
+    }
+
+    bool Bool(const char* member, bool def) const { return doc_ ? json::GetBoolOr(*doc_, member, def) : def; }
+
+    bool Refused() const { return refused_; }
+
+private:
+    const json::Json* doc_;
+    bool refused_ = false;
+};
 
 }  // namespace
 
@@ -111,69 +152,67 @@ bool JsonToScheduleSettings(TLxSchedulingSettings& ASettings, const json::Json* 
     try {
         if (!ASettings.SchedulingSettings) ASettings.SchedulingSettings = NewCalendarSchedule();
         CalendarSchedule& s = *ASettings.SchedulingSettings;
-        const json::Json* doc = ADocument && ADocument->is_object() ? ADocument : nullptr;
+        MemberReader doc(ADocument && ADocument->is_object() ? ADocument : nullptr);
         ASettings.ConditionalDelay = 0;
-        const std::int64_t onMiss = Read(doc, "onMissSchedule", 2);
+        const std::int64_t onMiss = doc.Raw("onMissSchedule", 2);
         // The action is one byte in memory; only its low byte is kept.
         ASettings.OnMissSchedule = static_cast<TLxMissScheduleAction>(static_cast<std::uint8_t>(onMiss));
         if (ASettings.OnMissSchedule == msaConditionalExecute)
-            ASettings.ConditionalDelay = ToI32(Read(doc, "onMissScheduleDelay", 120));
-        if (doc && json::Find(*doc, "startDate")) {
-            s.SetStartDate(FromDocumentSeconds(json::GetInt(*doc, "startDate")));
+            ASettings.ConditionalDelay = doc.I32("onMissScheduleDelay", 120);
+        if (doc.Present("startDate")) {
+            s.SetStartDate(doc.Moment("startDate"));
         } else {
             const std::int64_t nowMs = DateTimeToMs(Clock::Get().NowLocal());
             s.SetStartDate(DateTimeToLocal(MsToDateTime(nowMs - nowMs % 1000)));
         }
-        const std::int64_t recurring = Read(doc, "recurringType", 0);
-        if (recurring < 0 || recurring > 4) throw schedule::ScheduleError("recurring type out of range");
-        s.SetRecurring(static_cast<RecurringType>(recurring));
+        s.SetRecurring(static_cast<RecurringType>(doc.Enumeration("recurringType", 0, 4)));
+        const auto day = [&](const char* member) { return doc.U32(member, 1, 1, 31); };
+        const auto interval = [&] { return doc.U32("interval", 1, 1); };
         switch (s.Recurring()) {
             case RecurringType::Daily:
-                s.SetDailyEveryWeekDay(ReadBool(doc, "everyWeekDay", true));
-                if (!s.DailyEveryWeekDay()) s.SetDailyInterval(ToU32(Read(doc, "interval", 1)));
+                s.SetDailyEveryWeekDay(doc.Bool("everyWeekDay", true));
+                if (!s.DailyEveryWeekDay()) s.SetDailyInterval(interval());
                 break;
             case RecurringType::Weekly:
-                s.SetWeeklyDays(static_cast<std::uint32_t>(
-                    WeekDaysToMask(MaskToWeekDays(ToI32(Read(doc, "daysOfWeek", 0))))));
-                s.SetWeeklyInterval(ToU32(Read(doc, "interval", 1)));
+                // Bits above Sunday are ignored, whatever the number's size.
+                s.SetWeeklyDays(static_cast<std::uint32_t>(doc.Raw("daysOfWeek", 0) & schedule::kAllDays));
+                s.SetWeeklyInterval(interval());
                 break;
             case RecurringType::Monthly:
-                s.SetMonthlyIndexKind(ToIndexKind(Read(doc, "indexKind", 0)));
+                s.SetMonthlyIndexKind(static_cast<IndexKind>(doc.Enumeration("indexKind", 0, 10)));
                 if (s.MonthlyIndexKind() != IndexKind::DayNumber)
-                    s.SetMonthlyIndexValue(ToI32(Read(doc, "indexValue", 0)));
+                    s.SetMonthlyIndexValue(doc.I32("indexValue", 0));
                 if (s.MonthlyIndexKind() == IndexKind::DayNumber || s.MonthlyIndexKind() == IndexKind::Day)
-                    s.SetMonthlyDay(ToU32(Read(doc, "day", 1)));
-                s.SetMonthlyInterval(ToU32(Read(doc, "interval", 1)));
+                    s.SetMonthlyDay(day("day"));
+                s.SetMonthlyInterval(interval());
                 break;
             case RecurringType::Yearly:
-                s.SetYearlyIndexKind(ToIndexKind(Read(doc, "indexKind", 0)));
+                s.SetYearlyIndexKind(static_cast<IndexKind>(doc.Enumeration("indexKind", 0, 10)));
                 if (s.YearlyIndexKind() != IndexKind::DayNumber)
-                    s.SetYearlyIndexValue(ToI32(Read(doc, "indexValue", 0)));
+                    s.SetYearlyIndexValue(doc.I32("indexValue", 0));
                 if (s.YearlyIndexKind() == IndexKind::DayNumber || s.YearlyIndexKind() == IndexKind::Day)
-                    s.SetYearlyDay(ToU32(Read(doc, "day", 1)));
-                s.SetYearlyMonth(ToU32(Read(doc, "month", 1)));
-                s.SetYearlyInterval(ToU32(Read(doc, "interval", 1)));
+                    s.SetYearlyDay(day("day"));
+                s.SetYearlyMonth(doc.U32("month", 1, 1, 12));
+                s.SetYearlyInterval(interval());
                 break;
             case RecurringType::Once:
                 break;
         }
         if (s.Recurring() != RecurringType::Once) {
-            const std::int64_t endType = Read(doc, "endType", 0);
-            if (endType < 0 || endType > 3) throw schedule::ScheduleError("end type out of range");
-            s.SetEnd(static_cast<EndType>(endType));
+            s.SetEnd(static_cast<EndType>(doc.Enumeration("endType", 0, 3)));
             if (s.End() == EndType::UntilDate) {
-                if (doc && json::Find(*doc, "endDate")) {
-                    s.SetEndDate(FromDocumentSeconds(json::GetInt(*doc, "endDate")));
+                if (doc.Present("endDate")) {
+                    s.SetEndDate(doc.Moment("endDate"));
                 } else {
                     s.SetEndDate(DateTimeToLocal(Clock::Get().NowLocal()));
                 }
             }
-            s.SetEndCount(ToU32(Read(doc, "endCount", 1)));
+            s.SetEndCount(doc.U32("endCount", 1));
         }
-        s.SetDayStartTime(ToU32(Read(doc, "fStartTime", 0)));
-        s.SetDayEndTime(ToU32(Read(doc, "fEndTime", 0)));
-        s.SetDayInterval(ToU32(Read(doc, "fInterval", 0)));
-        return true;
+        s.SetDayStartTime(doc.U32("fStartTime", 0, 0, schedule::kMsPerDay - 1));
+        s.SetDayEndTime(doc.U32("fEndTime", 0, 0, schedule::kMsPerDay - 1));
+        s.SetDayInterval(doc.U32("fInterval", 0));
+        return !doc.Refused();
     } catch (...) {
         return false;
     }

@@ -29,6 +29,10 @@ std::shared_ptr<schedule::CalendarSchedule> NewCalendarSchedule();
 // These three never raise: any error inside gives false.
 bool ScheduleSettingsToJson(const TLxSchedulingSettings& ASettings, json::Json& ADocument);
 // ADocument may be null (no object at all): every value then has its default.
+// Members are read one by one: a value the schedule model refuses is clamped
+// to its nearest valid value (an enumeration outside its range takes its
+// default) and the other members are read all the same, so that a definition
+// saved again changes nothing else of its schedule; the result is then false.
 bool JsonToScheduleSettings(TLxSchedulingSettings& ASettings, const json::Json* ADocument);
 bool ComputeNextExecution(const TLxSchedulingSettings& ASettings, TDateTime ALastExec, TDateTime& ANextExec,
                           bool& AExecuteMissed);

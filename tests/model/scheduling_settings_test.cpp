@@ -1,5 +1,8 @@
 #include "model/scheduling_settings.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -151,6 +154,101 @@ TEST(SchedulingJson, RefusedValuesGiveFalseAndKeepWhatWasSet) {
         EXPECT_FALSE(JsonToScheduleSettings(s, &*doc)) << bad;
     }
 }
+
+// Stored schedules in the writer's own member order: each reads back and is
+// written again unchanged.
+constexpr const char* kDailyAtEightThreeRuns = R"({"onMissSchedule": 2, "onMissScheduleDelay": 90,
+  "startDate": 1767225600, "recurringType": 1, "everyWeekDay": false, "interval": 2, "endType": 2, "endCount": 3,
+  "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1})";
+constexpr const char* kYearlyUntil2027 = R"({"onMissSchedule": 0, "startDate": 1767225600, "recurringType": 4,
+  "indexKind": 0, "day": 15, "month": 6, "interval": 1, "endType": 1, "endDate": 1798761600,
+  "fStartTime": 28800000, "fEndTime": 64800000, "fInterval": 5400000})";
+constexpr const char* kMonthlyLastDay = R"({"onMissSchedule": 1, "startDate": 1767225600, "recurringType": 3,
+  "indexKind": 1, "indexValue": -1, "day": 5, "interval": 3, "endType": 3, "endCount": 10,
+  "fStartTime": 0, "fEndTime": 0, "fInterval": 1})";
+constexpr const char* kWeeklyMondayAndSunday = R"({"onMissSchedule": 2, "onMissScheduleDelay": 120,
+  "startDate": 1767225600, "recurringType": 2, "daysOfWeek": 65, "interval": 2, "endType": 0,
+  "fStartTime": 3600000, "fEndTime": 7200000, "fInterval": 600000})";
+
+TEST(SchedulingJson, StoredSchedulesSurviveLoadAndSave) {
+    for (const char* base :
+         {kDailyAtEightThreeRuns, kYearlyUntil2027, kMonthlyLastDay, kWeeklyMondayAndSunday}) {
+        const auto stored = json::ParseBytes(base);
+        ASSERT_TRUE(stored);
+        auto s = Fresh();
+        EXPECT_TRUE(JsonToScheduleSettings(s, &*stored)) << base;
+        EXPECT_EQ(json::Serialize(ToJson(s)), json::Serialize(*stored)) << base;
+    }
+}
+
+const std::vector<std::string> kDailyOnlyMembers = {"everyWeekDay", "interval", "endType", "endCount"};
+
+struct RefusedMember {
+    const char* base;
+    const char* member;
+    const char* stored;    // JSON text of the refused value
+    const char* readBack;  // JSON text of the value written back; null when it is no longer written
+    std::vector<std::string> dropped = {};  // members that the fallback no longer writes
+};
+
+class RefusedScheduleMember : public ::testing::TestWithParam<RefusedMember> {};
+
+// One refused value must not turn the rest of the schedule into the new-schedule
+// defaults (a daily run at 20:00 ending after 3 runs becoming "every 500 ms,
+// all day, no end"), which saving would then make permanent.
+TEST_P(RefusedScheduleMember, FallsBackAloneAndEveryOtherMemberSurvivesASave) {
+    const RefusedMember& c = GetParam();
+    json::Json stored = *json::ParseBytes(c.base);
+    stored[c.member] = *json::ParseBytes(c.stored);
+    auto s = Fresh();
+    EXPECT_FALSE(JsonToScheduleSettings(s, &stored));
+    json::Json expected = *json::ParseBytes(c.base);
+    if (c.readBack) {
+        expected[c.member] = *json::ParseBytes(c.readBack);
+    } else {
+        expected.erase(c.member);
+    }
+    for (const std::string& member : c.dropped) expected.erase(member);
+    EXPECT_EQ(json::Serialize(ToJson(s)), json::Serialize(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, RefusedScheduleMember,
+    ::testing::Values(
+        RefusedMember{kDailyAtEightThreeRuns, "interval", "0", "1"},
+        RefusedMember{kDailyAtEightThreeRuns, "interval", "-3", "1"},
+        RefusedMember{kDailyAtEightThreeRuns, "interval", R"("abc")", "1"},
+        RefusedMember{kDailyAtEightThreeRuns, "interval", "4294967296", "4294967295"},
+        RefusedMember{kDailyAtEightThreeRuns, "endCount", "4294967296", "4294967295"},
+        RefusedMember{kDailyAtEightThreeRuns, "endCount", "18446744073709551615", "4294967295"},
+        RefusedMember{kDailyAtEightThreeRuns, "endCount", "-1", "0"},
+        RefusedMember{kDailyAtEightThreeRuns, "fStartTime", "86400000", "86399999"},
+        RefusedMember{kDailyAtEightThreeRuns, "fStartTime", "-1", "0"},
+        RefusedMember{kDailyAtEightThreeRuns, "fEndTime", "90000000", "86399999"},
+        RefusedMember{kDailyAtEightThreeRuns, "fInterval", "4294967296", "4294967295"},
+        RefusedMember{kDailyAtEightThreeRuns, "fInterval", "-1", "0"},
+        RefusedMember{kDailyAtEightThreeRuns, "startDate", "1000000000000000", "253402300799"},
+        RefusedMember{kDailyAtEightThreeRuns, "startDate", "-1000000000000000", "-62135596800"},
+        RefusedMember{kDailyAtEightThreeRuns, "onMissScheduleDelay", "2147483648", "2147483647"},
+        RefusedMember{kDailyAtEightThreeRuns, "onMissScheduleDelay", "-2147483649", "-2147483648"},
+        RefusedMember{kDailyAtEightThreeRuns, "endType", "7", "0", {"endCount"}},
+        // Once: the daily members are no longer the schedule's.
+        RefusedMember{kDailyAtEightThreeRuns, "recurringType", "9", "0", kDailyOnlyMembers},
+        RefusedMember{kDailyAtEightThreeRuns, "recurringType", "-1", "0", kDailyOnlyMembers},
+        RefusedMember{kYearlyUntil2027, "day", "32", "31"},
+        RefusedMember{kYearlyUntil2027, "day", "0", "1"},
+        RefusedMember{kYearlyUntil2027, "month", "13", "12"},
+        RefusedMember{kYearlyUntil2027, "month", "0", "1"},
+        RefusedMember{kYearlyUntil2027, "interval", "0", "1"},
+        RefusedMember{kYearlyUntil2027, "indexKind", "11", "0"},
+        RefusedMember{kYearlyUntil2027, "endDate", "1000000000000000", "253402300799"},
+        RefusedMember{kYearlyUntil2027, "endDate", "-1000000000000000", "-62135596800"},
+        RefusedMember{kMonthlyLastDay, "day", "40", "31"},
+        RefusedMember{kMonthlyLastDay, "indexValue", "2147483648", "2147483647"},
+        RefusedMember{kMonthlyLastDay, "indexKind", "-1", "0", {"indexValue"}},
+        RefusedMember{kMonthlyLastDay, "interval", "0", "1"},
+        RefusedMember{kMonthlyLastDay, "endCount", "-5", "0"},
+        RefusedMember{kWeeklyMondayAndSunday, "interval", "0", "1"}));
 
 struct MissedCase {
     const char* now;

@@ -171,10 +171,11 @@ bool TryStrToInt64(const std::string& text, std::int64_t& value) {
     bool hex = false;
     std::uint64_t magnitude = 0;
     if (!ParseInteger(text, negative, hex, magnitude)) return false;
-    // A hexadecimal text is a bit pattern: $FFFFFFFFFFFFFFFF is -1.
+    // A hexadecimal text is a bit pattern: $FFFFFFFFFFFFFFFF is -1, and a
+    // sign negates the pattern in two's complement, so -$8000000000000000 is
+    // the pattern itself. Negating in unsigned arithmetic keeps that defined.
     if (hex) {
-        const std::int64_t bits = static_cast<std::int64_t>(magnitude);
-        value = negative ? -bits : bits;
+        value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
         return true;
     }
     constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

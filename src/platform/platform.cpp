@@ -30,4 +30,6 @@ void Platform::SetForTesting(std::unique_ptr<Platform> platform) {
     InstanceSlot() = std::move(platform);
 }
 
+bool Platform::IsTemporaryWriteName(const std::string& name) { return name.rfind(".qvtmp-", 0) == 0; }
+
 }  // namespace qv::platform

@@ -106,6 +106,7 @@ inline constexpr std::uint32_t kNotReady = 21;
 inline constexpr std::uint32_t kWriteFault = 29;
 inline constexpr std::uint32_t kReadFault = 30;
 inline constexpr std::uint32_t kSharingViolation = 32;
+inline constexpr std::uint32_t kLockViolation = 33;
 inline constexpr std::uint32_t kHandleEof = 38;
 inline constexpr std::uint32_t kNotSupported = 50;
 inline constexpr std::uint32_t kBadNetPath = 53;
@@ -120,6 +121,7 @@ inline constexpr std::uint32_t kInvalidName = 123;
 inline constexpr std::uint32_t kDirNotEmpty = 145;
 inline constexpr std::uint32_t kAlreadyExists = 183;
 inline constexpr std::uint32_t kFilenameExcedRange = 206;
+inline constexpr std::uint32_t kFileTooLarge = 223;
 inline constexpr std::uint32_t kPipeBusy = 231;
 inline constexpr std::uint32_t kNoData = 232;
 inline constexpr std::uint32_t kPipeNotConnected = 233;
@@ -137,10 +139,24 @@ inline constexpr std::uint32_t kLogonFailure = 1326;
 inline constexpr std::uint32_t kAccountRestriction = 1327;
 inline constexpr std::uint32_t kConnectionRefused = 1225;
 inline constexpr std::uint32_t kTimeout = 1460;
+// Storage relocation.
+inline constexpr std::uint32_t kNotSameDevice = 17;
+inline constexpr std::uint32_t kRequestAborted = 1235;
+inline constexpr std::uint32_t kNotAReparsePoint = 4390;
 }  // namespace err
+
+// Files read whole are documents; nothing the program reads that way is
+// anywhere near this size, and reading a bigger one would only cost memory.
+inline constexpr std::uint64_t kMaxWholeFileBytes = 64ull << 20;
 
 // Error-mode bit of SetErrorMode.
 inline constexpr std::uint32_t kSemFailCriticalErrors = 0x0001;
+
+// An exclusive lock held on a lock file; released when destroyed.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
 
 // A failure of a file-system call, with the Windows error code and its
 // French system text. Raised by the file operations that say so.
@@ -222,13 +238,38 @@ public:
     virtual std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) = 0;
     // FindFirstFileW on one name: its entry, or nullopt.
     virtual std::optional<DirEntry> FindEntry(const std::string& path) = 0;
-    // The whole content of a file. The file is shared with other readers
-    // and denied to writers while it is read. Raises OsError on failure.
+    // The whole content of a regular file. The file is shared with other
+    // readers and denied to writers while it is read. Anything else (a
+    // folder, a pipe, a device) and a file past kMaxWholeFileBytes are
+    // refused without being read. Raises OsError on failure.
     virtual std::string ReadWholeFile(const std::string& path) = 0;
     // Replaces the whole content of a file atomically: a temporary file in
     // the same folder, flushed, then renamed over the target. A failure
-    // leaves the previous content intact. Raises OsError on failure.
+    // leaves the previous content intact. The temporary name does not grow
+    // with the target's, so any name the folder can hold can be rewritten.
+    // A rewritten file keeps its permissions; a new one is private to the
+    // user. Raises OsError on failure.
     virtual void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) = 0;
+    // Creates a file that must not exist yet, whole and flushed: it appears
+    // complete or not at all, and an entry already at the path, whatever it
+    // is, is never replaced (kFileExists). Private to the user. Raises
+    // OsError on failure.
+    virtual void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) = 0;
+    // Whether a file or folder name starts with the prefix of the temporary
+    // files the two writes above may leave behind when the process is
+    // killed; such leftovers are safe to remove once no writer can be busy.
+    static bool IsTemporaryWriteName(const std::string& name);
+    // An exclusive lock on a lock file, created when missing, shared by no
+    // other process until released. Waits at most `timeout` for another
+    // holder; nullptr when the lock could not be had (kLockViolation after
+    // the wait, or the error that kept the file from opening).
+    virtual std::unique_ptr<FileLock> LockFileExclusive(const std::string& path,
+                                                        std::chrono::milliseconds timeout) = 0;
+    // Whether the folder holding `path` lies inside `folder` once both are
+    // resolved (links, junctions and "." / ".." followed), with names
+    // compared as the file system compares them. False when either cannot
+    // be resolved.
+    virtual bool IsResolvedPathInside(const std::string& path, const std::string& folder) = 0;
 
     // ---- Registry (read only, HKEY_LOCAL_MACHINE) -----------------------
     // keyPath with or without a leading backslash.
@@ -289,6 +330,35 @@ public:
     // ---- Environment ----------------------------------------------------
     // Windows version as the system reports it (major, minor).
     virtual std::pair<int, int> WindowsVersion() = 0;
+
+    // ---- Storage relocation ---------------------------------------------
+    // What moving a backup's stored data needs beyond the file calls above
+    // (Windows paths, long-path forms accepted; false or nullopt on failure
+    // with the last error set).
+    //
+    // MoveFileExW without MOVEFILE_COPY_ALLOWED: a rename within one volume,
+    // never a copy, never replacing an entry; kNotSameDevice across volumes.
+    virtual bool RenameEntry(const std::string& from, const std::string& to) = 0;
+    // Copies a regular file (links followed) into a new file, never over an
+    // existing entry, `chunkSize` bytes at a time, with the source's times
+    // (and attributes or permission bits). After each piece `onChunk`
+    // receives the bytes copied so far; false stops the copy
+    // (kRequestAborted). The new file is flushed to the disk before success;
+    // after a failure or a stop it is gone.
+    virtual bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
+                                  const std::function<bool(std::uint64_t)>& onChunk) = 0;
+    // The text a symbolic link or junction holds, as stored (not followed);
+    // nullopt with kNotAReparsePoint for any other entry, including
+    // reparse points that stand for data rather than for another name.
+    virtual std::optional<std::string> ReadLink(const std::string& path) = 0;
+    // Creates at `to`, which must not exist, a link of the same kind holding
+    // the same text as the link at `from`.
+    virtual bool CopyLink(const std::string& from, const std::string& to) = 0;
+    // The full path of an existing entry with every link followed and the
+    // spelling normalized (GetFinalPathNameByHandleW; realpath on posix), in
+    // the host's own form: two names of one file or folder give the same
+    // text, and a folder's text begins those of the entries inside it.
+    virtual std::optional<std::string> ResolvePath(const std::string& path) = 0;
 };
 
 // Restores the process error mode when it goes out of scope, on every path.

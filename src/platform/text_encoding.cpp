@@ -184,4 +184,15 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsValidUtf8(std::string_view utf8) {
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        // NextCodePoint turns a bad sequence into U+FFFD; only the real
+        // U+FFFD spells itself that way.
+        if (NextCodePoint(utf8, pos) == 0xFFFD && utf8.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+    }
+    return true;
+}
+
 }  // namespace qv::text

@@ -25,6 +25,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Decodes one code point at pos and advances pos; invalid bytes give
 // U+FFFD and advance by one.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+// Whether the bytes are well-formed UTF-8 throughout.
+bool IsValidUtf8(std::string_view utf8);
 // Number of UTF-16 code units of a UTF-8 text (the length Windows sees).
 std::size_t Utf16Length(std::string_view utf8);
 

@@ -5,16 +5,13 @@
 #include "model/json_document.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "repository/repository_guard.h"
 #include "services/qv_utils.h"
 #include "shell/qv_env.h"
 
 namespace qv {
 
 namespace {
-
-platform::Platform& OS() { return platform::Platform::Get(); }
-
-bool FileExistsLong(const std::string& path) { return OS().FileExists(MakeLongPath(path)); }
 
 // An ID comes from a document that any program may have written; as a file
 // name it must never lead out of its folder, so it goes through the same
@@ -60,34 +57,6 @@ std::unique_ptr<TQvLocalBackupExec> ReadExecution(const json::Json& AElement) {
         // Wrapping, not overflowing, on absurd counts.
         static_cast<std::int64_t>(static_cast<std::uint64_t>(onSource) + static_cast<std::uint64_t>(onTarget)),
         deleted, bytes, std::move(report));
-}
-
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The plain form of a drive or UNC path given in its long-path form.
-std::string WithoutLongPathPrefix(const std::string& path) {
-    if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\")) return "\\" + path.substr(7);
-    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
-    return path;
-}
-
-// Report files are the engine's, kept under the local report folder. A
-// record names them by full path, and a record is only a file that anything
-// may have written: a path that leads elsewhere is never deleted.
-bool IsUnderFolder(const std::string& APath, const std::string& AFolder) {
-    const std::string path = WithoutLongPathPrefix(APath);
-    if (AFolder.empty() || path.size() <= AFolder.size() + 1) return false;
-    if (!text::SameTextAscii(std::string_view(path).substr(0, AFolder.size()), AFolder)) return false;
-    if (!IsPathSeparator(path[AFolder.size()])) return false;
-    std::size_t start = AFolder.size() + 1;
-    while (start <= path.size()) {
-        std::size_t end = start;
-        while (end < path.size() && !IsPathSeparator(path[end])) ++end;
-        const std::string_view part = std::string_view(path).substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 // The report folder of an ID, or "" when the ID names no folder of its own
@@ -149,15 +118,16 @@ TQvLocalBackup::TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBacku
 void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
     FAllBackupExecs.clear();
     FLastBackupExec = nullptr;
-    // The record is read straight away and only a failure asks whether there
-    // is a record at all: loading a catalogue then costs one call per record.
+    // The record is read straight away: loading a catalogue then costs one
+    // call per record. A record that cannot be read for any reason (refused
+    // access, not a regular file, past the size of any real record) is
+    // left out like one that does not parse: one bad record must not keep
+    // every other backup from loading, and so from being saved.
     std::optional<json::Json> document;
     try {
         document = json::ParseFile(ARecordPath);
-    } catch (const platform::OsError& e) {
-        const bool missing = e.code() == platform::err::kFileNotFound || e.code() == platform::err::kPathNotFound;
-        if (missing || !FileExistsLong(ARecordPath)) return;
-        throw;
+    } catch (const platform::OsError&) {
+        return;
     }
     if (document) {
         const json::Json* all = json::Find(*document, "allExecs");
@@ -177,30 +147,18 @@ void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
 }
 
 bool TQvLocalBackup::ClearReporting() {
-    const std::string recordPath = ExecFile();
-    if (!FileExistsLong(recordPath)) return false;
     try {
+        const TQvRepositoryLock lock(GetBackupDefinitionsFolder());
+        const std::string recordPath = ExecFile();
+        if (!FileExistsOrRaise(recordPath)) return false;
         auto document = json::ParseFile(recordPath);
         if (!document) return false;
-        std::vector<std::string> reports;
-        if (const json::Json* all = json::Find(*document, "allExecs"); all && all->is_array()) {
-            for (const json::Json& e : *all) {
-                if (!e.is_object()) continue;
-                std::string report = json::GetString(e, "reportPath");
-                if (!report.empty()) reports.push_back(std::move(report));
-            }
-        }
+        const std::vector<std::string> reports = ReportsOfRecord(*document);
         // The record is rewritten first: should that fail, no report it
         // names is gone yet.
         json::DeleteKey(*document, "allExecs");
         json::WriteFile(recordPath, *document);
-
-        const std::string reportRoot = GetLocalCBAFolder();
-        for (const std::string& report : reports) {
-            if (IsUnderFolder(report, reportRoot)) OS().DeleteFile(MakeLongPath(WithoutLongPathPrefix(report)));
-        }
-        const std::string reportFolder = ReportFolderOf(ID());
-        if (!reportFolder.empty()) OS().RemoveDirectory(MakeLongPath(reportFolder));
+        DeleteReports(reports, GetLocalCBAFolder(), ReportFolderOf(ID()));
     } catch (const std::exception&) {
         return false;
     }
@@ -210,32 +168,48 @@ bool TQvLocalBackup::ClearReporting() {
 }
 
 bool TQvLocalBackup::Delete() {
-    ClearReporting();
-    const std::string definition = MakeLongPath(FDefinitionFile);
-    if (OS().FileExists(definition) && !OS().DeleteFile(definition)) return false;
-    const std::string record = MakeLongPath(ExecFile());
-    if (OS().FileExists(record) && !OS().DeleteFile(record)) return false;
+    try {
+        const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        TQvDeleteIntent intent;
+        intent.Definition = FDefinitionFile;
+        intent.Record = ExecFile();
+        intent.ReportRoot = GetLocalCBAFolder();
+        intent.ReportFolder = ReportFolderOf(ID());
+        RunDelete(definitions, intent);
+    } catch (const std::exception&) {
+        return false;
+    }
+    FAllBackupExecs.clear();
+    FLastBackupExec = nullptr;
     return true;
 }
 
 bool TQvLocalBackup::Rename(const std::string& ANewName, const std::string& ANewID,
-                            const std::string& ANewBackupDefinitionFilePath) {
+                            const std::string& ANewBackupDefinitionFilePath, const TQvBackup* AContent) {
     try {
-        if (!OS().MoveFile(MakeLongPath(FDefinitionFile), MakeLongPath(ANewBackupDefinitionFilePath))) return false;
-        FDefinitionFile = ANewBackupDefinitionFilePath;
-        const std::string oldRecord = ExecFile();
-        if (FileExistsLong(oldRecord) &&
-            !OS().MoveFile(MakeLongPath(oldRecord), MakeLongPath(GetBackupExecFile(ANewID)))) {
-            return false;
-        }
-        auto document = json::ParseFile(FDefinitionFile);
+        const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        TQvRenameIntent intent;
+        intent.Definition = FDefinitionFile;
+        intent.NewDefinition = ANewBackupDefinitionFilePath;
+        intent.Record = ExecFile();
+        intent.NewRecord = GetBackupExecFile(ANewID);
+        intent.Previous = platform::Platform::Get().ReadWholeFile(FDefinitionFile);
+        auto document = json::ParseBytes(intent.Previous);
         if (!document) return false;
+        if (AContent) AContent->SaveTo(*document);
         json::PutString(*document, "config.name", ANewName);
         json::PutString(*document, "config.id", ANewID);
-        json::WriteFile(FDefinitionFile, *document);
+        intent.Content = json::Serialize(*document);
+        // The name and ID are written before the file moves, and the whole
+        // is one intent: a crash anywhere leaves either the old backup or
+        // the renamed one, never a file whose name disagrees with its ID.
+        if (RunRename(definitions, intent) != TQvIntentOutcome::Done) return false;
     } catch (const std::exception&) {
         return false;
     }
+    FDefinitionFile = ANewBackupDefinitionFilePath;
     FParameters->SetName(ANewName);
     FParameters->SetID(ANewID);
     return true;

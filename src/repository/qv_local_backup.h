@@ -66,7 +66,8 @@ public:
     static std::unique_ptr<TQvBackup> ParseBackupFile(const std::string& ABackupFile);
 
     // Takes the definition and reads the history from the record of its ID.
-    // A record that exists but cannot be opened raises (platform::OsError).
+    // A record that cannot be read or parsed leaves the entry without
+    // history.
     TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters);
     // The same with the executions folder already known, so that loading a
     // whole catalogue does not ask for it once per entry.
@@ -80,14 +81,18 @@ public:
     // from the record, keeping "lastExecInformation". True when the record
     // was found and written back.
     bool ClearReporting();
-    // Clears the reports, then deletes the definition and the record. True
-    // when neither file is left.
+    // Deletes the definition, then the reports and the record, as one
+    // operation that the next load of the repository finishes after a
+    // crash. True when neither file is left.
     bool Delete();
     // Moves the definition to the new path and the record to the new ID's,
-    // and writes the new name and ID into the definition. The caller has
-    // made sure that the new name, file and record are free.
+    // and writes the new name and ID into the definition, all as one
+    // operation: after a crash at any point the next load of the repository
+    // finishes it. With AContent, the definition's settings are saved from
+    // it in the same operation. The caller has made sure that the new name,
+    // file and record are free.
     bool Rename(const std::string& ANewName, const std::string& ANewID,
-                const std::string& ANewBackupDefinitionFilePath);
+                const std::string& ANewBackupDefinitionFilePath, const TQvBackup* AContent = nullptr);
     // Asks the process of the last execution what it is running; true when
     // it is this backup. VTaskInfo receives any whole reply.
     bool IsRunning(TQvTaskInformation& VTaskInfo) const;

@@ -6,6 +6,7 @@
 #include "model/scheduling_settings.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "repository/repository_guard.h"
 #include "services/qv_utils.h"
 #include "shell/qv_env.h"
 
@@ -17,7 +18,19 @@ constexpr const char* kDefinitionExt = "qvdef";
 
 platform::Platform& OS() { return platform::Platform::Get(); }
 
-bool FileExistsLong(const std::string& path) { return OS().FileExists(MakeLongPath(path)); }
+bool FileExistsLong(const std::string& path) { return FileExistsOrRaise(path); }
+
+// A name that is not well-formed text (possible only from a host that
+// passes raw bytes) would be written into the document as something other
+// than the file's name, and the ID would no longer find its file.
+bool IsUsableName(const std::string& AName) { return text::IsValidUtf8(AName); }
+
+// An exclusive creation refused because a file took the name meanwhile;
+// a folder in the way is a failure of the copy, as the name itself is free
+// for a definition.
+bool NameTakenByAFile(const platform::OsError& AError, const std::string& APath) {
+    return AError.code() == platform::err::kFileExists && OS().FileExists(MakeLongPath(APath));
+}
 
 std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::string& ABackupName) {
     return ADefinitionsFolder + "\\" + Format("%s.%s", {CleanFileName(ABackupName), kDefinitionExt});
@@ -44,7 +57,9 @@ void TQvLocalBackups::Delete(int AIndex) {
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(AIndex));
 }
 
-TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName) {
+TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,
+                                              const TQvBackup* AContent) {
+    if (!IsUsableName(ANewName)) return rrRenameFailed;
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     // The entry itself counts: a rename to its own name, in any ASCII case,
     // is no rename.
@@ -56,32 +71,48 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
     for (const auto& entry : FItems) {
         if (entry.get() != &ABackup && text::SameTextAscii(entry->ID(), newID)) return rrNameAlreadyUsed;
     }
-    const std::string newPath = DefinitionFileOf(GetBackupDefinitionsFolder(), ANewName);
-    if (FileExistsLong(newPath)) return rrNameAlreadyUsed;
-    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
-    return ABackup.Rename(ANewName, newID, newPath) ? rrSucccess : rrRenameFailed;
+    try {
+        const std::string definitions = GetBackupDefinitionsFolder();
+        // Checked and done under one hold of the lock: no other program of
+        // the product can take the name in between.
+        const TQvRepositoryLock lock(definitions);
+        const std::string newPath = DefinitionFileOf(definitions, ANewName);
+        if (FileExistsLong(newPath)) return rrNameAlreadyUsed;
+        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
+        return ABackup.Rename(ANewName, newID, newPath, AContent) ? rrSucccess : rrRenameFailed;
+    } catch (const ERepositoryBusy&) {
+        throw;
+    } catch (const std::exception&) {
+        return rrRenameFailed;
+    }
 }
 
 TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup, const std::string& ANewName) {
+    if (!IsUsableName(ANewName)) return drDuplicateDailed;
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     for (const auto& entry : FItems) {
         if (text::SameTextAscii(entry->Name(), ANewName) || text::SameTextAscii(entry->ID(), newID))
             return drNameAlreadyUsed;
     }
-    const std::string newPath = DefinitionFileOf(GetBackupDefinitionsFolder(), ANewName);
-    if (FileExistsLong(newPath)) return drNameAlreadyUsed;
-    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return drNameAlreadyUsed;
-
-    // The copy is made by writing the edited document to its place in one
-    // atomic step: a duplicate that fails never leaves a second file holding
-    // the source's name and ID.
+    std::string newPath;
     try {
+        const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        newPath = DefinitionFileOf(definitions, ANewName);
+        if (FileExistsLong(newPath)) return drNameAlreadyUsed;
+        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return drNameAlreadyUsed;
         auto document = json::ParseFile(ABackup.DefinitionFile());
         if (!document) return drDuplicateDailed;
         json::PutInt(*document, "creationDate", DateTimeToUnixSeconds(Clock::Get().NowUtc()));
         json::PutString(*document, "config.name", ANewName);
         json::PutString(*document, "config.id", newID);
-        json::WriteFile(newPath, *document);
+        // Created whole under its name in one step, never over a file that
+        // appeared meanwhile: a duplicate that fails leaves nothing.
+        OS().CreateWholeFileExclusive(newPath, json::Serialize(*document));
+    } catch (const ERepositoryBusy&) {
+        throw;
+    } catch (const platform::OsError& e) {
+        return NameTakenByAFile(e, newPath) ? drNameAlreadyUsed : drDuplicateDailed;
     } catch (const std::exception&) {
         return drDuplicateDailed;
     }
@@ -106,6 +137,7 @@ bool TQvLocalBackups::DeleteBackup(const TQvLocalBackup* ABackup) {
 
 void TQvLocalBackups::SetLocked(TQvLocalBackup& ABackup, bool ALocked) {
     if (ABackup.Parameters().Locked() == ALocked) return;
+    const TQvRepositoryLock lock(GetBackupDefinitionsFolder());
     auto document = json::ParseFile(ABackup.DefinitionFile());
     if (!document) return;
     json::PutBool(*document, "locked", ALocked);
@@ -119,9 +151,13 @@ void TQvLocalBackups::UnlockBackup(TQvLocalBackup& ABackup) { SetLocked(ABackup,
 
 // ---- TQvLocalBackupRepository --------------------------------------------------
 
-TQvLocalBackupRepository::TQvLocalBackupRepository() : FLocalBackups(std::make_unique<TQvLocalBackups>()) {
+TQvLocalBackupRepository::TQvLocalBackupRepository()
+    : FLock(std::make_unique<TQvRepositoryLock>(GetBackupDefinitionsFolder())),
+      FLocalBackups(std::make_unique<TQvLocalBackups>()) {
     Reload();
 }
+
+TQvLocalBackupRepository::~TQvLocalBackupRepository() = default;
 
 void TQvLocalBackupRepository::SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups) {
     FLocalBackups = ALocalBackups ? std::move(ALocalBackups) : std::make_unique<TQvLocalBackups>();
@@ -131,6 +167,9 @@ void TQvLocalBackupRepository::Reload() {
     FLocalBackups->Clear();
     const std::string definitions = GetBackupDefinitionsFolder();
     const std::string executions = GetBackupExecutionsFolder();
+    // What a killed operation left half done is finished before anything
+    // is read, so that no one ever sees it.
+    RecoverRepository(definitions, executions);
     const auto listing = OS().ListDirectory(MakeLongPath(definitions));
     if (!listing) return;
     for (const platform::DirEntry& entry : *listing) {
@@ -175,30 +214,66 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
     return crSuccess;
 }
 
+TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup, const std::string& AFilePath) {
+    std::string id;
+    std::string path;
+    if (GetNameAndIDForNewBackup(ABackup.Name(), id, path) != crSuccess) return crNameAlreadyUsed;
+    if (!text::SameTextAscii(id, ABackup.ID()) || !text::SameTextAscii(path, AFilePath)) return crNameAlreadyUsed;
+    // The record check of a rename holds here too: a record left by an
+    // earlier backup of that ID is no history of this one.
+    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(id))) return crNameAlreadyUsed;
+    json::Json document = json::Json::object();
+    ABackup.SaveTo(document);
+    try {
+        OS().CreateWholeFileExclusive(AFilePath, json::Serialize(document));
+    } catch (const platform::OsError& e) {
+        if (NameTakenByAFile(e, AFilePath)) return crNameAlreadyUsed;
+        throw;
+    }
+    return crSuccess;
+}
+
 TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AFilePath) {
     // Windows takes "/" as a separator, except in the long-path form used
     // for the copy.
     std::string source = AFilePath;
     std::replace(source.begin(), source.end(), '/', '\\');
-    auto definition = TQvLocalBackup::ParseBackupFile(source);
-    if (!definition) return irInvalidBackupFile;
+    // Read once: what is checked is what is copied, even if the file
+    // changes meanwhile.
+    std::string bytes;
+    std::unique_ptr<TQvBackup> definition;
+    try {
+        bytes = OS().ReadWholeFile(MakeLongPath(source));
+        const auto document = json::ParseBytes(bytes);
+        if (!document) return irInvalidBackupFile;
+        definition = std::make_unique<TQvBackup>();
+        definition->LoadFrom(*document);
+    } catch (const std::exception&) {
+        return irInvalidBackupFile;
+    }
     if (FindBackupByID(definition->ID())) return irNameAlreadyUsed;
 
     // The copy must be found by the next Reload, which lists "*.qvdef" only:
     // a file with another extension is imported with that one.
     std::string fileName = source.substr(source.find_last_of("\\:") + 1);
+    if (!IsUsableName(fileName)) return irImportFailed;
     if (!HasDefinitionExt(fileName)) {
         const std::size_t dot = fileName.rfind('.');
         if (dot != std::string::npos) fileName.erase(dot);
         fileName += ".qvdef";
     }
     const std::string target = GetBackupDefinitionsFolder() + "\\" + fileName;
-    if (FileExistsLong(target)) return irNameAlreadyUsed;
-    // The record that the entry would read is the one of its ID: a record
-    // left there by an earlier backup is not handed to the imported one.
-    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(definition->ID()))) return irNameAlreadyUsed;
-
-    if (!OS().CopyFile(MakeLongPath(source), MakeLongPath(target), /*failIfExists=*/true)) return irImportFailed;
+    try {
+        if (FileExistsLong(target)) return irNameAlreadyUsed;
+        // The record that the entry would read is the one of its ID: a record
+        // left there by an earlier backup is not handed to the imported one.
+        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(definition->ID()))) return irNameAlreadyUsed;
+        // Appears whole or not at all, and never over a file that another
+        // program put there meanwhile.
+        OS().CreateWholeFileExclusive(MakeLongPath(target), bytes);
+    } catch (const platform::OsError& e) {
+        return NameTakenByAFile(e, target) ? irNameAlreadyUsed : irImportFailed;
+    }
     FLocalBackups->Add(std::make_unique<TQvLocalBackup>(target, std::move(definition)));
     return irSuccess;
 }

@@ -8,8 +8,8 @@
 //
 // A repository is a snapshot taken when it is built (or reloaded); files
 // that other programs change afterwards are not seen. Expected outcomes
-// (a name in use, a failed copy) are result values; an execution record that
-// exists but cannot be opened raises out of the loading.
+// (a name in use, a failed copy) are result values. An execution record that
+// cannot be read is left out like one that does not parse.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,10 @@ public:
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
 
-    TQvRenameResult RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName);
+    // With AContent, the definition's settings are saved from it as part of
+    // the rename (the editor saves and renames in one operation).
+    TQvRenameResult RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,
+                                 const TQvBackup* AContent = nullptr);
     // A second backup with the settings of ABackup, a fresh creation date and
     // no history, appended to the list.
     TQvDuplicateResult DuplicateBackup(const TQvLocalBackup& ABackup, const std::string& ANewName);
@@ -69,14 +72,22 @@ private:
     std::vector<std::unique_ptr<TQvLocalBackup>> FItems;
 };
 
+class TQvRepositoryLock;
+
+// Holds the repository lock for its whole life (see repository_guard.h):
+// what it read stays true until it is freed, and every change it makes is
+// checked against the files as they are.
 class TQvLocalBackupRepository {
 public:
-    // Loads the catalogue (Reload).
+    // Takes the lock (ERepositoryBusy when another program keeps it), then
+    // loads the catalogue (Reload).
     TQvLocalBackupRepository();
+    ~TQvLocalBackupRepository();
     TQvLocalBackupRepository(const TQvLocalBackupRepository&) = delete;
     TQvLocalBackupRepository& operator=(const TQvLocalBackupRepository&) = delete;
 
-    // Rebuilds the list from the definitions folder. Files that do not load
+    // Finishes or undoes an operation that a crash interrupted, then
+    // rebuilds the list from the definitions folder. Files that do not load
     // as definitions, and folders, are left out without a message.
     void Reload();
 
@@ -89,6 +100,12 @@ public:
     TQvCreateResult GetNameAndIDForNewBackup(const std::string& ABackupName, std::string& VBackupID,
                                              std::string& VBackupFilePath) const;
 
+    // Saves a backup for the first time, at the file GetNameAndIDForNewBackup
+    // gave for its name and under the ID it gave: the file is created whole
+    // and never replaces one. crNameAlreadyUsed when the name, the ID or
+    // the file has been taken since.
+    TQvCreateResult SaveNewBackup(const TQvBackup& ABackup, const std::string& AFilePath);
+
     // Copies a definition file from anywhere into the definitions folder
     // under its own file name and appends its entry.
     TQvImportResult ImportBackupFile(const std::string& AFilePath);
@@ -98,6 +115,7 @@ public:
     void SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups);
 
 private:
+    std::unique_ptr<TQvRepositoryLock> FLock;
     std::unique_ptr<TQvLocalBackups> FLocalBackups;
 };
 

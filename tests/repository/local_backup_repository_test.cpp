@@ -222,22 +222,24 @@ TEST_F(RepositoryTest, RenameMovesDefinitionAndRecord) {
     EXPECT_EQ(json::GetString(*doc, "config.target.pathName"), "E:\\Sauvegardes");
 }
 
-TEST_F(RepositoryTest, RenameWhoseRecordCannotMoveStopsHalfway) {
+TEST_F(RepositoryTest, RenameWhoseRecordCannotMoveChangesNothing) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", json::Json::object());
     repo_.WriteBytes(repo_.ExecutionsHost() / "Vacances.qvexec" / "occupé", "x");
+    const std::string before = test::ReadHostFile(repo_.DefinitionsHost() / "Photos.qvdef");
     TQvLocalBackupRepository r;
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     EXPECT_EQ(r.LocalBackups().RenameBackup(photos, "Vacances"), rrRenameFailed);
 
-    // The definition has moved, still holding the old name and ID; the
-    // record stays where it was.
-    EXPECT_EQ(photos.DefinitionFile(), Def("Vacances.qvdef"));
+    // Nothing of the rename is left: the definition keeps its name, its
+    // content and its record, and no intent waits to be replayed.
+    EXPECT_EQ(photos.DefinitionFile(), Def("Photos.qvdef"));
     EXPECT_EQ(photos.ID(), "Photos");
-    EXPECT_EQ(photos.Name(), "Photos");
-    EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "Photos.qvdef"));
-    EXPECT_EQ(json::GetString(*json::ParseFile(Def("Vacances.qvdef")), "config.id"), "Photos");
+    EXPECT_EQ(test::ReadHostFile(repo_.DefinitionsHost() / "Photos.qvdef"), before);
+    EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "Vacances.qvdef"));
     EXPECT_TRUE(fs::is_regular_file(repo_.ExecutionsHost() / "Photos.qvexec"));
+    EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "qvrepository.journal"));
+    EXPECT_EQ(IDs(TQvLocalBackupRepository()), std::vector<std::string>{"Photos"});
 }
 
 TEST_F(RepositoryTest, RenameOfAVanishedDefinitionFails) {

@@ -31,6 +31,8 @@ constexpr CodeText kTexts[] = {
     {30, "Le système ne peut pas lire à partir du périphérique spécifié."},
     {32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
          "processus."},
+    {33, "Le processus ne peut pas accéder au fichier car un autre processus en a verrouillé une "
+         "partie."},
     {38, "Fin de fichier atteinte."},
     {50, "Cette demande n'est pas prise en charge."},
     {53, "Le chemin réseau n'a pas été trouvé."},
@@ -46,6 +48,7 @@ constexpr CodeText kTexts[] = {
     {145, "Le répertoire n'est pas vide."},
     {183, "Impossible de créer un fichier déjà existant."},
     {206, "Le nom du fichier ou l'extension est trop long."},
+    {223, "La taille du fichier dépasse la limite autorisée et ne peut pas être enregistrée."},
     {231, "Toutes les instances de canal de communication sont occupées."},
     {232, "Le canal de communication est sur le point d'être fermé."},
     {233, "Il n'y a pas de processus à l'autre extrémité du canal de communication."},

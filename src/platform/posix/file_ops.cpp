@@ -1,6 +1,9 @@
 #include "platform/posix/file_ops.h"
 
 #include <dirent.h>
+#include <sys/file.h>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,11 @@ namespace qv::platform::posix {
 namespace {
 
 constexpr std::uint32_t kNotSameDevice = 17;
+constexpr const char* kTemporaryWritePrefix = ".qvtmp-";
+// Files the program creates hold passwords (definitions) or the user's
+// history: private to the user, as are the folders it creates.
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
 
 std::string ParentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -76,13 +84,72 @@ int CopyRegularFile(int source, const struct stat& st, const std::string& to, in
     return error;
 }
 
-std::string TemporaryNameBeside(const std::string& path) {
+// Short and independent of the target's name: a target whose name is
+// already as long as the folder allows can still be rewritten.
+std::string TemporaryNameIn(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx.tmp", static_cast<int>(::getpid()),
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%d-%u-%llx", kTemporaryWritePrefix, static_cast<int>(::getpid()),
                   counter.fetch_add(1), static_cast<unsigned long long>(ticks) & 0xFFFFFFu);
-    return ParentOf(path) + "/." + NameOf(path) + suffix;
+    return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+void FlushFolder(const std::string& folder) {
+    // File systems that cannot flush a folder are not an error.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+// A file with the whole content, flushed, that no name shows yet where the
+// host allows it (O_TMPFILE): a process killed while it writes leaves
+// nothing behind. `VTemporary` receives the name of the visible temporary
+// file made instead where it does not. 0 or an errno; on failure nothing
+// is left.
+int WriteUnnamedFile(const std::string& folder, const std::string& bytes, mode_t mode, int& VFd,
+                     std::string& VTemporary) {
+    VTemporary.clear();
+    int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT) return error;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            VTemporary = TemporaryNameIn(folder);
+            fd = ::open(VTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST) {
+                VTemporary.clear();
+                return errno;
+            }
+        }
+        if (fd < 0) {
+            VTemporary.clear();
+            return EEXIST;
+        }
+    }
+    // The mode given to open is filtered by the umask; the wanted one is
+    // set explicitly.
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (error) {
+        ::close(fd);
+        if (!VTemporary.empty()) ::unlink(VTemporary.c_str());
+        VTemporary.clear();
+        return error;
+    }
+    VFd = fd;
+    return 0;
+}
+
+// Gives the unnamed file of WriteUnnamedFile the name `to`, which must be
+// free. 0 or an errno.
+int LinkUnnamedFile(int fd, const std::string& temporary, const std::string& to) {
+    if (!temporary.empty()) return ::link(temporary.c_str(), to.c_str()) == 0 ? 0 : errno;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -100,7 +167,7 @@ std::uint32_t CheckIsDirectory(const std::string& path) {
 }
 
 std::uint32_t MakeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    if (::mkdir(path.c_str(), kPrivateFolderMode) != 0) {
         // Windows says "path not found" whatever part of the way is missing.
         return errno == ENOENT ? err::kPathNotFound : WindowsErrorFromErrno(errno);
     }
@@ -113,7 +180,7 @@ std::uint32_t MakeDirectories(const std::string& path) {
         pos = path.find('/', pos + 1);
         const std::string prefix = path.substr(0, pos);
         if (prefix.empty()) continue;
-        if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+        if (::mkdir(prefix.c_str(), kPrivateFolderMode) == 0) continue;
         const int error = errno;
         struct stat st {};
         if (error == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
@@ -150,7 +217,11 @@ std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
             error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
         }
     }
-    if (error == 0) return err::kSuccess;
+    if (error == 0) {
+        FlushFolder(ParentOf(to));
+        if (ParentOf(to) != ParentOf(from)) FlushFolder(ParentOf(from));
+        return err::kSuccess;
+    }
     if (error == EEXIST || error == ENOTEMPTY) return err::kAlreadyExists;
     if (error != EXDEV) return WindowsErrorForPath(error, to);
     if (!S_ISREG(st.st_mode)) return kNotSameDevice;
@@ -223,16 +294,21 @@ std::uint32_t FindHostEntry(const std::string& path, DirEntry& entry) {
 std::uint32_t ReadHostFileContent(const std::string& path, std::string& content) {
     // Writers are not locked out: POSIX locks are advisory, and the
     // program's own writers replace files by rename, which a reader never
-    // sees half done.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // sees half done. O_NONBLOCK keeps a pipe given a document's name from
+    // blocking the open; it is refused just after.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return WindowsErrorForPath(errno, path);
     struct stat st {};
     std::uint32_t result = err::kSuccess;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        result = WindowsErrorFromErrno(errno);
+    } else if (!S_ISREG(st.st_mode)) {
         result = err::kAccessDenied;
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxWholeFileBytes) {
+        result = err::kFileTooLarge;
     } else {
         content.clear();
-        if (S_ISREG(st.st_mode) && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+        if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         while (true) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -242,6 +318,11 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
                 break;
             }
             if (n == 0) break;
+            // A file that grows while it is read is held to the same bound.
+            if (content.size() + static_cast<std::size_t>(n) > kMaxWholeFileBytes) {
+                result = err::kFileTooLarge;
+                break;
+            }
             content.append(buffer, static_cast<std::size_t>(n));
         }
     }
@@ -252,33 +333,100 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
 std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes) {
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = existed ? (existing.st_mode & 07777) : kPrivateFileMode;
+    const std::string folder = ParentOf(path);
 
-    std::string temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TemporaryNameBeside(path);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return WindowsErrorForPath(errno, temp);
+    std::string temporary;
+    if (const int error = WriteUnnamedFile(folder, bytes, mode, fd, temporary)) return WindowsErrorForPath(error, path);
+    int error = 0;
+    if (temporary.empty()) {
+        // An unnamed file cannot be renamed over the target: it gets a
+        // short-lived name first, which the next cleanup of the folder
+        // removes should the process die right there.
+        temporary = TemporaryNameIn(folder);
+        error = LinkUnnamedFile(fd, {}, temporary);
+        if (error) temporary.clear();
     }
-    if (fd < 0) return err::kAlreadyExists;
-
-    // A failure to copy the permission bits does not stop the save: the
-    // content matters more than the mode, and the default one is sane.
-    if (existed) (void)::fchmod(fd, existing.st_mode & 07777);
-    int error = WriteAll(fd, bytes.data(), bytes.size());
-    if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error) {
-        ::unlink(temp.c_str());
+        if (!temporary.empty()) ::unlink(temporary.c_str());
         return WindowsErrorForPath(error, path);
     }
-    // The rename itself is durable only once the folder is flushed; file
-    // systems that cannot flush a folder are not an error.
-    const int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
+    // The rename itself is durable only once the folder is flushed.
+    FlushFolder(folder);
+    return err::kSuccess;
+}
+
+std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string& bytes) {
+    const std::string folder = ParentOf(path);
+    int fd = -1;
+    std::string temporary;
+    if (const int error = WriteUnnamedFile(folder, bytes, kPrivateFileMode, fd, temporary))
+        return WindowsErrorForPath(error, path);
+    // link never replaces: a name taken meanwhile fails with EEXIST.
+    int error = LinkUnnamedFile(fd, temporary, path);
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (error == EEXIST) return err::kFileExists;
+    if (error) {
+        return WindowsErrorForPath(error, path);
+    }
+    FlushFolder(folder);
+    return err::kSuccess;
+}
+
+namespace {
+
+class HostFileLock final : public FileLock {
+public:
+    explicit HostFileLock(int fd) : fd_(fd) {}
+    ~HostFileLock() override { ::close(fd_); }  // closing releases the lock
+    HostFileLock(const HostFileLock&) = delete;
+    HostFileLock& operator=(const HostFileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::uint32_t LockHostFile(const std::string& path, std::chrono::milliseconds timeout,
+                           std::unique_ptr<FileLock>& VLock) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    if (fd < 0) return WindowsErrorForPath(errno, path);
+    // flock, not fcntl locks: these belong to the open file, so another
+    // descriptor of the same process closing the file cannot drop them.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            return error == EWOULDBLOCK ? err::kLockViolation : WindowsErrorFromErrno(error);
+        }
+        ::usleep(20'000);
+    }
+    VLock = std::make_unique<HostFileLock>(fd);
+    return err::kSuccess;
+}
+
+std::uint32_t HostPathIsInside(const std::string& path, const std::string& folder, bool& VInside) {
+    VInside = false;
+    char resolvedFolder[PATH_MAX];
+    char resolvedParent[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolvedFolder)) return WindowsErrorForPath(errno, folder);
+    const std::string parent = ParentOf(path);
+    if (!::realpath(parent.c_str(), resolvedParent)) return WindowsErrorForPath(errno, parent);
+    // Host names are compared byte for byte: on this host two spellings
+    // that differ in case are two different files.
+    const std::string_view base(resolvedFolder);
+    const std::string_view inner(resolvedParent);
+    if (inner == base) {
+        VInside = true;
+    } else if (inner.size() > base.size() && inner.substr(0, base.size()) == base) {
+        VInside = base == "/" || inner[base.size()] == '/';
     }
     return err::kSuccess;
 }

@@ -3,7 +3,9 @@
 // only has to map paths and record the last error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +31,17 @@ std::uint32_t ListHostDirectory(const std::string& path, std::vector<DirEntry>& 
 std::uint32_t FindHostEntry(const std::string& path, DirEntry& entry);
 std::uint32_t ReadHostFileContent(const std::string& path, std::string& content);
 // Temporary file beside the target, written, flushed, renamed over it and
-// the folder flushed; the target's permission bits are kept. On failure
-// the temporary file is gone and the target untouched.
+// the folder flushed; the target's permission bits are kept, a new file is
+// private (0600). On failure the temporary file is gone and the target
+// untouched.
 std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes);
+// A new file, written and flushed before it gets its name (linked, never
+// renamed over anything); kFileExists when the name is taken.
+std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string& bytes);
+// flock(LOCK_EX) on the file, polled until the timeout.
+std::uint32_t LockHostFile(const std::string& path, std::chrono::milliseconds timeout,
+                           std::unique_ptr<FileLock>& VLock);
+// realpath of the folder and of the path's parent, compared byte for byte.
+std::uint32_t HostPathIsInside(const std::string& path, const std::string& folder, bool& VInside);
 
 }  // namespace qv::platform::posix

@@ -17,6 +17,7 @@
 #include "platform/posix/path_mapping.h"
 #include "platform/posix/pipe_client.h"
 #include "platform/posix/process.h"
+#include "platform/posix/relocation_ops.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/smb_connections.h"
 #include "platform/posix/time_locale.h"
@@ -228,6 +229,32 @@ public:
         }
     }
 
+    void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) override {
+        const std::string host = ToHostPath(path);
+        const std::uint32_t code = host.empty() ? err::kPathNotFound : CreateHostFileExclusive(host, bytes);
+        if (code != err::kSuccess) {
+            tLastError = code;
+            throw OsError(code, "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code));
+        }
+    }
+
+    std::unique_ptr<FileLock> LockFileExclusive(const std::string& path,
+                                                std::chrono::milliseconds timeout) override {
+        const std::string host = ToHostPath(path);
+        std::unique_ptr<FileLock> lock;
+        if (!Succeeded(host.empty() ? err::kPathNotFound : LockHostFile(host, timeout, lock))) return nullptr;
+        return lock;
+    }
+
+    bool IsResolvedPathInside(const std::string& path, const std::string& folder) override {
+        const std::string hostPath = ToHostPath(path);
+        const std::string hostFolder = ToHostPath(folder);
+        if (hostPath.empty() || hostFolder.empty()) return Succeeded(err::kPathNotFound);
+        bool inside = false;
+        if (!Succeeded(HostPathIsInside(hostPath, hostFolder, inside))) return false;
+        return inside;
+    }
+
     // ---- Registry -------------------------------------------------------------
     bool RegistryKeyExists(RegistryView view, const std::string& keyPath) override {
         return RegistryKeyExistsIn(*registry_.Current(), view, keyPath);
@@ -327,6 +354,37 @@ public:
 
     std::pair<int, int> WindowsVersion() override { return {10, 0}; }
 
+    // ---- Storage relocation ---------------------------------------------
+    bool RenameEntry(const std::string& from, const std::string& to) override {
+        return RunOnTwo(from, to, RenameHostEntry);
+    }
+
+    bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
+                          const std::function<bool(std::uint64_t)>& onChunk) override {
+        const std::string hostFrom = ToHostPath(from);
+        const std::string hostTo = ToHostPath(to);
+        if (hostFrom.empty() || hostTo.empty()) return Succeeded(err::kPathNotFound);
+        return Succeeded(CopyHostFileInChunks(hostFrom, hostTo, chunkSize, onChunk));
+    }
+
+    std::optional<std::string> ReadLink(const std::string& path) override {
+        const std::string host = ToHostPath(path);
+        std::string text;
+        if (!Succeeded(host.empty() ? err::kPathNotFound : ReadHostLink(host, text))) return std::nullopt;
+        return text;
+    }
+
+    bool CopyLink(const std::string& from, const std::string& to) override {
+        return RunOnTwo(from, to, CopyHostLink);
+    }
+
+    std::optional<std::string> ResolvePath(const std::string& path) override {
+        const std::string host = ToHostPath(path);
+        std::string resolved;
+        if (!Succeeded(host.empty() ? err::kPathNotFound : ResolveHostPath(host, resolved))) return std::nullopt;
+        return resolved;
+    }
+
 private:
     template <typename T>
     std::optional<T> Fail(std::uint32_t code) {
@@ -338,6 +396,13 @@ private:
         if (code == err::kSuccess) return true;
         tLastError = code;
         return false;
+    }
+
+    bool RunOnTwo(const std::string& from, const std::string& to,
+                  std::uint32_t (*operation)(const std::string&, const std::string&)) {
+        const std::string hostFrom = ToHostPath(from);
+        const std::string hostTo = ToHostPath(to);
+        return Succeeded(hostFrom.empty() || hostTo.empty() ? err::kPathNotFound : operation(hostFrom, hostTo));
     }
 
     bool Run(const std::string& path, std::uint32_t (*operation)(const std::string&)) {

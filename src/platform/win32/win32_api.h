@@ -53,6 +53,11 @@ public:
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return h_; }
     bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+    HANDLE release() {
+        HANDLE h = h_;
+        h_ = nullptr;
+        return h;
+    }
     void Reset(HANDLE h = nullptr) {
         if (valid()) ::CloseHandle(h_);
         h_ = h;

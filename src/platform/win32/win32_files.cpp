@@ -158,48 +158,158 @@ DWORD ReadContent(const std::wstring& path, std::string& content) {
     Handle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h.valid()) return ::GetLastError();
+    // Only files on a disk are documents; a device or a pipe is refused
+    // before it can block the read.
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(h.get(), &size) && size.QuadPart > 0) {
-        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (::GetFileSizeEx(h.get(), &size)) {
+        if (static_cast<std::uint64_t>(size.QuadPart) > kMaxWholeFileBytes) return ERROR_FILE_TOO_LARGE;
+        if (size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));
     }
     char buffer[65536];
     while (true) {
         DWORD read = 0;
         if (!::ReadFile(h.get(), buffer, sizeof buffer, &read, nullptr)) return ::GetLastError();
         if (read == 0) break;
+        if (content.size() + read > kMaxWholeFileBytes) return ERROR_FILE_TOO_LARGE;
         content.append(buffer, read);
     }
     return ERROR_SUCCESS;
 }
 
-DWORD WriteContentAtomic(const std::wstring& path, const std::string& bytes) {
-    // The temporary file sits next to the target so that the final rename
-    // stays on one volume and is atomic.
-    const std::wstring temporary = path + L".qvtmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(gTemporaryCounter.fetch_add(1));
+namespace {
+
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator);
+}
+
+// The temporary file sits next to the target so that the final rename
+// stays on one volume and is atomic; its name is short and independent of
+// the target's, so a target whose name is as long as the folder allows can
+// still be rewritten. The content is written and flushed before the call
+// returns. ERROR_SUCCESS or the failure, with nothing left behind.
+DWORD WriteTemporaryBeside(const std::wstring& path, const std::string& bytes, std::wstring& VTemporary) {
+    const std::wstring folder = FolderOf(path);
+    Handle h;
+    for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
+        VTemporary = folder + L"\\.qvtmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                     std::to_wstring(gTemporaryCounter.fetch_add(1)) + L"-" + std::to_wstring(::GetTickCount() & 0xFFFFFF);
+        h.Reset(::CreateFileW(VTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+        if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return ::GetLastError();
+    }
+    if (!h.valid()) return ERROR_FILE_EXISTS;
     DWORD error = ERROR_SUCCESS;
-    {
-        Handle h(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
-        if (!h.valid()) return ::GetLastError();
-        std::size_t written = 0;
-        while (written < bytes.size() && error == ERROR_SUCCESS) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 20));
-            DWORD n = 0;
-            if (!::WriteFile(h.get(), bytes.data() + written, chunk, &n, nullptr)) {
-                error = ::GetLastError();
-            } else {
-                written += n;
-            }
+    std::size_t written = 0;
+    while (written < bytes.size() && error == ERROR_SUCCESS) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 20));
+        DWORD n = 0;
+        if (!::WriteFile(h.get(), bytes.data() + written, chunk, &n, nullptr)) {
+            error = ::GetLastError();
+        } else {
+            written += n;
         }
-        if (error == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) error = ::GetLastError();
     }
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
-    }
-    if (error != ERROR_SUCCESS) ::DeleteFileW(temporary.c_str());
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) error = ::GetLastError();
+    h.Reset();
+    if (error != ERROR_SUCCESS) ::DeleteFileW(VTemporary.c_str());
     return error;
+}
+
+}  // namespace
+
+DWORD WriteContentAtomic(const std::wstring& path, const std::string& bytes) {
+    std::wstring temporary;
+    DWORD error = WriteTemporaryBeside(path, bytes, temporary);
+    if (error != ERROR_SUCCESS) return error;
+    if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = ::GetLastError();
+        ::DeleteFileW(temporary.c_str());
+    }
+    return error;
+}
+
+DWORD CreateContentExclusive(const std::wstring& path, const std::string& bytes) {
+    std::wstring temporary;
+    DWORD error = WriteTemporaryBeside(path, bytes, temporary);
+    if (error != ERROR_SUCCESS) return error;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+    if (!::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = ::GetLastError();
+        ::DeleteFileW(temporary.c_str());
+        if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+    }
+    return error;
+}
+
+namespace {
+
+class Win32FileLock final : public FileLock {
+public:
+    explicit Win32FileLock(HANDLE h) : h_(h) {}
+    ~Win32FileLock() override {
+        OVERLAPPED overlapped{};
+        ::UnlockFileEx(h_.get(), 0, 1, 0, &overlapped);
+    }
+    Win32FileLock(const Win32FileLock&) = delete;
+    Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+private:
+    Handle h_;
+};
+
+// The final path of an existing file or folder, as the system resolves it.
+bool FinalPathOf(const std::wstring& path, std::wstring& VFinal) {
+    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.valid()) return false;
+    std::wstring buffer(1024, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (n >= buffer.size()) {
+        buffer.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    if (n == 0 || n >= buffer.size()) return false;
+    buffer.resize(n);
+    while (!buffer.empty() && IsSeparator(buffer.back())) buffer.pop_back();
+    VFinal = std::move(buffer);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> LockFileExclusive(const std::wstring& path, std::chrono::milliseconds timeout) {
+    Handle h(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) return nullptr;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeout.count());
+    while (true) {
+        OVERLAPPED overlapped{};
+        if (::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped)) break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return nullptr;
+        if (::GetTickCount64() >= deadline) {
+            ::SetLastError(ERROR_LOCK_VIOLATION);
+            return nullptr;
+        }
+        ::Sleep(20);
+    }
+    return std::make_unique<Win32FileLock>(h.release());
+}
+
+bool IsResolvedPathInside(const std::wstring& path, const std::wstring& folder) {
+    std::wstring resolvedFolder;
+    std::wstring resolvedParent;
+    if (!FinalPathOf(folder, resolvedFolder) || !FinalPathOf(FolderOf(path), resolvedParent)) return false;
+    if (resolvedParent.size() < resolvedFolder.size()) return false;
+    // NTFS names compare without case, as the system's own lookups do.
+    const auto sameText = [](const wchar_t* a, const wchar_t* b, std::size_t size) {
+        return ::CompareStringOrdinal(a, static_cast<int>(size), b, static_cast<int>(size), TRUE) == CSTR_EQUAL;
+    };
+    if (!sameText(resolvedParent.data(), resolvedFolder.data(), resolvedFolder.size())) return false;
+    return resolvedParent.size() == resolvedFolder.size() || IsSeparator(resolvedParent[resolvedFolder.size()]);
 }
 
 }  // namespace qv::platform::win32

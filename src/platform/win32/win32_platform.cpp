@@ -10,6 +10,7 @@
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_pipe.h"
+#include "platform/win32/win32_relocation.h"
 
 namespace qv::platform {
 
@@ -254,6 +255,24 @@ public:
             ::SetLastError(code);
             throw OsError(code, message);
         }
+    }
+
+    void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) override {
+        const DWORD code = win32::CreateContentExclusive(Wide(path), bytes);
+        if (code != ERROR_SUCCESS) {
+            const std::string message = "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code);
+            ::SetLastError(code);
+            throw OsError(code, message);
+        }
+    }
+
+    std::unique_ptr<FileLock> LockFileExclusive(const std::string& path,
+                                                std::chrono::milliseconds timeout) override {
+        return win32::LockFileExclusive(Wide(path), timeout);
+    }
+
+    bool IsResolvedPathInside(const std::string& path, const std::string& folder) override {
+        return win32::IsResolvedPathInside(Wide(path), Wide(folder));
     }
 
     // ---- Registry -------------------------------------------------------
@@ -501,7 +520,40 @@ public:
         return {0, 0};
     }
 
+    // ---- Storage relocation ---------------------------------------------
+    bool RenameEntry(const std::string& from, const std::string& to) override {
+        return Done(win32::RenameWithoutCopy(Wide(from), Wide(to)));
+    }
+
+    bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
+                          const std::function<bool(std::uint64_t)>& onChunk) override {
+        return Done(win32::CopyFileInPieces(Wide(from), Wide(to), chunkSize, onChunk));
+    }
+
+    std::optional<std::string> ReadLink(const std::string& path) override {
+        std::string text;
+        if (!Done(win32::ReadLinkText(Wide(path), text))) return std::nullopt;
+        return text;
+    }
+
+    bool CopyLink(const std::string& from, const std::string& to) override {
+        return Done(win32::CopyLinkEntry(Wide(from), Wide(to)));
+    }
+
+    std::optional<std::string> ResolvePath(const std::string& path) override {
+        std::string resolved;
+        if (!Done(win32::FinalPathOf(Wide(path), resolved))) return std::nullopt;
+        return resolved;
+    }
+
 private:
+    // Leaves a failure's code as the last error.
+    static bool Done(DWORD error) {
+        if (error == ERROR_SUCCESS) return true;
+        ::SetLastError(error);
+        return false;
+    }
+
     static LONG OpenKey(RegistryView view, const std::string& keyPath, HKEY& key) {
         std::string path = keyPath;
         while (!path.empty() && path.front() == '\\') path.erase(0, 1);

@@ -1,0 +1,325 @@
+#include "repository/repository_guard.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "services/qv_utils.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kLockFileName = "qvrepository.lock";
+constexpr const char* kJournalFileName = "qvrepository.journal";
+
+platform::Platform& OS() { return platform::Platform::Get(); }
+
+std::string JournalPath(const std::string& ADefinitionsFolder) { return ADefinitionsFolder + "\\" + kJournalFileName; }
+
+[[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
+    const std::uint32_t code = OS().GetLastError();
+    throw platform::OsError(code, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(code)}));
+}
+
+}  // namespace
+
+bool FileExistsOrRaise(const std::string& APath) {
+    const std::string path = MakeLongPath(APath);
+    if (OS().FileExists(path)) return true;
+    const std::uint32_t code = OS().GetLastError();
+    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
+    // A folder of that name answers "not found" too; anything else is a
+    // failure to know.
+    RaiseLastError("Impossible de vérifier l'existence du fichier", APath);
+}
+
+namespace {
+
+bool Exists(const std::string& APath) { return FileExistsOrRaise(APath); }
+
+void Move(const std::string& AFrom, const std::string& ATo) {
+    if (!OS().MoveFile(MakeLongPath(AFrom), MakeLongPath(ATo))) RaiseLastError("Impossible de déplacer le fichier", AFrom);
+}
+
+void DeleteIfThere(const std::string& APath) {
+    if (OS().DeleteFile(MakeLongPath(APath))) return;
+    const std::uint32_t code = OS().GetLastError();
+    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return;
+    RaiseLastError("Impossible de supprimer le fichier", APath);
+}
+
+// The journal keeps whole documents, whose bytes need not be UTF-8 (a
+// definition may be stored as UTF-16 or in the ANSI code page).
+std::string ToHex(const std::string& ABytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(ABytes.size() * 2);
+    for (const unsigned char c : ABytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+bool FromHex(const std::string& AText, std::string& VBytes) {
+    if (AText.size() % 2 != 0) return false;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    VBytes.clear();
+    VBytes.reserve(AText.size() / 2);
+    for (std::size_t i = 0; i < AText.size(); i += 2) {
+        const int high = digit(AText[i]);
+        const int low = digit(AText[i + 1]);
+        if (high < 0 || low < 0) return false;
+        VBytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJournal) {
+    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
+}
+
+void RemoveJournal(const std::string& ADefinitionsFolder) { DeleteIfThere(JournalPath(ADefinitionsFolder)); }
+
+json::Json RenameJournal(const TQvRenameIntent& AIntent) {
+    json::Json journal = json::Json::object();
+    journal["operation"] = "rename";
+    journal["definition"] = AIntent.Definition;
+    journal["newDefinition"] = AIntent.NewDefinition;
+    journal["record"] = AIntent.Record;
+    journal["newRecord"] = AIntent.NewRecord;
+    journal["content"] = ToHex(AIntent.Content);
+    journal["previous"] = ToHex(AIntent.Previous);
+    return journal;
+}
+
+json::Json DeleteJournal(const TQvDeleteIntent& AIntent) {
+    json::Json journal = json::Json::object();
+    journal["operation"] = "delete";
+    journal["definition"] = AIntent.Definition;
+    journal["record"] = AIntent.Record;
+    journal["reportRoot"] = AIntent.ReportRoot;
+    journal["reportFolder"] = AIntent.ReportFolder;
+    return journal;
+}
+
+// Every step looks at what is there before it acts, so that running the
+// list again after a crash at any point leads to the same end.
+void RenameForward(const TQvRenameIntent& AIntent) {
+    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content);
+    if (Exists(AIntent.Record) && !Exists(AIntent.NewRecord)) Move(AIntent.Record, AIntent.NewRecord);
+    if (Exists(AIntent.Definition)) Move(AIntent.Definition, AIntent.NewDefinition);
+}
+
+void RenameBackward(const TQvRenameIntent& AIntent) {
+    if (Exists(AIntent.NewRecord) && !Exists(AIntent.Record)) Move(AIntent.NewRecord, AIntent.Record);
+    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous);
+}
+
+bool IsNameTaken(const platform::OsError& AError) {
+    return AError.code() == platform::err::kAlreadyExists || AError.code() == platform::err::kFileExists;
+}
+
+void DeleteForward(const TQvDeleteIntent& AIntent) {
+    DeleteIfThere(AIntent.Definition);
+    if (Exists(AIntent.Record)) {
+        std::vector<std::string> reports;
+        try {
+            if (auto record = json::ParseFile(AIntent.Record)) reports = ReportsOfRecord(*record);
+        } catch (const platform::OsError&) {
+            // A record that cannot be read names no report to delete; the
+            // record itself still goes.
+        }
+        DeleteReports(reports, AIntent.ReportRoot, AIntent.ReportFolder);
+        DeleteIfThere(AIntent.Record);
+    } else if (!AIntent.ReportFolder.empty()) {
+        OS().RemoveDirectory(MakeLongPath(AIntent.ReportFolder));
+    }
+}
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The plain form of a drive or UNC path given in its long-path form.
+std::string WithoutLongPathPrefix(const std::string& path) {
+    if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\")) return "\\" + path.substr(7);
+    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+    return path;
+}
+
+// The path names a place below the folder in its own words, with no step
+// back up and no second drive or stream.
+bool IsLexicallyUnder(const std::string& APath, const std::string& AFolder) {
+    const std::string path = WithoutLongPathPrefix(APath);
+    if (AFolder.empty() || path.size() <= AFolder.size() + 1) return false;
+    if (!text::SameTextAscii(std::string_view(path).substr(0, AFolder.size()), AFolder)) return false;
+    if (!IsPathSeparator(path[AFolder.size()])) return false;
+    std::size_t start = AFolder.size() + 1;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The process's hold on each lock file, shared by the repositories alive
+// in it.
+struct LockTable {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<platform::FileLock>> held;
+};
+
+LockTable& Locks() {
+    static LockTable table;
+    return table;
+}
+
+}  // namespace
+
+ERepositoryBusy::ERepositoryBusy()
+    : Exception(
+          "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques instants.") {}
+
+ERepositoryRecovery::ERepositoryRecovery(const std::string& AReason)
+    : Exception("Une opération interrompue sur le référentiel des sauvegardes n'a pas pu être terminée. " + AReason) {
+}
+
+TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder, std::chrono::milliseconds ATimeout) {
+    const std::string path = ADefinitionsFolder + "\\" + kLockFileName;
+    LockTable& table = Locks();
+    std::lock_guard guard(table.mutex);
+    std::weak_ptr<platform::FileLock>& slot = table.held[text::AsciiUpperCase(path)];
+    if (auto held = slot.lock()) {
+        FHold = std::move(held);
+        return;
+    }
+    std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(MakeLongPath(path), ATimeout);
+    if (!lock) {
+        if (OS().GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
+        return;
+    }
+    slot = lock;
+    FHold = std::move(lock);
+}
+
+TQvIntentOutcome RunRename(const std::string& ADefinitionsFolder, const TQvRenameIntent& AIntent) {
+    WriteJournal(ADefinitionsFolder, RenameJournal(AIntent));
+    try {
+        RenameForward(AIntent);
+    } catch (const platform::OsError& e) {
+        // A step failed with nothing but the definition's content changed
+        // for good: put everything back while the failure is fresh. Should
+        // that fail too, the journal stays for the next holder of the lock.
+        RenameBackward(AIntent);
+        RemoveJournal(ADefinitionsFolder);
+        if (IsNameTaken(e)) return TQvIntentOutcome::Undone;
+        throw;
+    }
+    RemoveJournal(ADefinitionsFolder);
+    return TQvIntentOutcome::Done;
+}
+
+void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIntent) {
+    WriteJournal(ADefinitionsFolder, DeleteJournal(AIntent));
+    try {
+        DeleteIfThere(AIntent.Definition);
+    } catch (const platform::OsError&) {
+        // The definition is still there: the backup is whole, and the
+        // journal has nothing left to finish.
+        RemoveJournal(ADefinitionsFolder);
+        throw;
+    }
+    DeleteForward(AIntent);
+    RemoveJournal(ADefinitionsFolder);
+}
+
+void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
+    const std::string journalPath = JournalPath(ADefinitionsFolder);
+    try {
+        if (Exists(journalPath)) {
+            std::optional<json::Json> journal;
+            try {
+                journal = json::ParseFile(journalPath);
+            } catch (const platform::OsError& e) {
+                if (e.code() != platform::err::kAccessDenied && e.code() != platform::err::kFileTooLarge) throw;
+            }
+            const std::string operation = journal ? json::GetString(*journal, "operation") : std::string();
+            if (operation == "rename") {
+                TQvRenameIntent intent;
+                intent.Definition = json::GetString(*journal, "definition");
+                intent.NewDefinition = json::GetString(*journal, "newDefinition");
+                intent.Record = json::GetString(*journal, "record");
+                intent.NewRecord = json::GetString(*journal, "newRecord");
+                const bool complete = FromHex(json::GetString(*journal, "content"), intent.Content) &&
+                                      FromHex(json::GetString(*journal, "previous"), intent.Previous) &&
+                                      !intent.Definition.empty() && !intent.NewDefinition.empty();
+                if (complete) {
+                    try {
+                        RenameForward(intent);
+                    } catch (const platform::OsError& e) {
+                        if (!IsNameTaken(e)) throw;
+                        RenameBackward(intent);
+                    }
+                }
+            } else if (operation == "delete") {
+                TQvDeleteIntent intent;
+                intent.Definition = json::GetString(*journal, "definition");
+                intent.Record = json::GetString(*journal, "record");
+                intent.ReportRoot = json::GetString(*journal, "reportRoot");
+                intent.ReportFolder = json::GetString(*journal, "reportFolder");
+                if (!intent.Definition.empty()) DeleteForward(intent);
+            }
+            // A journal that this program did not write in full (it writes
+            // it in one atomic step) tells nothing that can be done.
+            RemoveJournal(ADefinitionsFolder);
+        }
+    } catch (const platform::OsError& e) {
+        throw ERepositoryRecovery(e.what());
+    }
+
+    for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
+        const auto listing = OS().ListDirectory(MakeLongPath(folder));
+        if (!listing) continue;
+        for (const platform::DirEntry& entry : *listing) {
+            // No writer of this program can be busy in here: they all hold
+            // the lock that the caller holds now.
+            if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
+                OS().DeleteFile(MakeLongPath(folder + "\\" + entry.name));
+        }
+    }
+}
+
+std::vector<std::string> ReportsOfRecord(const json::Json& ARecord) {
+    std::vector<std::string> reports;
+    if (const json::Json* all = json::Find(ARecord, "allExecs"); all && all->is_array()) {
+        for (const json::Json& e : *all) {
+            if (!e.is_object()) continue;
+            std::string report = json::GetString(e, "reportPath");
+            if (!report.empty()) reports.push_back(std::move(report));
+        }
+    }
+    return reports;
+}
+
+void DeleteReports(const std::vector<std::string>& AReports, const std::string& AReportRoot,
+                   const std::string& AReportFolder) {
+    for (const std::string& report : AReports) {
+        if (!IsLexicallyUnder(report, AReportRoot)) continue;
+        const std::string path = MakeLongPath(WithoutLongPathPrefix(report));
+        // A link planted on the way, or a spelling that the file system
+        // takes for another folder, must not lead the deletion outside.
+        if (!OS().IsResolvedPathInside(path, MakeLongPath(AReportRoot))) continue;
+        OS().DeleteFile(path);
+    }
+    if (!AReportFolder.empty()) OS().RemoveDirectory(MakeLongPath(AReportFolder));
+}
+
+}  // namespace qv

@@ -57,8 +57,7 @@ void TQvLocalBackups::Delete(int AIndex) {
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(AIndex));
 }
 
-TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,
-                                              const TQvBackup* AContent) {
+TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup, const std::string& ANewName) const {
     if (!IsUsableName(ANewName)) return rrRenameFailed;
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     // The entry itself counts: a rename to its own name, in any ASCII case,
@@ -73,12 +72,27 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
     }
     try {
         const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        if (FileExistsLong(DefinitionFileOf(definitions, ANewName))) return rrNameAlreadyUsed;
+        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
+    } catch (const ERepositoryBusy&) {
+        throw;
+    } catch (const std::exception&) {
+        return rrRenameFailed;
+    }
+    return rrSucccess;
+}
+
+TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,
+                                              const TQvBackup* AContent) {
+    try {
+        const std::string definitions = GetBackupDefinitionsFolder();
         // Checked and done under one hold of the lock: no other program of
         // the product can take the name in between.
         const TQvRepositoryLock lock(definitions);
+        if (const TQvRenameResult checked = CheckRename(ABackup, ANewName); checked != rrSucccess) return checked;
+        const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
         const std::string newPath = DefinitionFileOf(definitions, ANewName);
-        if (FileExistsLong(newPath)) return rrNameAlreadyUsed;
-        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
         return ABackup.Rename(ANewName, newID, newPath, AContent) ? rrSucccess : rrRenameFailed;
     } catch (const ERepositoryBusy&) {
         throw;

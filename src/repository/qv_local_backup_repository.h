@@ -51,6 +51,9 @@ public:
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
 
+    // What RenameBackup would answer, with nothing written (rrSucccess: the
+    // name is free).
+    TQvRenameResult CheckRename(const TQvLocalBackup& ABackup, const std::string& ANewName) const;
     // With AContent, the definition's settings are saved from it as part of
     // the rename (the editor saves and renames in one operation).
     TQvRenameResult RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,

@@ -1,5 +1,6 @@
 #include "repository/repository_guard.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -190,6 +191,19 @@ ERepositoryBusy::ERepositoryBusy()
 
 ERepositoryRecovery::ERepositoryRecovery(const std::string& AReason)
     : Exception("Une opération interrompue sur le référentiel des sauvegardes n'a pas pu être terminée. " + AReason) {
+}
+
+namespace {
+std::atomic<std::int64_t> gTimeoutForTestingMs{0};
+}  // namespace
+
+std::chrono::milliseconds TQvRepositoryLock::DefaultTimeout() {
+    const std::int64_t forTesting = gTimeoutForTestingMs.load();
+    return forTesting > 0 ? std::chrono::milliseconds(forTesting) : std::chrono::seconds(10);
+}
+
+void TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds ATimeout) {
+    gTimeoutForTestingMs.store(ATimeout.count());
 }
 
 TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder, std::chrono::milliseconds ATimeout) {

@@ -56,7 +56,10 @@ public:
     TQvRepositoryLock(const TQvRepositoryLock&) = delete;
     TQvRepositoryLock& operator=(const TQvRepositoryLock&) = delete;
 
-    static std::chrono::milliseconds DefaultTimeout() { return std::chrono::seconds(10); }
+    // How long a user is kept waiting for another program: 10 s.
+    static std::chrono::milliseconds DefaultTimeout();
+    // Tests of the waiting shorten it; zero restores the 10 s.
+    static void SetDefaultTimeoutForTesting(std::chrono::milliseconds ATimeout);
 
 private:
     std::shared_ptr<void> FHold;

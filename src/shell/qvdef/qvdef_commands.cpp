@@ -128,6 +128,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "qvdef: commande inconnue \"" << args[0] << "\" (qvdef --help liste les commandes)\n";
         return kExitUsage;
     }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        // Names and paths travel through the documents as text: bytes that
+        // are not (possible only on a host that passes raw file names)
+        // would come back as another name, and the backup would lose its
+        // history under it.
+        if (!text::IsValidUtf8(args[i])) {
+            err << "qvdef: l'argument " << i << " n'est pas un texte valide (UTF-8) ; les noms et les chemins "
+                << "doivent être du texte.\n";
+            return kExitUsage;
+        }
+    }
     return command->run(Args(args.begin() + 1, args.end()), out, err);
 }
 

@@ -1,0 +1,296 @@
+// The repository's lock, its intent journal and the hygiene of its files:
+// interrupted operations are finished by the next load, other processes
+// are waited for, and nothing odd in the folders can hang, exhaust or
+// mislead a load.
+#include "repository/repository_guard.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "repository/qv_local_backup_repository.h"
+#include "repository/repository_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StagedRepository;
+
+std::vector<std::string> IDs(const TQvLocalBackupRepository& r) {
+    std::vector<std::string> ids;
+    for (const auto& entry : r.LocalBackups()) ids.push_back(entry->ID());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class RepositoryGuardTest : public ::testing::Test {
+protected:
+    StagedRepository repo_;
+
+    fs::path DefHost(const std::string& id) const { return repo_.DefinitionsHost() / (id + ".qvdef"); }
+    fs::path RecHost(const std::string& id) const { return repo_.ExecutionsHost() / (id + ".qvexec"); }
+    fs::path JournalHost() const { return repo_.DefinitionsHost() / "qvrepository.journal"; }
+    static std::string Def(const std::string& id) { return StagedRepository::Definitions() + "\\" + id + ".qvdef"; }
+    static std::string Rec(const std::string& id) { return StagedRepository::Executions() + "\\" + id + ".qvexec"; }
+
+    // The journal a rename of Photos to Vacances writes before its first step.
+    void StageRenameJournal(const std::string& content, const std::string& previous) const {
+        json::Json journal = {{"operation", "rename"},  {"definition", Def("Photos")},
+                              {"newDefinition", Def("Vacances")}, {"record", Rec("Photos")},
+                              {"newRecord", Rec("Vacances")},     {"content", Hex(content)},
+                              {"previous", Hex(previous)}};
+        repo_.WriteDocument(JournalHost(), journal);
+    }
+};
+
+const json::Json kHistory = {{"allExecs", {{{"execDate", 86400}, {"completed", true}}}},
+                             {"lastExecInformation", {{"execDate", 86400}, {"completed", true}}}};
+
+// A process killed after any step of a rename leaves one of these states;
+// the next load of the repository finishes the rename from each of them.
+TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedRename) {
+    const std::string previous = json::Serialize(test::DefinitionDocument("Photos", "Photos"));
+    const std::string renamed = json::Serialize(test::DefinitionDocument("Vacances", "Vacances"));
+    const struct {
+        const char* after;
+        bool definitionRewritten, recordMoved, definitionMoved;
+    } cases[] = {
+        {"the journal", false, false, false},
+        {"the rewrite of the definition", true, false, false},
+        {"the move of the record", true, true, false},
+        {"the move of the definition", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        fs::remove_all(repo_.DefinitionsHost());
+        fs::remove_all(repo_.ExecutionsHost());
+        const std::string content = c.definitionRewritten ? renamed : previous;
+        repo_.WriteBytes(c.definitionMoved ? DefHost("Vacances") : DefHost("Photos"), content);
+        repo_.AddRecord(c.recordMoved ? "Vacances" : "Photos", kHistory);
+        StageRenameJournal(renamed, previous);
+
+        const TQvLocalBackupRepository r;
+        EXPECT_EQ(IDs(r), std::vector<std::string>{"Vacances"});
+        ASSERT_NE(r.FindBackupByID("Vacances"), nullptr);
+        EXPECT_EQ(r.FindBackupByID("Vacances")->Name(), "Vacances");
+        EXPECT_EQ(r.FindBackupByID("Vacances")->AllBackupExecs().size(), 1u);
+        EXPECT_EQ(test::ReadHostFile(DefHost("Vacances")), renamed);
+        EXPECT_FALSE(fs::exists(DefHost("Photos")));
+        EXPECT_FALSE(fs::exists(RecHost("Photos")));
+        EXPECT_FALSE(fs::exists(JournalHost()));
+    }
+}
+
+// Something outside the program took the new name while the rename was
+// interrupted: finishing it would overwrite that file, so it is undone.
+TEST_F(RepositoryGuardTest, AnInterruptedRenameThatCannotFinishIsUndone) {
+    const std::string previous = json::Serialize(test::DefinitionDocument("Photos", "Photos"));
+    const std::string renamed = json::Serialize(test::DefinitionDocument("Vacances", "Vacances"));
+    const std::string intruder = json::Serialize(test::DefinitionDocument("Autre", "Vacances"));
+    repo_.WriteBytes(DefHost("Photos"), renamed);
+    repo_.AddRecord("Vacances", kHistory);
+    repo_.WriteBytes(DefHost("Vacances"), intruder);
+    StageRenameJournal(renamed, previous);
+
+    const TQvLocalBackupRepository r;
+    EXPECT_EQ(test::ReadHostFile(DefHost("Photos")), previous);
+    EXPECT_EQ(test::ReadHostFile(DefHost("Vacances")), intruder);
+    EXPECT_TRUE(fs::exists(RecHost("Photos")));
+    EXPECT_FALSE(fs::exists(JournalHost()));
+    ASSERT_NE(r.FindBackupByID("Photos"), nullptr);
+    EXPECT_EQ(r.FindBackupByID("Photos")->AllBackupExecs().size(), 1u);
+}
+
+TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedDelete) {
+    const fs::path report = repo_.WriteBytes(repo_.ReportsHost() / "Photos" / "1.html", "<html/>");
+    json::Json record = kHistory;
+    record["allExecs"][0]["reportPath"] = StagedRepository::Reports() + "\\Photos\\1.html";
+    repo_.AddRecord("Photos", record);
+    repo_.AddDefinition("Vacances", "Vacances");
+    // Killed after the definition went, before the record and the reports.
+    repo_.WriteDocument(JournalHost(), {{"operation", "delete"},
+                                        {"definition", Def("Photos")},
+                                        {"record", Rec("Photos")},
+                                        {"reportRoot", StagedRepository::Reports()},
+                                        {"reportFolder", StagedRepository::Reports() + "\\Photos"}});
+
+    const TQvLocalBackupRepository r;
+    EXPECT_EQ(IDs(r), std::vector<std::string>{"Vacances"});
+    EXPECT_FALSE(fs::exists(RecHost("Photos")));
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_FALSE(fs::exists(report.parent_path()));
+    EXPECT_FALSE(fs::exists(JournalHost()));
+}
+
+TEST_F(RepositoryGuardTest, LeftoverTemporaryFilesGoAndOtherFilesStay) {
+    repo_.AddDefinition("Photos", "Photos");
+    const fs::path tempDef = repo_.WriteBytes(repo_.DefinitionsHost() / ".qvtmp-4242-0-abc", "{");
+    const fs::path tempRec = repo_.WriteBytes(repo_.ExecutionsHost() / ".qvtmp-4242-1-abc", "{");
+    const fs::path userFile = repo_.WriteBytes(repo_.DefinitionsHost() / ".qvtmpnotes", "mine");
+    const TQvLocalBackupRepository r;
+    EXPECT_FALSE(fs::exists(tempDef));
+    EXPECT_FALSE(fs::exists(tempRec));
+    EXPECT_TRUE(fs::exists(userFile));
+    EXPECT_EQ(IDs(r), std::vector<std::string>{"Photos"});
+}
+
+// ---- the lock ------------------------------------------------------------------
+
+class RepositoryLockTest : public RepositoryGuardTest {
+protected:
+    RepositoryLockTest() { TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(300)); }
+    ~RepositoryLockTest() override { TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0)); }
+
+    // A lock taken on a descriptor of its own, as another process would.
+    std::unique_ptr<platform::FileLock> HoldAsAnotherProgram() const {
+        return platform::Platform::Get().LockFileExclusive(StagedRepository::Definitions() + "\\qvrepository.lock",
+                                                           std::chrono::milliseconds(0));
+    }
+};
+
+TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
+    repo_.AddDefinition("Photos", "Photos");
+    auto other = HoldAsAnotherProgram();
+    ASSERT_NE(other, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const TQvLocalBackupRepository r;
+        ADD_FAILURE() << "the repository was loaded while another program held it";
+    } catch (const ERepositoryBusy& e) {
+        EXPECT_STREQ(e.what(),
+                     "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques "
+                     "instants.");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+    // Released within the wait: the load goes ahead.
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.reset();
+    });
+    const TQvLocalBackupRepository r;
+    release.join();
+    EXPECT_EQ(IDs(r), std::vector<std::string>{"Photos"});
+}
+
+TEST_F(RepositoryLockTest, ARepositoryHeldKeepsOtherProgramsOutAndItsOwnProcessIn) {
+    repo_.AddDefinition("Photos", "Photos");
+    {
+        const TQvLocalBackupRepository first;
+        // A second repository of the same process (the editor asks for the
+        // next execution while saving) does not wait for the first.
+        const TQvLocalBackupRepository second;
+        EXPECT_EQ(IDs(second), IDs(first));
+        EXPECT_EQ(HoldAsAnotherProgram(), nullptr);
+    }
+    EXPECT_NE(HoldAsAnotherProgram(), nullptr);
+}
+
+// ---- odd files -------------------------------------------------------------------
+
+TEST_F(RepositoryGuardTest, OnlySaneRegularFilesAreRead) {
+    repo_.AddDefinition("Photos", "Photos");
+    repo_.AddDefinition("Vacances", "Vacances");
+    fs::create_directories(repo_.ExecutionsHost());
+    ASSERT_EQ(::mkfifo((repo_.DefinitionsHost() / "Tube.qvdef").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(RecHost("Photos").c_str(), 0600), 0);
+    fs::create_directories(RecHost("Vacances"));  // a record that cannot be read as a file
+    {
+        std::ofstream huge(repo_.DefinitionsHost() / "Enorme.qvdef");
+        huge << R"({"config": {"id": "Enorme", "name": "Enorme"}})";
+    }
+    fs::resize_file(repo_.DefinitionsHost() / "Enorme.qvdef", platform::kMaxWholeFileBytes + 1);
+
+    const TQvLocalBackupRepository r;
+    EXPECT_EQ(IDs(r), (std::vector<std::string>{"Photos", "Vacances"}));
+    for (const char* id : {"Photos", "Vacances"}) EXPECT_TRUE(r.FindBackupByID(id)->AllBackupExecs().empty()) << id;
+}
+
+// A record names its reports by full path, and anything may write a
+// record: a link planted in the report folder, or a spelling of the folder
+// that differs in case (another folder on this host), leads nowhere.
+TEST_F(RepositoryGuardTest, ReportDeletionStaysInsideTheReportFolder) {
+    const fs::path outside = repo_.host().dir().Write("ailleurs/precieux.txt", "à garder");
+    const fs::path lookalike = repo_.WriteBytes(repo_.DataFolder() / "localcba" / "Photos" / "2.html", "à garder");
+    const fs::path inside = repo_.WriteBytes(repo_.ReportsHost() / "Photos" / "1.html", "<html/>");
+    fs::create_directory_symlink(outside.parent_path(), repo_.ReportsHost() / "Photos" / "lien");
+    const std::string reports = StagedRepository::Reports();
+    const std::string lowered = reports.substr(0, reports.size() - 8) + "localcba";
+    json::Json record = {{"allExecs",
+                          {{{"execDate", 1}, {"reportPath", reports + "\\Photos\\1.html"}},
+                           {{"execDate", 2}, {"reportPath", reports + "\\Photos\\lien\\precieux.txt"}},
+                           {{"execDate", 3}, {"reportPath", lowered + "\\Photos\\2.html"}}}}};
+    repo_.AddRecord("Photos", record);
+    repo_.AddDefinition("Photos", "Photos");
+
+    TQvLocalBackupRepository r;
+    ASSERT_TRUE(r.LocalBackups().DeleteBackup(r.FindBackupByID("Photos")));
+    EXPECT_FALSE(fs::exists(inside));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(lookalike));
+}
+
+TEST_F(RepositoryGuardTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheirMode) {
+    repo_.AddDefinition("Photos", "Photos");
+    fs::permissions(DefHost("Photos"), fs::perms(0640));
+    {
+        TQvLocalBackupRepository r;
+        ASSERT_EQ(r.LocalBackups().DuplicateBackup(*r.FindBackupByID("Photos"), "Copie"), drSuccess);
+        r.LocalBackups().LockBackup(*r.FindBackupByID("Photos"));
+    }
+    EXPECT_EQ(ModeOf(DefHost("Copie")), 0600u);
+    EXPECT_EQ(ModeOf(DefHost("Photos")), 0640u);
+    fs::remove_all(repo_.DataFolder());
+    const TQvLocalBackupRepository fresh;  // makes the data folders again
+    EXPECT_EQ(ModeOf(repo_.DefinitionsHost()), 0700u);
+    EXPECT_EQ(ModeOf(repo_.ExecutionsHost()), 0700u);
+}
+
+TEST_F(RepositoryGuardTest, ANameAsLongAsTheFolderAllowsCanBeSavedAgain) {
+    repo_.AddDefinition("Photos", "Photos");
+    const std::string longName(245, 'n');
+    TQvLocalBackupRepository r;
+    TQvLocalBackup& photos = *r.FindBackupByID("Photos");
+    ASSERT_EQ(r.LocalBackups().RenameBackup(photos, longName), rrSucccess);
+    r.LocalBackups().LockBackup(photos);
+    EXPECT_TRUE(json::GetBool(*json::ParseFile(photos.DefinitionFile()), "locked"));
+    EXPECT_EQ(IDs(TQvLocalBackupRepository()), std::vector<std::string>{longName});
+}
+
+TEST_F(RepositoryGuardTest, NamesThatAreNotTextAreRefusedAndChangeNothing) {
+    repo_.AddDefinition("Photos", "Photos");
+    repo_.AddRecord("Photos", kHistory);
+    const std::string notText = "Vac\xE9nces";  // a Latin-1 byte, not UTF-8
+    TQvLocalBackupRepository r;
+    TQvLocalBackup& photos = *r.FindBackupByID("Photos");
+    EXPECT_EQ(r.LocalBackups().RenameBackup(photos, notText), rrRenameFailed);
+    EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, notText), drDuplicateDailed);
+    const TQvLocalBackupRepository after;
+    EXPECT_EQ(IDs(after), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(after.FindBackupByID("Photos")->AllBackupExecs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,115 +1,567 @@
 #include "services/storage_move.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
 namespace qv {
 
 namespace {
 
+using platform::DirEntry;
 using platform::Platform;
 
-struct FileToCopy {
-    std::string from;
-    std::string to;
+std::string L(const std::string& path) {
+    return MakeLongPath(path);
+}
+
+// ---- places ------------------------------------------------------------------
+
+// A Windows path taken apart: "X:\" or "\\server\share\" and the names
+// below it.
+struct PlacePath {
+    bool valid = false;
+    std::string root;
+    std::vector<std::string> parts;
+
+    std::string Upto(std::size_t count) const {
+        std::string path = root;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) path += '\\';
+            path += parts[i];
+        }
+        return path;
+    }
+    std::string Full() const { return Upto(parts.size()); }
+};
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::vector<std::string> SplitNames(const std::string& text, std::size_t from) {
+    std::vector<std::string> names;
+    std::string current;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (IsSeparator(text[i])) {
+            if (!current.empty()) names.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += text[i];
+        }
+    }
+    if (!current.empty()) names.push_back(std::move(current));
+    return names;
+}
+
+// "." and ".." are refused: below a place that does not exist yet they
+// could not be resolved, and the long-path form passes them on unresolved.
+PlacePath ParsePlace(const std::string& path) {
+    PlacePath place;
+    std::size_t rest = 0;
+    if (path.size() >= 2 && path[1] == ':' && text::AsciiUpper(path[0]) >= 'A' &&
+        text::AsciiUpper(path[0]) <= 'Z') {
+        if (path.size() > 2 && !IsSeparator(path[2])) return place;
+        place.root = path.substr(0, 2) + "\\";
+        rest = 2;
+    } else if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        const auto names = SplitNames(path, 2);
+        if (names.size() < 2 || names[0] == "?" || names[0] == ".") return place;
+        place.root = "\\\\" + names[0] + "\\" + names[1] + "\\";
+        place.parts.assign(names.begin() + 2, names.end());
+        rest = std::string::npos;
+    } else {
+        return place;
+    }
+    if (rest != std::string::npos) place.parts = SplitNames(path, rest);
+    for (const auto& name : place.parts) {
+        if (name == "." || name == "..") return place;
+    }
+    place.valid = true;
+    return place;
+}
+
+// The entry at a path; a root, which has no entry of its own, reads as a
+// folder when it is there.
+std::optional<DirEntry> EntryAt(const PlacePath& place, std::size_t count) {
+    auto& os = Platform::Get();
+    if (count == 0) {
+        if (!os.DirectoryExists(L(place.root))) return std::nullopt;
+        DirEntry root;
+        root.isDirectory = true;
+        return root;
+    }
+    return os.FindEntry(L(place.Upto(count)));
+}
+
+std::optional<DirEntry> EntryAt(const std::string& path) {
+    const PlacePath place = ParsePlace(path);
+    if (!place.valid) return Platform::Get().FindEntry(L(path));
+    return EntryAt(place, place.parts.size());
+}
+
+// The names of the real place a path stands for: the deepest part of it
+// that exists, resolved by the system, followed by the names below it that
+// do not exist yet (and so cannot be links).
+std::optional<std::vector<std::string>> ResolvedNames(const PlacePath& place) {
+    for (std::size_t count = place.parts.size() + 1; count-- > 0;) {
+        if (!EntryAt(place, count)) continue;
+        const auto resolved = Platform::Get().ResolvePath(L(place.Upto(count)));
+        if (!resolved) return std::nullopt;
+        auto names = SplitNames(*resolved, 0);
+        names.insert(names.end(), place.parts.begin() + static_cast<std::ptrdiff_t>(count),
+                     place.parts.end());
+        return names;
+    }
+    return std::nullopt;
+}
+
+bool StartsWithNames(const std::vector<std::string>& whole, const std::vector<std::string>& start) {
+    if (start.size() > whole.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        if (!text::SameTextAscii(whole[i], start[i])) return false;
+    }
+    return true;
+}
+
+enum class PlaceCheck { Distinct, Overlapping, Unknown };
+
+PlaceCheck CheckPlaces(const PlacePath& a, const PlacePath& b) {
+    if (!a.valid || !b.valid) return PlaceCheck::Unknown;
+    const auto ra = ResolvedNames(a);
+    const auto rb = ResolvedNames(b);
+    if (!ra || !rb) return PlaceCheck::Unknown;
+    return StartsWithNames(*ra, *rb) || StartsWithNames(*rb, *ra) ? PlaceCheck::Overlapping
+                                                                  : PlaceCheck::Distinct;
+}
+
+// A free name beside an entry, hidden the way the host hides names, for a
+// copy that waits to replace it or for the entry it replaces.
+std::string FreeNameBeside(const std::string& path, const char* tag) {
+    const auto slash = path.find_last_of('\\');
+    const std::string folder = path.substr(0, slash + 1);
+    const std::string name = path.substr(slash + 1);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string candidate = folder + "." + name + "." + tag + std::to_string(i);
+        if (!Platform::Get().FindEntry(L(candidate))) return candidate;
+    }
+    return {};
+}
+
+// Removes a file, or a link that stands as a folder (a Windows directory
+// link or junction is removed as a folder, its target untouched).
+bool RemoveEntry(const std::string& path, bool folderLike) {
+    auto& os = Platform::Get();
+    return folderLike ? os.RemoveDirectory(L(path)) : os.DeleteFile(L(path));
+}
+
+// ---- the journal of what a move made -----------------------------------------
+
+// Everything the move creates at the new place, so that a failure, a stop
+// or an exception can take exactly that away again. Entries that were there
+// before are never removed before the copy is complete: a copy that is to
+// replace one waits under a free name beside it.
+class MoveJournal {
+public:
+    MoveJournal() = default;
+    MoveJournal(const MoveJournal&) = delete;
+    MoveJournal& operator=(const MoveJournal&) = delete;
+    ~MoveJournal() {
+        if (!kept_) RollBack();
+    }
+
+    void FolderCreated(std::string path) { folders_.push_back(std::move(path)); }
+    void EntryCreated(std::string path, bool folderLike) {
+        entries_.push_back({std::move(path), folderLike});
+    }
+    void CopyStaged(std::string staged, std::string final, bool folderLike) {
+        replacements_.push_back({std::move(staged), std::move(final), {}, folderLike, false, false});
+    }
+
+    // Puts every staged copy in place of the entry it replaces, which is
+    // kept aside until the whole move is done.
+    bool CommitReplacements() {
+        auto& os = Platform::Get();
+        for (auto& r : replacements_) {
+            r.saved = FreeNameBeside(r.final, "qvold");
+            if (r.saved.empty() || !os.RenameEntry(L(r.final), L(r.saved))) return false;
+            r.setAside = true;
+            if (!os.RenameEntry(L(r.staged), L(r.final))) return false;
+            r.committed = true;
+        }
+        return true;
+    }
+
+    // The move is done: the new place keeps what was made, and the entries
+    // that were replaced go. False when one of them could not be removed.
+    bool Keep() {
+        kept_ = true;
+        bool all = true;
+        for (const auto& r : replacements_) {
+            if (r.setAside && !Platform::Get().DeleteFile(L(r.saved))) all = false;
+        }
+        return all;
+    }
+
+    void RollBack() {
+        auto& os = Platform::Get();
+        for (auto it = replacements_.rbegin(); it != replacements_.rend(); ++it) {
+            if (it->committed) {
+                RemoveEntry(it->final, it->folderLike);
+            } else {
+                RemoveEntry(it->staged, it->folderLike);
+            }
+            if (it->setAside) os.RenameEntry(L(it->saved), L(it->final));
+        }
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) RemoveEntry(it->first, it->second);
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) os.RemoveDirectory(L(*it));
+        replacements_.clear();
+        entries_.clear();
+        folders_.clear();
+        kept_ = true;
+    }
+
+private:
+    struct Replacement {
+        std::string staged;
+        std::string final;
+        std::string saved;
+        bool folderLike;
+        bool setAside;
+        bool committed;
+    };
+    std::vector<std::string> folders_;
+    std::vector<std::pair<std::string, bool>> entries_;
+    std::vector<Replacement> replacements_;
+    bool kept_ = false;
+};
+
+// Creates a folder and its missing parents, recording the ones it made.
+// Something that is not a folder on the way fails.
+bool ForceFolders(const PlacePath& place, std::size_t count, MoveJournal& journal) {
+    auto& os = Platform::Get();
+    std::size_t existing = count;
+    for (;; --existing) {
+        if (existing == 0) {
+            if (!os.DirectoryExists(L(place.root))) return false;
+            break;
+        }
+        if (os.DirectoryExists(L(place.Upto(existing)))) break;
+        if (os.FindEntry(L(place.Upto(existing)))) return false;
+    }
+    for (std::size_t level = existing + 1; level <= count; ++level) {
+        const std::string folder = place.Upto(level);
+        if (!os.CreateDirectory(L(folder))) return false;
+        journal.FolderCreated(folder);
+    }
+    return true;
+}
+
+// ---- the copy ----------------------------------------------------------------
+
+struct MoveItem {
+    std::string relative;     // below the moved folder; empty for an archive
+    bool isLink = false;      // copied as a link, never followed
+    bool folderLike = false;  // removed as a folder (a Windows directory link)
     std::uint64_t size = 0;
 };
 
-// Lists the tree iteratively: a deep tree must not exhaust the stack.
-bool CollectTree(const std::string& from, const std::string& to, std::vector<std::string>& folders,
-                 std::vector<FileToCopy>& files) {
+// What kind of item an entry is. A Windows reparse point that holds data
+// (a deduplicated or cloud file) is a file like any other.
+std::optional<MoveItem> ItemOf(const std::string& path, const DirEntry& entry, std::string relative) {
+    MoveItem item;
+    item.relative = std::move(relative);
+    item.size = entry.size;
+    if (!entry.isSymlink) return item;
     auto& os = Platform::Get();
-    std::vector<std::pair<std::string, std::string>> pending{{from, to}};
+    if (os.ReadLink(L(path))) {
+        item.isLink = true;
+        item.folderLike = entry.isDirectory;
+        item.size = 0;
+        return item;
+    }
+    if (os.GetLastError() == platform::err::kNotAReparsePoint) return item;
+    return std::nullopt;
+}
+
+class Mover {
+public:
+    explicit Mover(const StorageMoveOptions& options) : options_(options) {}
+
+    MoveJournal journal;
+    StorageMoveProgress state;
+
+    bool Report() {
+        if (!stopped_ && options_.progress && !options_.progress(state)) stopped_ = true;
+        return !stopped_;
+    }
+
+    StorageMoveResult Abandon() {
+        journal.RollBack();
+        return stopped_ ? StorageMoveResult::Cancelled : StorageMoveResult::Failed;
+    }
+
+    // Copies one item to its place at the new place. An entry already
+    // there is left alone: the copy waits beside it under a free name.
+    bool Place(const std::string& source, const std::string& target, const MoveItem& item) {
+        const auto existing = EntryAt(target);
+        if (!existing) {
+            if (!CopyChecked(source, target, item)) return false;
+            journal.EntryCreated(target, item.folderLike);
+            return true;
+        }
+        // A folder (or a link standing as one) is never replaced by a file.
+        if (existing->isDirectory) return false;
+        const std::string staged = FreeNameBeside(target, "qvmove");
+        if (staged.empty() || !CopyChecked(source, staged, item)) return false;
+        journal.CopyStaged(staged, target, item.folderLike);
+        return true;
+    }
+
+private:
+    // The copy and its check: a file must have the source's size, which is
+    // also the number of bytes written; a link must hold the source's text.
+    // A copy that fails its check is removed at once.
+    bool CopyChecked(const std::string& source, const std::string& target, const MoveItem& item) {
+        auto& os = Platform::Get();
+        if (item.isLink) {
+            if (!os.CopyLink(L(source), L(target))) return false;
+            const auto a = os.ReadLink(L(source));
+            const auto b = os.ReadLink(L(target));
+            if (a && b && *a == *b) return true;
+            RemoveEntry(target, item.folderLike);
+            return false;
+        }
+        const std::uint64_t base = state.bytesDone;
+        std::uint64_t copied = 0;
+        const bool done = os.CopyFileInChunks(L(source), L(target), options_.chunkSize, [&](std::uint64_t n) {
+            copied = n;
+            state.bytesDone = base + n;
+            return Report();
+        });
+        if (!done) {
+            state.bytesDone = base;
+            return false;
+        }
+        const auto a = os.FindEntry(L(source));
+        const auto b = os.FindEntry(L(target));
+        if (a && b && !b->isSymlink && !b->isDirectory && a->size == b->size && b->size == copied)
+            return true;
+        os.DeleteFile(L(target));
+        state.bytesDone = base;
+        return false;
+    }
+
+    const StorageMoveOptions& options_;
+    bool stopped_ = false;
+};
+
+// Lists a folder tree without following links; folders come before what
+// they hold. Iterative: a deep tree must not exhaust the stack.
+bool CollectTree(const std::string& from, std::vector<std::string>& folders, std::vector<MoveItem>& items) {
+    auto& os = Platform::Get();
+    std::vector<std::string> pending{std::string()};
     while (!pending.empty()) {
-        auto [src, dst] = pending.back();
+        const std::string relative = std::move(pending.back());
         pending.pop_back();
-        folders.push_back(dst);
-        const auto entries = os.ListDirectory(MakeLongPath(src));
+        if (!relative.empty()) folders.push_back(relative);
+        const std::string folder = relative.empty() ? from : from + "\\" + relative;
+        const auto entries = os.ListDirectory(L(folder));
         if (!entries) return false;
         for (const auto& e : *entries) {
-            const std::string s = src + "\\" + e.name;
-            const std::string d = dst + "\\" + e.name;
-            if (e.isDirectory) {
-                pending.emplace_back(s, d);
-            } else {
-                files.push_back({s, d, e.size});
+            const std::string childRelative = relative.empty() ? e.name : relative + "\\" + e.name;
+            const std::string childPath = folder + "\\" + e.name;
+            if (e.isDirectory && !e.isSymlink) {
+                pending.push_back(childRelative);
+                continue;
             }
+            auto item = ItemOf(childPath, e, childRelative);
+            if (!item) return false;
+            // A folder that is a reparse point holding data is walked as a
+            // folder.
+            if (e.isDirectory && !item->isLink) {
+                pending.push_back(childRelative);
+                continue;
+            }
+            items.push_back(std::move(*item));
         }
     }
     return true;
 }
 
-bool SameSize(const std::string& a, const std::string& b) {
-    auto& os = Platform::Get();
-    const auto ea = os.FindEntry(MakeLongPath(a));
-    const auto eb = os.FindEntry(MakeLongPath(b));
-    return ea && eb && ea->size == eb->size;
-}
-
-// Removes a copied tree's source, deepest folders first.
-void RemoveTree(const std::vector<std::string>& foldersFromRoot, const std::vector<FileToCopy>& files) {
-    auto& os = Platform::Get();
-    for (const auto& f : files) os.DeleteFile(MakeLongPath(f.from));
-    for (auto it = foldersFromRoot.rbegin(); it != foldersFromRoot.rend(); ++it) os.RemoveDirectory(MakeLongPath(*it));
+std::string Below(const std::string& base, const std::string& relative) {
+    if (relative.empty()) return base;
+    return base.back() == '\\' ? base + relative : base + "\\" + relative;
 }
 
 }  // namespace
 
-StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::string& toPath,
-                                        const StorageMoveCallback& progress) {
-    auto& os = Platform::Get();
-    const std::string from = ExcludeTrailingBackslash(fromPath);
-    const std::string to = ExcludeTrailingBackslash(toPath);
-    if (!os.DirectoryExists(MakeLongPath(from))) return StorageMoveResult::Failed;
-    os.ForceDirectories(MakeLongPath(ExtractFilePath(to)));
-    // The quick way: one rename, when the new place is free and on the same volume.
-    if (!os.DirectoryExists(MakeLongPath(to)) && os.MoveFile(MakeLongPath(from), MakeLongPath(to)))
-        return StorageMoveResult::Moved;
-
-    std::vector<std::string> targetFolders;
-    std::vector<FileToCopy> files;
-    if (!CollectTree(from, to, targetFolders, files)) return StorageMoveResult::Failed;
-    StorageMoveProgress state;
-    state.filesTotal = files.size();
-    for (const auto& f : files) state.bytesTotal += f.size;
-    for (const auto& folder : targetFolders) {
-        if (!os.ForceDirectories(MakeLongPath(folder))) return StorageMoveResult::Failed;
-    }
-    for (const auto& f : files) {
-        if (progress && !progress(state)) return StorageMoveResult::Cancelled;
-        if (!os.CopyFile(MakeLongPath(f.from), MakeLongPath(f.to), false)) return StorageMoveResult::Failed;
-        if (!SameSize(f.from, f.to)) return StorageMoveResult::Failed;
-        ++state.filesDone;
-        state.bytesDone += f.size;
-    }
-    if (progress) progress(state);
-    // Every file arrived whole: only now do the old data go.
-    std::vector<std::string> sourceFolders;
-    for (const auto& folder : targetFolders) sourceFolders.push_back(from + folder.substr(to.size()));
-    RemoveTree(sourceFolders, files);
-    return StorageMoveResult::Moved;
+bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath) {
+    return CheckPlaces(ParsePlace(AOldPath), ParsePlace(ANewPath)) == PlaceCheck::Distinct;
 }
 
-StorageMoveResult MoveStorageArchiveData(const std::string& from, const std::string& to, bool replaceExisting,
-                                         const StorageMoveCallback& progress) {
+StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::string& toPath,
+                                        const StorageMoveOptions& options) {
     auto& os = Platform::Get();
-    if (!os.FileExists(MakeLongPath(from))) return StorageMoveResult::Failed;
-    if (os.FileExists(MakeLongPath(to)) && !replaceExisting) return StorageMoveResult::Cancelled;
-    os.ForceDirectories(MakeLongPath(ExtractFilePath(to)));
-    if (!os.FileExists(MakeLongPath(to)) && os.MoveFile(MakeLongPath(from), MakeLongPath(to)))
+    const PlacePath fromPlace = ParsePlace(fromPath);
+    const PlacePath toPlace = ParsePlace(toPath);
+    // A whole drive or share is never a storage folder to move: its other
+    // content would go with it.
+    if (!fromPlace.valid || !toPlace.valid || fromPlace.parts.empty()) return StorageMoveResult::Failed;
+    const std::string from = fromPlace.Full();
+    const std::string to = toPlace.Full();
+    if (!os.DirectoryExists(L(from))) return StorageMoveResult::Failed;
+    switch (CheckPlaces(fromPlace, toPlace)) {
+        case PlaceCheck::Distinct:
+            break;
+        case PlaceCheck::Overlapping:
+            return StorageMoveResult::Overlapping;
+        case PlaceCheck::Unknown:
+            return StorageMoveResult::Failed;
+    }
+
+    Mover mover(options);
+    if (!ForceFolders(toPlace, toPlace.parts.empty() ? 0 : toPlace.parts.size() - 1, mover.journal))
+        return mover.Abandon();
+    // The quick way: one rename, when the new place is free and on the same
+    // volume.
+    if (!EntryAt(toPlace, toPlace.parts.size()) && os.RenameEntry(L(from), L(to))) {
+        mover.journal.Keep();
         return StorageMoveResult::Moved;
-    const auto entry = os.FindEntry(MakeLongPath(from));
-    StorageMoveProgress state{0, 1, 0, entry ? entry->size : 0};
-    if (progress && !progress(state)) return StorageMoveResult::Cancelled;
-    if (!os.CopyFile(MakeLongPath(from), MakeLongPath(to), false) || !SameSize(from, to))
+    }
+
+    std::vector<std::string> folders;
+    std::vector<MoveItem> items;
+    if (!CollectTree(from, folders, items)) return mover.Abandon();
+    mover.state.filesTotal = items.size();
+    for (const auto& item : items) mover.state.bytesTotal += item.size;
+    if (!mover.Report()) return mover.Abandon();
+
+    if (!ForceFolders(toPlace, toPlace.parts.size(), mover.journal)) return mover.Abandon();
+    for (const auto& relative : folders) {
+        const std::string folder = Below(to, relative);
+        const auto existing = os.FindEntry(L(folder));
+        if (existing) {
+            // Writing through a link found at the new place could land
+            // anywhere, the old data included.
+            if (!existing->isDirectory || existing->isSymlink) return mover.Abandon();
+            continue;
+        }
+        if (!os.CreateDirectory(L(folder))) return mover.Abandon();
+        mover.journal.FolderCreated(folder);
+    }
+    for (const auto& item : items) {
+        if (!mover.Report()) return mover.Abandon();
+        const std::uint64_t before = mover.state.bytesDone;
+        if (!mover.Place(Below(from, item.relative), Below(to, item.relative), item)) return mover.Abandon();
+        ++mover.state.filesDone;
+        mover.state.bytesDone = before + item.size;
+    }
+    // The last chance to stop: from here on the old data go.
+    if (!mover.Report()) return mover.Abandon();
+    if (!mover.journal.CommitReplacements()) return mover.Abandon();
+    bool whole = mover.journal.Keep();
+
+    for (const auto& item : items) {
+        if (!RemoveEntry(Below(from, item.relative), item.folderLike)) whole = false;
+    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (!os.RemoveDirectory(L(Below(from, *it)))) whole = false;
+    }
+    if (!os.RemoveDirectory(L(from))) whole = false;
+    return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
+}
+
+StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std::string& toPath,
+                                         bool replaceExisting, const StorageMoveOptions& options) {
+    auto& os = Platform::Get();
+    const PlacePath fromPlace = ParsePlace(fromPath);
+    const PlacePath toPlace = ParsePlace(toPath);
+    if (!fromPlace.valid || !toPlace.valid || fromPlace.parts.empty() || toPlace.parts.empty())
         return StorageMoveResult::Failed;
-    state.filesDone = 1;
-    state.bytesDone = state.bytesTotal;
-    if (progress) progress(state);
-    os.DeleteFile(MakeLongPath(from));
-    return StorageMoveResult::Moved;
+    const std::string from = fromPlace.Full();
+    const std::string to = toPlace.Full();
+    if (!os.FileExists(L(from))) return StorageMoveResult::Failed;
+    switch (CheckPlaces(fromPlace, toPlace)) {
+        case PlaceCheck::Distinct:
+            break;
+        case PlaceCheck::Overlapping:
+            return StorageMoveResult::Overlapping;
+        case PlaceCheck::Unknown:
+            return StorageMoveResult::Failed;
+    }
+    const auto sourceEntry = os.FindEntry(L(from));
+    if (!sourceEntry) return StorageMoveResult::Failed;
+    const auto existing = os.FindEntry(L(to));
+    if (existing && existing->isDirectory) return StorageMoveResult::Failed;
+    if (existing && !replaceExisting) return StorageMoveResult::NotReplaced;
+
+    Mover mover(options);
+    if (!ForceFolders(toPlace, toPlace.parts.size() - 1, mover.journal)) return mover.Abandon();
+    if (!existing && os.RenameEntry(L(from), L(to))) {
+        mover.journal.Keep();
+        return StorageMoveResult::Moved;
+    }
+    auto item = ItemOf(from, *sourceEntry, {});
+    if (!item) return mover.Abandon();
+    mover.state.filesTotal = 1;
+    mover.state.bytesTotal = item->size;
+    if (!mover.Report()) return mover.Abandon();
+    if (!mover.Place(from, to, *item)) return mover.Abandon();
+    mover.state.filesDone = 1;
+    mover.state.bytesDone = item->size;
+    if (!mover.Report()) return mover.Abandon();
+    if (!mover.journal.CommitReplacements()) return mover.Abandon();
+    bool whole = mover.journal.Keep();
+    if (!RemoveEntry(from, item->folderLike)) whole = false;
+    return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
+}
+
+// ---- TQvStorageMoveThread ----------------------------------------------------
+
+TQvStorageMoveThread::TQvStorageMoveThread(Kind AKind, std::string AFrom, std::string ATo,
+                                           bool AReplaceExisting, StorageMoveOptions AOptions)
+    : TLxBaseThread("Storage move", false),
+      FKind(AKind),
+      FFrom(std::move(AFrom)),
+      FTo(std::move(ATo)),
+      FReplaceExisting(AReplaceExisting),
+      FOptions(std::move(AOptions)) {}
+
+TQvStorageMoveThread::~TQvStorageMoveThread() {
+    Stop();
+}
+
+StorageMoveProgress TQvStorageMoveThread::Progress() const {
+    std::lock_guard lock(FProgressLock);
+    return FProgress;
+}
+
+void TQvStorageMoveThread::Execute() {
+    TLxBaseThread::Execute();
+    StorageMoveOptions options;
+    options.chunkSize = FOptions.chunkSize;
+    options.progress = [this](const StorageMoveProgress& p) {
+        {
+            std::lock_guard lock(FProgressLock);
+            FProgress = p;
+        }
+        if (ThreadTerminated()) return false;
+        return !FOptions.progress || FOptions.progress(p);
+    };
+    StorageMoveResult result = StorageMoveResult::Failed;
+    try {
+        result = FKind == Kind::Folder ? MoveStorageFolderData(FFrom, FTo, options)
+                                       : MoveStorageArchiveData(FFrom, FTo, FReplaceExisting, options);
+    } catch (const std::exception&) {
+        // The journal has already taken back what the move made.
+        result = StorageMoveResult::Failed;
+    }
+    FResult.store(result);
 }
 
 }  // namespace qv

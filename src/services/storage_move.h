@@ -1,12 +1,27 @@
 // Moves a backup's stored data (its storage folder or its ZIP archive) to a
-// new place. A rename when the system can; otherwise a copy that is checked
-// before the old data are removed, so that a failing or interrupted move
-// never loses data.
+// new place. A rename when the system can; otherwise a copy, file by file
+// and piece by piece, that is checked before the old data are removed.
+//
+// What a move promises, whatever happens:
+//  - the old data are removed only once the new place holds a checked, full
+//    copy, flushed to the disk;
+//  - a failure or a stop at any point before that removes what the move
+//    itself made at the new place (files, links and folders it created) and
+//    nothing else: entries that were there before are left as they were,
+//    also those that the move was to replace;
+//  - a move between two places of which one contains the other (or that are
+//    one place under two names, through a link, a second drive letter or
+//    another spelling) is refused before anything is touched;
+//  - links are moved as links (their text, not what they lead to).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+
+#include "services/lx_threads.h"
 
 namespace qv {
 
@@ -17,18 +32,68 @@ struct StorageMoveProgress {
     std::uint64_t bytesTotal = 0;
 };
 
-// Returns false to stop the copy; the old data then stay complete.
+// Called on the moving thread before each entry and after each piece of a
+// file. Returns false to stop the move; the old data then stay complete.
 using StorageMoveCallback = std::function<bool(const StorageMoveProgress&)>;
 
-enum class StorageMoveResult { Moved, Failed, Cancelled };
+enum class StorageMoveResult {
+    Moved,             // at the new place, and the old place is gone
+    MovedOldDataLeft,  // whole at the new place; part of the old place could not be removed
+    Failed,            // not moved: the old data whole, the new place as it was
+    Overlapping,       // refused: one place holds the other, or both are one place
+    Cancelled,         // stopped by the callback; as Failed
+    NotReplaced,       // archive: a file is at the new place and may not be replaced
+};
+
+struct StorageMoveOptions {
+    // Bytes copied between two calls of the callback: the longest time a
+    // stop waits for within one file.
+    std::uint64_t chunkSize = 1u << 20;
+    StorageMoveCallback progress;
+};
+
+// Whether two storage places can be moved one to the other: both can be
+// resolved (the new one may not exist yet) and neither holds the other.
+bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath);
 
 // Moves the folder `from` to `to` (both with or without final backslash);
 // files already at the new place are replaced, missing folders created.
 StorageMoveResult MoveStorageFolderData(const std::string& from, const std::string& to,
-                                        const StorageMoveCallback& progress = {});
+                                        const StorageMoveOptions& options = {});
 // Moves one archive file; `replaceExisting` says whether a file already at
 // `to` may be replaced.
 StorageMoveResult MoveStorageArchiveData(const std::string& from, const std::string& to, bool replaceExisting,
-                                         const StorageMoveCallback& progress = {});
+                                         const StorageMoveOptions& options = {});
+
+// One move on a thread of its own, so that the window thread stays free
+// while the data are copied. Cancel() (or RequestTerminaison) stops it
+// within one piece of a file; the caller then finds Cancelled once
+// Finished() holds.
+class TQvStorageMoveThread final : public TLxBaseThread {
+public:
+    enum class Kind { Folder, Archive };
+
+    TQvStorageMoveThread(Kind AKind, std::string AFrom, std::string ATo, bool AReplaceExisting,
+                         StorageMoveOptions AOptions = {});
+    ~TQvStorageMoveThread() override;
+
+    void Cancel() { RequestTerminaison(); }
+    StorageMoveProgress Progress() const;
+    // Meaningful once Finished().
+    StorageMoveResult Result() const { return FResult.load(); }
+
+protected:
+    void Execute() override;
+
+private:
+    Kind FKind;
+    std::string FFrom;
+    std::string FTo;
+    bool FReplaceExisting;
+    StorageMoveOptions FOptions;
+    mutable std::mutex FProgressLock;
+    StorageMoveProgress FProgress;
+    std::atomic<StorageMoveResult> FResult{StorageMoveResult::Failed};
+};
 
 }  // namespace qv

@@ -5,11 +5,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -17,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
@@ -741,25 +745,152 @@ bool TBackupEditorMainForm::SaveToFile() {
 
 namespace {
 
-// Shows the copy's progress when the move is not a plain rename.
-StorageMoveCallback ProgressOf(QWidget* owner, std::unique_ptr<QProgressDialog>& dialog) {
-    return [owner, &dialog](const StorageMoveProgress& p) {
-        if (!dialog) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Déplacement des données..."),
-                                                       QStringLiteral("Annuler"), 0, 1000, owner);
-            dialog->setWindowTitle(QString::fromUtf8(kDialogTitle));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setMinimumDuration(300);
+constexpr const char* kMoveFailed = "Une erreur inconnue est survenue durant le déplacement des données.";
+// A move that ends this fast needs no window of its own: a rename.
+constexpr int kProgressDelayMs = 250;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The window of a running move: where the data go, how much is done and
+// "Annuler". Its close box and Escape ask for the stop too; it goes away
+// only when the move has ended, so that the user sees the stop happen.
+class TStorageMoveProgressForm final : public QDialog {
+public:
+    TStorageMoveProgressForm(QWidget* owner, TQvStorageMoveThread::Kind kind, const std::string& newPath)
+        : QDialog(owner), folder_(kind == TQvStorageMoveThread::Kind::Folder) {
+        setObjectName(QStringLiteral("StorageMoveProgressForm"));
+        setWindowModality(Qt::WindowModal);
+        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto* layout = new QVBoxLayout(this);
+        lblAction = new QLabel(folder_ ? QStringLiteral("Déplacement des données vers :")
+                                       : QStringLiteral("Déplacement de l'archive vers :"),
+                               this);
+        lblTarget = new QLabel(Q(newPath), this);
+        lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        pbProgress = new QProgressBar(this);
+        pbProgress->setRange(0, 1000);
+        pbProgress->setTextVisible(false);
+        lblAmount = new QLabel(this);
+        btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
+        btnCancel->setObjectName(QStringLiteral("btnCancelMove"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(btnCancel);
+        layout->addWidget(lblAction);
+        layout->addWidget(lblTarget);
+        layout->addSpacing(6);
+        layout->addWidget(pbProgress);
+        layout->addWidget(lblAmount);
+        layout->addLayout(buttons);
+        setMinimumWidth(420);
+        connect(btnCancel, &QPushButton::clicked, this, [this] { RequestStop(); });
+        SetupForm(this);
+    }
+
+    std::function<void()> OnStop;
+
+    void ShowProgress(const StorageMoveProgress& p) {
+        const double fraction =
+            p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+            : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
+                           : 0.0;
+        pbProgress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
+        std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
+                                                  FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
+        if (folder_ && p.filesTotal > 1) {
+            amount += Format(" (fichier %s sur %s)", {std::to_string(std::min(p.filesDone + 1, p.filesTotal)),
+                                                      std::to_string(p.filesTotal)});
         }
-        const double fraction = p.bytesTotal ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-                                             : (p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal) : 1.0);
-        dialog->setValue(static_cast<int>(fraction * 1000));
-        QApplication::processEvents();
-        return !dialog->wasCanceled();
-    };
+        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Q(amount));
+    }
+
+    void reject() override { RequestStop(); }
+
+    QLabel* lblAction = nullptr;
+    QLabel* lblTarget = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QLabel* lblAmount = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void RequestStop() {
+        if (!btnCancel->isEnabled()) return;
+        btnCancel->setEnabled(false);
+        lblAction->setText(QStringLiteral("Annulation en cours : la copie partielle est supprimée..."));
+        if (OnStop) OnStop();
+    }
+
+    bool folder_;
+};
+
+// Keeps the user's input away from a window while a move runs, before its
+// progress window is there to do so; paint and timer events pass.
+class TInputBlocker final : public QObject {
+public:
+    explicit TInputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~TInputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::Close: {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                return widget && widget->window() == window_;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+
+// Where the data stay after a move that did not happen, for the messages.
+std::string StayingAt(const std::string& oldPath) {
+    return Format("\r\n\r\n• %s", {oldPath});
 }
 
 }  // namespace
+
+StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Kind AKind,
+                                                        const std::string& AOldPath,
+                                                        const std::string& ANewPath, bool AReplaceExisting) {
+    TQvStorageMoveThread worker(AKind, AOldPath, ANewPath, AReplaceExisting, FMoveOptions);
+    TStorageMoveProgressForm progress(this, AKind, ANewPath);
+    progress.OnStop = [&worker] { worker.Cancel(); };
+    TInputBlocker blocker(this);
+    // The window thread never waits for the copy: it runs its event loop,
+    // looking at the worker a few times a second.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QElapsedTimer clock;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (worker.Finished()) {
+            loop.quit();
+            return;
+        }
+        progress.ShowProgress(worker.Progress());
+        if (!progress.isVisible() && clock.elapsed() >= kProgressDelayMs) progress.show();
+    });
+    clock.start();
+    worker.Start();
+    poll.start();
+    loop.exec();
+    worker.WaitFor();
+    progress.hide();
+    return worker.Result();
+}
 
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
     if (!platform::Platform::Get().DirectoryExists(MakeLongPath(AOldPath))) return;
@@ -773,12 +904,28 @@ void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const
             "l'ordinateur."),
         true);
     if (!answer.Accepted) return;
-    std::unique_ptr<QProgressDialog> progress;
-    const auto result = MoveStorageFolderData(AOldPath, ANewPath, ProgressOf(this, progress));
-    progress.reset();
-    if (result != StorageMoveResult::Moved) {
-        ShowError(MakeTaskDialogsTexts("Une erreur inconnue est survenue durant le déplacement des données.",
-                                       "Les données n'ont pas été déplacées."));
+    switch (RunStorageMove(TQvStorageMoveThread::Kind::Folder, AOldPath, ANewPath, true)) {
+        case StorageMoveResult::Moved:
+            break;
+        case StorageMoveResult::MovedOldDataLeft:
+            ShowWarning(MakeTaskDialogsTexts(
+                "Les données ont été déplacées, mais l'ancien dossier de stockage n'a pas pu être "
+                "entièrement supprimé.",
+                "Des fichiers sont restés à l'ancien emplacement :" + StayingAt(AOldPath) +
+                    "\r\n\r\nVous pouvez les supprimer : les données sauvegardées sont toutes au nouvel "
+                    "emplacement."));
+            break;
+        case StorageMoveResult::Cancelled:
+            ShowInformation(MakeTaskDialogsTexts(
+                "Le déplacement des données a été annulé.",
+                "Les données n'ont pas été déplacées. Elles restent à leur emplacement d'origine :" +
+                    StayingAt(AOldPath)));
+            break;
+        case StorageMoveResult::Failed:
+        case StorageMoveResult::Overlapping:
+        case StorageMoveResult::NotReplaced:
+            ShowError(MakeTaskDialogsTexts(kMoveFailed, "Les données n'ont pas été déplacées."));
+            break;
     }
 }
 
@@ -793,20 +940,55 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
                    {AOldPath, ANewPath})),
         true);
     if (!answer.Accepted) return;
+    const auto notMoved = [] {
+        return MakeTaskDialogsTexts(kMoveFailed, "L'archive de stockage n'a pas été déplacée.");
+    };
+    const auto notReplaced = [&] {
+        ShowInformation(MakeTaskDialogsTexts("L'archive de stockage n'a pas été déplacée.",
+                                             "Un fichier du même nom existe déjà au nouvel emplacement et "
+                                             "n'a pas été remplacé. L'archive reste à son "
+                                             "emplacement d'origine :" +
+                                                 StayingAt(AOldPath)));
+    };
+    // One file under two names is not worth a question about replacing it.
+    if (!StoragePlacesAreDistinct(AOldPath, ANewPath)) {
+        ShowError(notMoved());
+        return;
+    }
     bool replace = false;
-    if (os.FileExists(MakeLongPath(ANewPath))) {
+    if (os.FindEntry(MakeLongPath(ANewPath))) {
         // The move replaces an existing file only when the user says so.
         replace = ShowConfirmation(MakeTaskDialogsTexts("Le fichier de destination existe déjà",
                                                         Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
                                    false)
                       .Accepted;
+        if (!replace) {
+            notReplaced();
+            return;
+        }
     }
-    std::unique_ptr<QProgressDialog> progress;
-    const auto result = MoveStorageArchiveData(AOldPath, ANewPath, replace, ProgressOf(this, progress));
-    progress.reset();
-    if (result != StorageMoveResult::Moved) {
-        ShowError(MakeTaskDialogsTexts("Une erreur inconnue est survenue durant le déplacement des données.",
-                                       "L'archive de stockage n'a pas été déplacée."));
+    switch (RunStorageMove(TQvStorageMoveThread::Kind::Archive, AOldPath, ANewPath, replace)) {
+        case StorageMoveResult::Moved:
+            break;
+        case StorageMoveResult::MovedOldDataLeft:
+            ShowWarning(MakeTaskDialogsTexts(
+                "L'archive a été déplacée, mais l'ancienne archive n'a pas pu être supprimée.",
+                "Elle est restée à l'ancien emplacement :" + StayingAt(AOldPath) +
+                    "\r\n\r\nVous pouvez la supprimer : l'archive complète est au nouvel emplacement."));
+            break;
+        case StorageMoveResult::Cancelled:
+            ShowInformation(MakeTaskDialogsTexts(
+                "Le déplacement de l'archive a été annulé.",
+                "L'archive de stockage n'a pas été déplacée. Elle reste à son emplacement d'origine :" +
+                    StayingAt(AOldPath)));
+            break;
+        case StorageMoveResult::NotReplaced:
+            notReplaced();
+            break;
+        case StorageMoveResult::Failed:
+        case StorageMoveResult::Overlapping:
+            ShowError(notMoved());
+            break;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor/item_list.h"
 #include "model/qv_backup.h"
+#include "services/storage_move.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +47,10 @@ public:
     // The storage relocation offered after a save.
     void MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath);
     void MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath);
+    // How the moves copy: the size of the pieces between two looks at
+    // "Annuler", and an observer of the progress (called on the moving
+    // thread).
+    StorageMoveOptions& MoveOptions() { return FMoveOptions; }
 
     // ---- components ---------------------------------------------------------
     QListWidget* CmdList = nullptr;
@@ -140,6 +145,10 @@ private:
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();
+    // Runs one move on a worker thread while this window keeps serving its
+    // events, with a progress window and "Annuler".
+    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
+                                     const std::string& ANewPath, bool AReplaceExisting);
 
     std::unique_ptr<TQvBackup> FBackup;
     std::string FFilePath;
@@ -152,6 +161,7 @@ private:
     bool shownOnce_ = false;
     QTimer* deviceWatch_ = nullptr;
     std::string mountsSeen_;
+    StorageMoveOptions FMoveOptions;
 };
 
 }  // namespace qv::editor

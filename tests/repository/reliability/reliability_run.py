@@ -85,6 +85,8 @@ PAIRS = [
      ["duplicate", "Manuel", "Neu"]),
     ("import || duplicate onto the same ID", ["import", "C:\\import\\Neu.qvdef"], ["duplicate", "Vacances", "Neu"]),
     ("rename || rename onto the same new name", ["rename", "Photos", "Neu"], ["rename", "Manuel", "Neu"]),
+    # Different files here, the same ID for the product.
+    ("rename || rename onto names that differ in case", ["rename", "Photos", "Neu"], ["rename", "Manuel", "NEU"]),
     ("delete || rename", ["delete", "Photos"], ["rename", "Photos", "Neu"]),
 ]
 
@@ -374,6 +376,9 @@ class Snapshot:
                     self.visible.add(entry + ("/" if name in dirnames else ""))
 
 
+LOCK_FILE = "qvrepository.lock"
+
+
 def observe(runner):
     """What the next program that opens the repository finds."""
     return Snapshot(runner.stage, runner.run(["list"]))
@@ -387,6 +392,8 @@ def invariants(snap, runner):
     seen = {}
     files = 0
     for name, (doc, _) in sorted(snap.definitions.items()):
+        if name == LOCK_FILE:
+            continue  # the repository's lock lives there for good, empty
         if not name.endswith(".qvdef"):
             problems.append("stray visible file %s/%s" % (DEFS, name))
             continue
@@ -401,7 +408,7 @@ def invariants(snap, runner):
         if name[:-len(".qvdef")] != ident:
             problems.append("%s holds the ID \"%s\"" % (name, ident))
         if fold(ident) in seen:
-            problems.append("ID \"%s\" twice: %s and %s" % (ident, seen[fold(ident)], name))
+            problems.append("one ID, ASCII case folded, for %s and %s" % (seen[fold(ident)], name))
         seen[fold(ident)] = name
     if snap.list_rc == 0 and len(snap.rows) != files:
         problems.append("qvdef list shows %d backups for %d definition files" % (len(snap.rows), files))

@@ -767,12 +767,14 @@ public:
         lblAction = new QLabel(folder_ ? QStringLiteral("Déplacement des données vers :")
                                        : QStringLiteral("Déplacement de l'archive vers :"),
                                this);
+        lblAction->setObjectName(QStringLiteral("lblAction"));
         lblTarget = new QLabel(Q(newPath), this);
         lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
         pbProgress = new QProgressBar(this);
         pbProgress->setRange(0, 1000);
         pbProgress->setTextVisible(false);
         lblAmount = new QLabel(this);
+        lblAmount->setObjectName(QStringLiteral("lblAmount"));
         btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
         btnCancel->setObjectName(QStringLiteral("btnCancelMove"));
         auto* buttons = new QHBoxLayout;
@@ -857,7 +859,7 @@ private:
 
 // Where the data stay after a move that did not happen, for the messages.
 std::string StayingAt(const std::string& oldPath) {
-    return Format("\r\n\r\n• %s", {oldPath});
+    return Format(" \r\n\r\n• %s", {oldPath});
 }
 
 }  // namespace

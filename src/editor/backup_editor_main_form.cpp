@@ -675,33 +675,38 @@ void TBackupEditorMainForm::StoreControls() {
 bool TBackupEditorMainForm::SaveToFile() {
     if (!ValidateInputs()) return false;
     bool modeChanged = false;
+    // The controls are copied into the definition only once every check has
+    // passed; should the repository then refuse the save, the definition
+    // takes its saved name back, so that the next try still renames.
+    const std::string savedName = FBackup->Name();
+    const auto renameFailed = [this, &savedName](RenameOutcome AOutcome) {
+        FBackup->SetName(savedName);
+        switch (AOutcome) {
+            case RenameOutcome::Renamed: break;
+            case RenameOutcome::NameAlreadyUsed: ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed)); break;
+            case RenameOutcome::RenameFailed:
+                ShowError(MakeTaskDialogsTexts(
+                    kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
+                break;
+            case RenameOutcome::NotFound:
+                ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
+                break;
+        }
+        return false;
+    };
     try {
         const TTargetDriveKind targetKind = GetTargetDriveKind(S(edtTargetPath->text()));
         std::string file;
+        bool renaming = false;
         if (!FFilePath.empty()) {
             file = FFilePath;
             modeChanged = (FBackup->StorageMode() == smFolder && rbStorageModeZIP->isChecked()) ||
                           (FBackup->StorageMode() == smZipFile && rbStorageModeFolder->isChecked());
             const std::string typedName = S(lbeBackupName->text());
             if (!text::SameTextAscii(FBackup->Name(), typedName)) {
-                std::string newFile;
-                std::string newID;
-                switch (RenameInRepository(FBackup->ID(), typedName, newFile, newID)) {
-                    case RenameOutcome::Renamed:
-                        file = newFile;
-                        FBackup->SetID(newID);
-                        break;
-                    case RenameOutcome::NameAlreadyUsed:
-                        ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
-                        return false;
-                    case RenameOutcome::RenameFailed:
-                        ShowError(MakeTaskDialogsTexts(
-                            kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
-                        return false;
-                    case RenameOutcome::NotFound:
-                        ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
-                        return false;
-                }
+                const RenameOutcome outcome = CheckRenameInRepository(FBackup->ID(), typedName);
+                if (outcome != RenameOutcome::Renamed) return renameFailed(outcome);
+                renaming = true;
             }
         } else {
             std::string id;
@@ -724,7 +729,23 @@ bool TBackupEditorMainForm::SaveToFile() {
                 "dans le gestionnaire de sauvegardes."));
         }
         StoreControls();
-        FBackup->SaveToFile(file);
+        if (renaming) {
+            // The new name and the new settings are one operation: a crash
+            // leaves either the old backup or the saved one.
+            std::string newFile;
+            std::string newID;
+            const RenameOutcome outcome = SaveRenamedInRepository(FBackup->ID(), *FBackup, newFile, newID);
+            if (outcome != RenameOutcome::Renamed) return renameFailed(outcome);
+            file = newFile;
+            FBackup->SetID(newID);
+        } else if (FFilePath.empty()) {
+            if (!SaveNewInRepository(*FBackup, file)) {
+                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                return false;
+            }
+        } else {
+            SaveInRepository(*FBackup, file);
+        }
         if (!IsUNCPath(FInitialTargetPath)) {
             std::string newPath;
             const auto result = TQvBackup::GetTargetPathNameForBackup(*FBackup, newPath);

@@ -88,6 +88,16 @@ void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJour
 
 void RemoveJournal(const std::string& ADefinitionsFolder) { DeleteIfThere(JournalPath(ADefinitionsFolder)); }
 
+// Once every step is taken the operation is done, whether or not its
+// journal can go: a journal left over replays as nothing left to do, at
+// the next load.
+void RemoveFinishedJournal(const std::string& ADefinitionsFolder) {
+    try {
+        RemoveJournal(ADefinitionsFolder);
+    } catch (const platform::OsError&) {
+    }
+}
+
 json::Json RenameJournal(const TQvRenameIntent& AIntent) {
     json::Json journal = json::Json::object();
     journal["operation"] = "rename";
@@ -237,7 +247,7 @@ TQvIntentOutcome RunRename(const std::string& ADefinitionsFolder, const TQvRenam
         if (IsNameTaken(e)) return TQvIntentOutcome::Undone;
         throw;
     }
-    RemoveJournal(ADefinitionsFolder);
+    RemoveFinishedJournal(ADefinitionsFolder);
     return TQvIntentOutcome::Done;
 }
 
@@ -252,7 +262,7 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
         throw;
     }
     DeleteForward(AIntent);
-    RemoveJournal(ADefinitionsFolder);
+    RemoveFinishedJournal(ADefinitionsFolder);
 }
 
 void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {

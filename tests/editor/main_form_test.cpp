@@ -242,6 +242,28 @@ TEST_F(MainFormTest, RenameMovesTheDefinition) {
     EXPECT_EQ(saved.ID(), "Vacances");
 }
 
+// The new name and the settings changed with it are one save: the renamed
+// file holds both, its record follows it, and the old file is gone.
+TEST_F(MainFormTest, RenameSavesTheSettingsWithTheNewName) {
+    const std::string file = SaveExisting("Photos");
+    const auto data = host_->cRoot() / "ProgramData/Quorvel Vadi/5";
+    std::filesystem::create_directories(data / "BackupExecutions");
+    { std::ofstream(data / "BackupExecutions" / "Photos.qvexec") << R"({"allExecs": []})"; }
+    form_->LoadFromFile(file);
+    form_->lbeBackupName->setText("Vacances");
+    form_->cbBackupHiddenObjects->setChecked(!form_->cbBackupHiddenObjects->isChecked());
+    const bool hidden = form_->cbBackupHiddenObjects->isChecked();
+    ASSERT_TRUE(form_->SaveToFile()) << testing::PrintToString(presenter_->MainTexts());
+    TQvBackup saved;
+    saved.LoadFromFile(GetBackupDefinitionsFolder() + "\\Vacances.qvdef");
+    EXPECT_EQ(saved.ID(), "Vacances");
+    EXPECT_EQ(saved.BackupHiddenObjects(), hidden);
+    EXPECT_FALSE(std::filesystem::exists(data / "BackupDefinitions" / "Photos.qvdef"));
+    EXPECT_TRUE(std::filesystem::exists(data / "BackupExecutions" / "Vacances.qvexec"));
+    EXPECT_FALSE(std::filesystem::exists(data / "BackupExecutions" / "Photos.qvexec"));
+    EXPECT_FALSE(std::filesystem::exists(data / "BackupDefinitions" / "qvrepository.journal"));
+}
+
 TEST_F(MainFormTest, LoadFailureIsReportedAndTheWindowStays) {
     form_->LoadFromFile("");
     ASSERT_EQ(presenter_->Shown().size(), 1u);

@@ -162,7 +162,8 @@ TEST_F(StagedDrivesTest, HotplugFlagsFollowTypeAndHotplugFields) {
         bool mediaRemovable;
         bool deviceHotplug;
     } cases[] = {
-        {'C', true, false, false}, {'E', true, true, true}, {'R', true, false, false},
+        {'C', true, false, false}, {'E', true, true, true},
+        {'R', true, true, false},  // Windows calls a CD-ROM drive's medium removable
         {'N', false, false, false},  // a share has no device to ask
         {'D', false, false, false},  // no such drive
     };

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include "platform/fixtures/staged_drives.h"
+#include "platform/posix/pipe_client.h"
 #include "support/unix_socket.h"
 
 namespace qv::platform {
@@ -69,7 +74,10 @@ private:
 
 class PipeTest : public ::testing::Test {
 protected:
-    PipeTest() : pipes_("QV_PIPE_DIR", temp_.path().string()), platform_(CreatePlatform()) {}
+    PipeTest() : pipes_("QV_PIPE_DIR", temp_.path().string()), platform_(CreatePlatform()) {
+        // Whatever the umask, a folder only the user can write to.
+        std::filesystem::permissions(temp_.path(), std::filesystem::perms::owner_all);
+    }
     TempDir temp_;
     ScopedEnv pipes_;
     std::unique_ptr<Platform> platform_;
@@ -151,6 +159,178 @@ TEST_F(PipeTest, NoServerOrBadName) {
         EXPECT_EQ(platform_->PipeTransact(name, "x", 4, std::chrono::milliseconds(100)), std::nullopt)
             << name;
         EXPECT_EQ(platform_->GetLastError(), code) << name;
+    }
+}
+
+TEST(PipeFolderTest, APerUserFolderUnlessOneIsNamed) {
+    const std::string perUser = "/tmp/qv-pipes-" + std::to_string(::geteuid()) + "/qvTaskInterop7";
+    const struct {
+        std::optional<std::string> pipeDir, runtimeDir;
+        std::string expected;
+    } cases[] = {
+        {"/srv/pipes", "/run/user/1000", "/srv/pipes/qvTaskInterop7"},
+        {std::nullopt, "/run/user/1000", "/run/user/1000/qv-pipes/qvTaskInterop7"},
+        {std::nullopt, "relative/run", perUser},  // not absolute: ignored
+        {std::nullopt, std::nullopt, perUser},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv pipeDir("QV_PIPE_DIR", c.pipeDir);
+        ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
+        std::uint32_t error = 0;
+        EXPECT_EQ(posix::PipeSocketPath("\\\\.\\pipe\\qvTaskInterop7", error), c.expected)
+            << c.runtimeDir.value_or("(none)");
+    }
+}
+
+TEST_F(PipeTest, ServedFromTheRuntimeFolderByDefault) {
+    ScopedEnv pipeDir("QV_PIPE_DIR", std::nullopt);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", temp_.path().string());
+    std::filesystem::create_directory(temp_ / "qv-pipes");
+    std::filesystem::permissions(temp_ / "qv-pipes", std::filesystem::perms::owner_all);
+    PipeServer server(temp_ / "qv-pipes" / "qvTaskInterop9", 1, Answer::Full, "TACHE");
+    EXPECT_EQ(platform_->PipeTransact("\\\\.\\pipe\\qvTaskInterop9", "\x01", 5, std::chrono::milliseconds(5000)),
+              std::optional<std::string>("TACHE"));
+}
+
+// A socket in a folder that another user could have filled is not the
+// user's engine: the exchange fails as if there were no pipe, and the
+// server never sees the request.
+TEST_F(PipeTest, RefusesAFolderSomeoneElseCouldWrite) {
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        fs::perms mode;
+        bool givenToNobody;
+        bool trusted;
+    } cases[] = {
+        {"the user's alone", fs::perms::owner_all, false, true},
+        {"readable by all", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+         false, true},
+        {"writable by the group", fs::perms::owner_all | fs::perms::group_all, false, false},
+        {"writable by all", fs::perms::all, false, false},
+        {"writable by all, sticky", fs::perms::all | fs::perms::sticky_bit, false, false},
+        {"another user's", fs::perms::owner_all, true, false},
+    };
+    const passwd* nobody = ::getpwnam("nobody");
+    for (const auto& c : cases) {
+        if (c.givenToNobody && (!root || !nobody)) {
+            std::cout << "[  NOTE    ] \"" << c.what << "\" needs root to give a folder away\n";
+            continue;
+        }
+        const fs::path folder = temp_ / c.what;
+        fs::create_directory(folder);
+        ScopedEnv pipeDir("QV_PIPE_DIR", folder.string());
+        PipeServer server(folder / "engine", 1, Answer::Full, "TACHE");
+        fs::permissions(folder, c.mode);
+        if (c.givenToNobody) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+
+        platform_->SetLastError(0);
+        const auto reply = platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000));
+        if (c.trusted) {
+            EXPECT_EQ(reply, std::optional<std::string>("TACHE")) << c.what;
+            EXPECT_EQ(server.Received(), "\x01") << c.what;
+        } else {
+            EXPECT_EQ(reply, std::nullopt) << c.what;
+            EXPECT_EQ(platform_->GetLastError(), err::kFileNotFound) << c.what;
+        }
+    }
+}
+
+// The engine's side in a process of its own, running as another user when
+// asked: it tells over a pipe when it listens, then how many request bytes
+// reached it.
+class ForeignServer {
+public:
+    ForeignServer(const std::string& path, std::optional<uid_t> runAs) {
+        int sync[2];
+        if (::pipe(sync) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(sync[0]);
+            Serve(path, runAs, sync[1]);
+        }
+        ::close(sync[1]);
+        syncFd_ = sync[0];
+    }
+    ~ForeignServer() {
+        if (syncFd_ >= 0) ::close(syncFd_);
+        if (pid_ > 0) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    // Waits until the child listens; false when it could not.
+    bool Listening() { return Report() == 'L'; }
+    // The number of request bytes the child received.
+    int Received() { return Report(); }
+
+private:
+    // Runs in the child: only system calls, then _exit.
+    [[noreturn]] static void Serve(const std::string& path, std::optional<uid_t> runAs, int report) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        // Bound by the owner of the folder; the credentials a peer sees are
+        // those of the listen() call.
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            (runAs && ::setuid(*runAs) != 0) || ::listen(fd, 1) != 0) {
+            ::_exit(1);
+        }
+        const char listening = 'L';
+        if (::write(report, &listening, 1) != 1) ::_exit(1);
+        pollfd p{fd, POLLIN, 0};
+        char received = 0;
+        if (::poll(&p, 1, 5000) == 1) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            char buffer[16];
+            pollfd c{client, POLLIN, 0};
+            if (client >= 0 && ::poll(&c, 1, 2000) == 1) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n > 0) received = static_cast<char>(n);
+                if (n > 0) test::SendAll(client, "TACHE");
+            }
+        }
+        if (::write(report, &received, 1) != 1) ::_exit(1);
+        ::_exit(0);
+    }
+    int Report() {
+        char byte = -1;
+        return syncFd_ >= 0 && ::read(syncFd_, &byte, 1) == 1 ? byte : -1;
+    }
+    pid_t pid_ = -1;
+    int syncFd_ = -1;
+};
+
+TEST_F(PipeTest, RefusesAPeerOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "serving as another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const struct {
+        const char* what;
+        std::optional<uid_t> runAs;
+        std::optional<std::string> reply;
+        int received;
+    } cases[] = {
+        {"served by the user", std::nullopt, "TACHE", 1},
+        {"served by nobody", nobody->pw_uid, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(temp_ / "engine");
+        ForeignServer server((temp_ / "engine").string(), c.runAs);
+        ASSERT_TRUE(server.Listening()) << c.what;
+        platform_->SetLastError(0);
+        EXPECT_EQ(platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000)),
+                  c.reply)
+            << c.what;
+        if (!c.reply) {
+            EXPECT_EQ(platform_->GetLastError(), err::kFileNotFound) << c.what;
+        }
+        EXPECT_EQ(server.Received(), c.received) << c.what;
     }
 }
 

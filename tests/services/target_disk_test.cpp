@@ -15,11 +15,11 @@ namespace fs = std::filesystem;
 // Volumes as the drive map stages them. D: and K: are card readers without
 // a card (their folders do not exist); F: and G: carry the same label, G:
 // listed first; H: is a fixed disk without a label, hot-pluggable; N: is a
-// network drive.
+// network drive; R: is a CD-ROM drive with a disc in it.
 class TargetDiskTest : public ::testing::Test {
 protected:
     TargetDiskTest() {
-        for (const char* name : {"c", "e", "f", "g", "h", "n"}) fs::create_directories(host_.dir() / name);
+        for (const char* name : {"c", "e", "f", "g", "h", "n", "r"}) fs::create_directories(host_.dir() / name);
         const auto folder = [&](const char* name) { return "\"" + (host_.dir() / name).string() + "\""; };
         host_.WriteDriveMap("C: " + folder("c") + " label=SYSTEME serial=1111-2222 type=fixed\n" +
                             "D: " + folder("absent-d") + " type=removable serial=0A1B-2C3D\n" +
@@ -28,7 +28,8 @@ protected:
                             "F: " + folder("f") + " label=\"MES PHOTOS\" serial=3333-0002 type=removable\n" +
                             "H: " + folder("h") + " serial=ABCD-EF01 type=fixed hotplug=1\n" +
                             "K: " + folder("absent-k") + " type=removable\n" +
-                            "N: " + folder("n") + " type=remote unc=\\\\nas\\backup\n");
+                            "N: " + folder("n") + " type=remote unc=\\\\nas\\backup\n" +
+                            "R: " + folder("r") + " label=ARCHIVES2019 type=cdrom\n");
     }
 
     test::StagedHost host_;
@@ -133,6 +134,7 @@ TEST_F(TargetDiskTest, GetTargetDriveKind) {
         {"e:\\Sauvegardes", dkRemovable},
         {"H:\\Sauvegardes", dkRemovable},  // fixed, but hot-pluggable
         {"C:\\Sauvegardes", dkFixed},
+        {"R:\\Sauvegardes", dkRemovable},  // an optical drive, as Windows tells it
         {"K:\\", dkUndetermined},  // nothing in the reader
         {"Z:\\", dkUndetermined},
         {"N:\\", dkUndetermined},  // a network drive has no device to ask

@@ -111,6 +111,8 @@ StagedHost::StagedHost(const std::string& driveMapLines)
       pipes_("QV_PIPE_DIR", (dir_.path() / "pipes").string()) {
     std::filesystem::create_directories(cRoot() / "ProgramData");
     std::filesystem::create_directories(dir_.path() / "pipes");
+    // The pipe client trusts only a folder no one else can write to.
+    std::filesystem::permissions(dir_.path() / "pipes", std::filesystem::perms::owner_all);
     WriteDriveMap(driveMapLines);
 }
 

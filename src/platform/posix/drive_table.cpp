@@ -52,7 +52,9 @@ Drive DriveOfMapEntry(const DriveMapEntry& entry) {
     drive.type = entry.type;
     if (entry.type != DriveType::Remote) {
         HotplugInfo info;
-        info.mediaRemovable = entry.type == DriveType::Removable;
+        // Windows calls the medium of a CD-ROM drive removable, as a card
+        // reader's.
+        info.mediaRemovable = entry.type == DriveType::Removable || entry.type == DriveType::CdRom;
         info.deviceHotplug = entry.hotplug;
         drive.hotplug = info;
     }

@@ -54,7 +54,10 @@ std::string RegistryFilePath() {
 
 std::string PipeFolder() {
     if (auto path = EnvironmentValue("QV_PIPE_DIR")) return *path;
-    return "/tmp/qv-pipes";
+    if (auto runtime = EnvironmentValue("XDG_RUNTIME_DIR"); runtime && (*runtime)[0] == '/') {
+        return *runtime + "/qv-pipes";
+    }
+    return "/tmp/qv-pipes-" + std::to_string(::geteuid());
 }
 
 FileStamp StampOf(const std::string& path) {

@@ -19,7 +19,9 @@ std::string DataHomeFolder();
 std::string DriveMapFilePath();
 // $QV_REGISTRY, else $XDG_CONFIG_HOME/quorvel-vadi/registry.reg.
 std::string RegistryFilePath();
-// $QV_PIPE_DIR, else /tmp/qv-pipes.
+// $QV_PIPE_DIR, else $XDG_RUNTIME_DIR/qv-pipes, else /tmp/qv-pipes-UID:
+// a folder of the user's own, as every pipe in it is trusted to be served
+// by the user's engine.
 std::string PipeFolder();
 
 // The value of an environment variable, nullopt when unset or empty.

@@ -1,13 +1,13 @@
 #include "platform/posix/host_volume.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include <blkid.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -37,39 +37,19 @@ std::optional<dev_t> BlockDeviceOf(const MountEntry& mount) {
     return std::nullopt;
 }
 
-// The udev link of a by-* folder that points at the device; its decoded
-// name.
-std::optional<std::string> UdevNameOf(const char* folder, dev_t device) {
-    DIR* dir = ::opendir(folder);
-    if (!dir) return std::nullopt;
-    std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::stat((std::string(folder) + "/" + name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
-            st.st_rdev == device) {
-            found = DecodeUdevName(name);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
 std::string ReadSmallFile(const std::string& path) {
     auto content = ReadHostFile(path);
     return content ? *content : std::string();
 }
 
-std::string BootSectorOf(const MountEntry& mount) {
-    if (mount.source.rfind("/dev/", 0) != 0) return {};
-    const int fd = ::open(mount.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    std::string sector(512, '\0');
-    const ssize_t n = ::pread(fd, sector.data(), sector.size(), 0);
-    ::close(fd);
-    return n == 512 ? sector : std::string();
+// The file-system identity of a mount's device: libblkid on the device,
+// else what udev found when it probed the device as root.
+std::optional<FileSystemIdentity> IdentityOf(const MountEntry& mount, dev_t device) {
+    if (auto probed = ProbeFileSystem(mount.source)) return probed;
+    const std::string entry =
+        "/run/udev/data/b" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    if (auto text = ReadHostFile(entry)) return ParseUdevDeviceData(*text);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -100,12 +80,42 @@ std::optional<std::uint32_t> SerialFromUuid(std::string_view uuid) {
     return value;
 }
 
-std::string WindowsFileSystemName(std::string_view fsType, std::string_view bootSector) {
-    const bool hasBootSector = bootSector.size() >= 512;
+std::optional<FileSystemIdentity> ParseUdevDeviceData(std::string_view text) {
+    FileSystemIdentity identity;
+    std::string plainLabel;
+    bool hasEncodedLabel = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("E:", 0) != 0) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = line.substr(2, equals - 2);
+        const std::string_view value = line.substr(equals + 1);
+        if (key == "ID_FS_TYPE") identity.type = value;
+        if (key == "ID_FS_VERSION") identity.version = value;
+        if (key == "ID_FS_UUID") identity.uuid = value;
+        // ID_FS_LABEL has every unsafe character turned into '_'; the
+        // encoded form keeps them.
+        if (key == "ID_FS_LABEL") plainLabel = value;
+        if (key == "ID_FS_LABEL_ENC") {
+            identity.label = DecodeUdevName(value);
+            hasEncodedLabel = true;
+        }
+    }
+    if (identity.type.empty()) return std::nullopt;
+    if (!hasEncodedLabel) identity.label = plainLabel;
+    return identity;
+}
+
+std::string WindowsFileSystemName(std::string_view fsType, const FileSystemIdentity* probed) {
+    // A FUSE driver of a block device (ntfs-3g, exfat-fuse, fusefat) shows
+    // only "fuseblk" in the mount table: the volume itself tells what it is.
+    if (fsType == "fuseblk" && probed && !probed->type.empty()) fsType = probed->type;
     if (fsType == "vfat" || fsType == "msdos") {
-        // FAT12/16 keep their sectors-per-FAT count in the 16-bit field at
-        // offset 22; FAT32 leaves it zero.
-        if (hasBootSector && (bootSector[22] != 0 || bootSector[23] != 0)) return "FAT";
+        if (probed && (probed->version == "FAT12" || probed->version == "FAT16")) return "FAT";
         return "FAT32";
     }
     if (fsType == "ntfs" || fsType == "ntfs3" || fsType == "cifs" || fsType == "smb3" ||
@@ -115,41 +125,86 @@ std::string WindowsFileSystemName(std::string_view fsType, std::string_view boot
     if (fsType == "exfat") return "exFAT";
     if (fsType == "udf") return "UDF";
     if (fsType == "iso9660") return "CDFS";
-    if (fsType == "fuseblk" && hasBootSector) {
-        // ntfs-3g and exfat-fuse both mount as fuseblk; the OEM name of the
-        // boot sector tells which.
-        const std::string_view oem = bootSector.substr(3, 8);
-        if (oem == "NTFS    ") return "NTFS";
-        if (oem == "EXFAT   ") return "exFAT";
-    }
     return std::string(fsType);
 }
 
-DeviceKind ClassifyMount(const MountEntry& mount) {
-    DeviceKind kind;
-    if (IsNetworkFileSystem(mount.fsType)) {
-        kind.type = DriveType::Remote;
-        return kind;
-    }
-    if (mount.fsType == "iso9660" || mount.fsType == "udf") {
-        kind.type = DriveType::CdRom;
-        return kind;
-    }
-    const auto device = BlockDeviceOf(mount);
-    if (!device) return kind;
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(*device)) + ":" + std::to_string(minor(*device));
+std::optional<BlockDeviceFacts> BlockDeviceFactsOf(unsigned major, unsigned minor) {
+    const std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     char resolved[PATH_MAX];
-    if (!::realpath(link.c_str(), resolved)) return kind;
+    if (!::realpath(link.c_str(), resolved)) return std::nullopt;
     const std::string sysPath = resolved;
-    // The removable flag belongs to the disk, not to its partitions.
+    // The removable flag and the device type belong to the disk, not to its
+    // partitions.
     struct stat st {};
     const bool isPartition = ::stat((sysPath + "/partition").c_str(), &st) == 0;
     const std::string disk = isPartition ? sysPath.substr(0, sysPath.rfind('/')) : sysPath;
-    kind.mediaRemovable = ReadSmallFile(disk + "/removable").rfind('1', 0) == 0;
-    kind.deviceHotplug = sysPath.find("/usb") != std::string::npos;
-    if (kind.mediaRemovable || kind.deviceHotplug) kind.type = DriveType::Removable;
+    BlockDeviceFacts facts;
+    facts.mediaRemovable = ReadSmallFile(disk + "/removable").rfind('1', 0) == 0;
+    facts.optical = ReadSmallFile(disk + "/device/type").rfind("5\n", 0) == 0;
+    facts.onUsb = sysPath.find("/usb") != std::string::npos;
+    return facts;
+}
+
+DeviceKind ClassifyDevice(std::string_view fsType, const std::optional<BlockDeviceFacts>& device) {
+    DeviceKind kind;
+    if (IsNetworkFileSystem(fsType)) {
+        kind.type = DriveType::Remote;
+        return kind;
+    }
+    if (device) {
+        kind.mediaRemovable = device->mediaRemovable;
+        kind.deviceHotplug = device->onUsb;
+    }
+    // A disc image written to a USB stick is a removable drive on Windows
+    // too; only on a disc drive, or on a fixed device (an image attached to
+    // a loop device), is it a CD-ROM.
+    const bool discFileSystem = fsType == "iso9660" || fsType == "udf";
+    if ((device && device->optical) || (discFileSystem && !kind.mediaRemovable && !kind.deviceHotplug)) {
+        kind.type = DriveType::CdRom;
+        kind.mediaRemovable = true;
+    } else if (kind.mediaRemovable || kind.deviceHotplug) {
+        kind.type = DriveType::Removable;
+    }
     return kind;
+}
+
+DeviceKind ClassifyMount(const MountEntry& mount) {
+    std::optional<BlockDeviceFacts> facts;
+    if (!IsNetworkFileSystem(mount.fsType)) {
+        if (const auto device = BlockDeviceOf(mount)) {
+            facts = BlockDeviceFactsOf(major(*device), minor(*device));
+        }
+    }
+    return ClassifyDevice(mount.fsType, facts);
+}
+
+std::optional<FileSystemIdentity> ProbeFileSystem(const std::string& path) {
+    blkid_probe probe = ::blkid_new_probe_from_filename(path.c_str());
+    if (!probe) return std::nullopt;
+    ::blkid_probe_enable_superblocks(probe, 1);
+    ::blkid_probe_set_superblocks_flags(
+        probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+    // Partition tables are not looked for: a whole-disk file system (a
+    // stick formatted without partitions) must not be taken for a table.
+    ::blkid_probe_enable_partitions(probe, 0);
+    std::optional<FileSystemIdentity> identity;
+    if (::blkid_do_safeprobe(probe) == 0) {
+        const auto value = [probe](const char* name) {
+            const char* data = nullptr;
+            std::size_t length = 0;
+            if (::blkid_probe_lookup_value(probe, name, &data, &length) != 0 || !data) return std::string();
+            // The length counts the terminating NUL.
+            return std::string(data, length > 0 && data[length - 1] == '\0' ? length - 1 : length);
+        };
+        identity.emplace();
+        identity->type = value("TYPE");
+        identity->version = value("VERSION");
+        identity->label = value("LABEL");
+        identity->uuid = value("UUID");
+        if (identity->type.empty()) identity.reset();
+    }
+    ::blkid_free_probe(probe);
+    return identity;
 }
 
 std::string KernelFileSystemType(const std::string& folder) {
@@ -176,30 +231,24 @@ std::string KernelFileSystemType(const std::string& folder) {
 
 VolumeFacts ProbeVolume(const MountEntry* mount, const std::string& folder) {
     VolumeFacts facts;
-    std::optional<dev_t> device;
+    std::optional<FileSystemIdentity> identity;
     if (mount) {
-        device = BlockDeviceOf(*mount);
-        std::string bootSector;
-        if (mount->fsType == "vfat" || mount->fsType == "msdos" || mount->fsType == "fuseblk") {
-            bootSector = BootSectorOf(*mount);
-        }
-        facts.fileSystem = WindowsFileSystemName(mount->fsType, bootSector);
+        if (const auto device = BlockDeviceOf(*mount)) identity = IdentityOf(*mount, *device);
+        facts.fileSystem = WindowsFileSystemName(mount->fsType, identity ? &*identity : nullptr);
     } else {
         // Inside a chroot no entry covers the root, yet Windows always names
         // a volume's file system.
-        facts.fileSystem = WindowsFileSystemName(KernelFileSystemType(folder), {});
+        facts.fileSystem = WindowsFileSystemName(KernelFileSystemType(folder), nullptr);
     }
-    if (device) {
-        if (auto label = UdevNameOf("/dev/disk/by-label", *device)) facts.label = *label;
-        if (auto uuid = UdevNameOf("/dev/disk/by-uuid", *device)) {
-            if (auto serial = SerialFromUuid(*uuid)) {
-                facts.serial = *serial;
-                return facts;
-            }
+    if (identity) {
+        facts.label = identity->label;
+        if (auto serial = SerialFromUuid(identity->uuid)) {
+            facts.serial = *serial;
+            return facts;
         }
     }
-    // Containers and network mounts have no udev links; the file-system id
-    // is at least stable while the volume stays mounted.
+    // Network mounts and volumes without a UUID: the file-system id is at
+    // least stable while the volume stays mounted.
     struct statvfs vfs {};
     if (::statvfs(folder.c_str(), &vfs) == 0) {
         facts.serial = static_cast<std::uint32_t>(vfs.f_fsid & 0xFFFFFFFFu);

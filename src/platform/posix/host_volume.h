@@ -15,7 +15,7 @@ namespace qv::platform::posix {
 
 // ---- Pure rules ----------------------------------------------------------
 
-// Undoes udev's \xHH escapes in the names of /dev/disk/by-label.
+// Undoes udev's \xHH escapes (ID_FS_LABEL_ENC and the by-label names).
 std::string DecodeUdevName(std::string_view name);
 
 // The Windows serial of a volume with this UUID: the last 8 hex digits
@@ -24,21 +24,51 @@ std::string DecodeUdevName(std::string_view name);
 // Windows does. nullopt when the text holds no hex digit.
 std::optional<std::uint32_t> SerialFromUuid(std::string_view uuid);
 
-// The file-system name Windows reports for a Linux file-system type.
-// bootSector, when the device could be read, tells FAT12/16 ("FAT") from
-// FAT32 and names the file system of a fuseblk mount.
-std::string WindowsFileSystemName(std::string_view fsType, std::string_view bootSector);
+// What the superblock of a volume says of itself, in libblkid's words.
+struct FileSystemIdentity {
+    std::string type;     // "vfat", "ext4", "ntfs", "exfat", ...
+    std::string version;  // "FAT12", "FAT16", "FAT32" for vfat
+    std::string label;
+    std::string uuid;
+};
+
+// The identity that udev recorded for a block device, from the text of its
+// database entry (/run/udev/data/bMAJ:MIN); nullopt when it names no file
+// system.
+std::optional<FileSystemIdentity> ParseUdevDeviceData(std::string_view text);
+
+// The file-system name Windows reports for a volume the mount table calls
+// fsType. probed, when the volume could be identified, tells FAT12/16
+// ("FAT") from FAT32 and names the file system behind a FUSE block-device
+// mount (fuseblk: ntfs-3g, exfat-fuse, fusefat...).
+std::string WindowsFileSystemName(std::string_view fsType, const FileSystemIdentity* probed);
 
 // ---- Host queries -------------------------------------------------------
 
 struct DeviceKind {
     DriveType type = DriveType::Fixed;
-    bool mediaRemovable = false;  // removable=1 in sysfs
+    bool mediaRemovable = false;  // removable=1 in sysfs, or an optical drive
     bool deviceHotplug = false;   // on a USB bus
 };
 
-// Remote for network file systems, CdRom for iso9660/udf, Removable for a
-// device sysfs calls removable or finds on a USB bus, else Fixed.
+// What sysfs tells of the disk behind a block device.
+struct BlockDeviceFacts {
+    bool optical = false;         // SCSI peripheral type 5 (CD/DVD/BD)
+    bool mediaRemovable = false;  // the disk's removable flag
+    bool onUsb = false;
+};
+
+// The disk facts of a block device; nullopt when sysfs does not know it.
+std::optional<BlockDeviceFacts> BlockDeviceFactsOf(unsigned major, unsigned minor);
+
+// Remote for network file systems; CdRom for an optical drive, or for a
+// disc image (iso9660, udf) on a device that is not removable; Removable
+// for a device sysfs calls removable or finds on a USB bus; else Fixed.
+// Windows calls the medium of every CD-ROM drive removable, so CdRom comes
+// with mediaRemovable set. device is nullopt when sysfs had nothing.
+DeviceKind ClassifyDevice(std::string_view fsType, const std::optional<BlockDeviceFacts>& device);
+
+// ClassifyDevice of a mount, with the facts of its block device.
 DeviceKind ClassifyMount(const MountEntry& mount);
 
 struct VolumeFacts {
@@ -47,14 +77,21 @@ struct VolumeFacts {
     std::string fileSystem;
 };
 
+// Reads the file-system identity of a block device or of an image file
+// with libblkid; nullopt when it cannot be opened or holds no file system
+// libblkid knows.
+std::optional<FileSystemIdentity> ProbeFileSystem(const std::string& path);
+
 // The mount-table name ("ext4", "vfat"...) of the file system holding
 // folder, from the kernel's magic number; empty for one it does not know.
 std::string KernelFileSystemType(const std::string& folder);
 
-// Label from /dev/disk/by-label, serial from /dev/disk/by-uuid (else the
-// low 32 bits of the statvfs file-system id of folder), file-system name
-// (from the mount entry, else from the kernel). mount may be null when no
-// mount table entry was found.
+// Label, serial (the UUID's last 8 hex digits, else the low 32 bits of
+// the statvfs file-system id of folder) and file-system name of the volume
+// mounted at folder. The identity comes from the device with libblkid, or,
+// when the device cannot be read (an ordinary user is not let near
+// /dev/sdX), from the udev database. mount may be null when no mount table
+// entry was found.
 VolumeFacts ProbeVolume(const MountEntry* mount, const std::string& folder);
 
 // The entry of the mount that holds an existing host folder: matched by

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -52,6 +53,29 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Only the user may have put a socket in the folder: it is the user's and
+// no one else can write to it. A sticky world-writable folder (/tmp) is
+// refused too, since anyone can still create a name in it first.
+bool FolderIsPrivate(const std::string& socketPath) {
+    const std::size_t slash = socketPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : socketPath.substr(0, slash);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The listening end runs as the user: the folder may change hands between
+// its check and the connect, the peer's credentials are those it listened
+// with.
+bool PeerIsTheUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
 }  // namespace
 
 std::optional<std::string> PipeSocketPath(std::string_view name, std::uint32_t& error) {
@@ -92,6 +116,10 @@ std::optional<std::string> TransactOverSocket(const std::string& socketPath,
         return std::nullopt;
     }
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (!FolderIsPrivate(socketPath)) {
+        error = err::kFileNotFound;
+        return std::nullopt;
+    }
 
     // Non-blocking, so that a full backlog answers EAGAIN at once instead of
     // blocking the connect.
@@ -119,6 +147,10 @@ std::optional<std::string> TransactOverSocket(const std::string& socketPath,
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, RemainingMs(deadline) + 1)));
+    }
+    if (!PeerIsTheUser(socket->get())) {
+        error = err::kFileNotFound;
+        return std::nullopt;
     }
 
     std::size_t sent = 0;

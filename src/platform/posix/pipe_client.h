@@ -1,9 +1,15 @@
 // The client side of the task interop pipe.
 //
 // A Windows named pipe "\\.\pipe\NAME" is, on the host, the Unix-domain
-// stream socket $QV_PIPE_DIR/NAME (/tmp/qv-pipes/NAME by default), which
-// the engine's server creates and listens on. The Windows outcomes map as:
-//   no socket file, or nobody listening (ECONNREFUSED) -> ERROR_FILE_NOT_FOUND
+// stream socket NAME in the pipe folder (PipeFolder: $QV_PIPE_DIR, else
+// $XDG_RUNTIME_DIR/qv-pipes, else /tmp/qv-pipes-UID), which the engine's
+// server creates and listens on. Whoever answers is believed about the task
+// it runs, so only the user's own engine may: the folder must belong to the
+// user and be writable by nobody else, and the listening peer must run as
+// the user (SO_PEERCRED). Anything else is no pipe at all. The Windows
+// outcomes map as:
+//   no socket file, or nobody listening (ECONNREFUSED), or a folder or a
+//     peer of someone else -> ERROR_FILE_NOT_FOUND
 //   listen backlog full (EAGAIN): every instance busy -> retried until the
 //     busy timeout, then ERROR_PIPE_BUSY
 //   request not written whole -> ERROR_BROKEN_PIPE (or the errno's code)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the document reader and the definition loader:
 // every input must end in a document, a refusal or the loader's own error,
-// never in undefined behaviour, a hang or a leak.
+// never in undefined behaviour, a hang or a leak; a loaded definition saved
+// twice writes the same document.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backup.SaveTo(saved);
     qv::TQvBackup again;
     again.LoadFrom(saved);
+    // What a save wrote loads back as the same definition: saving it again
+    // changes nothing.
+    qv::json::Json savedAgain = saved;
+    again.SaveTo(savedAgain);
+    if (qv::json::Serialize(savedAgain) != qv::json::Serialize(saved)) __builtin_trap();
     return 0;
 }

@@ -32,17 +32,31 @@ cmake --build "$root/build-tsan" --target qv_services_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/qv_services_tests" \
   --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*'
 
-echo "== Short fuzz run of the document reader and the definition loader"
+echo "== Short fuzz runs of every reader of outside data"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_FUZZ=ON -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$root/build-fuzz" --target fuzz_definition
+cmake --build "$root/build-fuzz" --target qv_fuzz_targets
+# QV_FUZZ_SECONDS is the budget of the whole step: a third for the definition
+# loader, the richest reader, the rest shared by the others.
+fuzz_budget="${QV_FUZZ_SECONDS:-45}"
+fuzz_others=(config_file exec_record registry_file drive_map mountinfo cmd_line task_reply datetime_pattern)
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
-cp "$root"/fuzz/corpus/definition/* "$corpus"/
-"$root/build-fuzz/fuzz/fuzz_definition" -max_total_time="${QV_FUZZ_SECONDS:-45}" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
-echo "fuzz run clean"
+for target in definition "${fuzz_others[@]}"; do
+  if [ "$target" = definition ]; then
+    seconds=$((fuzz_budget / 3))
+  else
+    seconds=$(((fuzz_budget - fuzz_budget / 3) / ${#fuzz_others[@]}))
+  fi
+  [ "$seconds" -ge 1 ] || seconds=1
+  mkdir "$corpus/$target"
+  cp "$root/fuzz/corpus/$target"/* "$corpus/$target"/
+  echo "-- fuzz_$target, $seconds s"
+  "$root/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 "$corpus/$target" 2>&1 | tail -n 12
+done
+echo "fuzz runs clean"
 
 echo "== Windows builds under Wine"
 "$root/scripts/test-windows.sh"

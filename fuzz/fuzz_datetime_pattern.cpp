@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to the date-time pattern language of the version
+// suffix: the first eight bytes choose the moment (any millisecond of the
+// years 1 to 9999), the rest is the pattern. Beyond ending in a text or the
+// pattern error: a pattern without quotes never fails; a quoted text is
+// copied as it stands; and a quoted text after a pattern that renders is
+// added to that rendering unchanged.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "services/date_time.h"
+#include "services/datetime_pattern.h"
+
+namespace {
+
+const qv::platform::LocaleFormats& Locale() {
+    static const qv::platform::LocaleFormats locale = qv::platform::Platform::Get().GetLocaleFormats();
+    return locale;
+}
+
+std::string Without(std::string text, char c) {
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 8) return 0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, data, 8);
+    const std::int64_t first = qv::DateTimeToMs(qv::EncodeDateTime(1, 1, 1));
+    const std::int64_t last = qv::DateTimeToMs(qv::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999));
+    const auto span = static_cast<std::uint64_t>(last - first) + 1;
+    const qv::TDateTime moment = qv::MsToDateTime(first + static_cast<std::int64_t>(bits % span));
+    const std::string pattern(reinterpret_cast<const char*>(data) + 8, size - 8);
+
+    std::string rendered;
+    bool renders = true;
+    try {
+        rendered = qv::FormatDateTimePattern(pattern, moment, Locale());
+    } catch (const qv::DateTimePatternError&) {
+        renders = false;
+        QV_FUZZ_CHECK(pattern.find_first_of("\"'") != std::string::npos);
+    }
+
+    const std::string literal = Without(pattern, '"');
+    QV_FUZZ_CHECK(qv::FormatDateTimePattern("\"" + literal + "\"", moment, Locale()) == literal);
+    if (renders) {
+        QV_FUZZ_CHECK(qv::FormatDateTimePattern(pattern + "\"" + literal + "\"", moment, Locale()) ==
+                      rendered + literal);
+    }
+    return 0;
+}

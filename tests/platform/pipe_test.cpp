@@ -188,8 +188,9 @@ TEST_F(PipeTest, ServedFromTheRuntimeFolderByDefault) {
     std::filesystem::create_directory(temp_ / "qv-pipes");
     std::filesystem::permissions(temp_ / "qv-pipes", std::filesystem::perms::owner_all);
     PipeServer server(temp_ / "qv-pipes" / "qvTaskInterop9", 1, Answer::Full, "TACHE");
-    EXPECT_EQ(platform_->PipeTransact("\\\\.\\pipe\\qvTaskInterop9", "\x01", 5, std::chrono::milliseconds(5000)),
-              std::optional<std::string>("TACHE"));
+    const auto reply =
+        platform_->PipeTransact("\\\\.\\pipe\\qvTaskInterop9", "\x01", 5, std::chrono::milliseconds(5000));
+    EXPECT_EQ(reply, std::optional<std::string>("TACHE"));
 }
 
 // A socket in a folder that another user could have filled is not the
@@ -205,8 +206,9 @@ TEST_F(PipeTest, RefusesAFolderSomeoneElseCouldWrite) {
         bool trusted;
     } cases[] = {
         {"the user's alone", fs::perms::owner_all, false, true},
-        {"readable by all", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
+        {"readable by all",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+             fs::perms::others_exec,
          false, true},
         {"writable by the group", fs::perms::owner_all | fs::perms::group_all, false, false},
         {"writable by all", fs::perms::all, false, false},
@@ -229,7 +231,8 @@ TEST_F(PipeTest, RefusesAFolderSomeoneElseCouldWrite) {
         }
 
         platform_->SetLastError(0);
-        const auto reply = platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000));
+        const auto reply =
+            platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000));
         if (c.trusted) {
             EXPECT_EQ(reply, std::optional<std::string>("TACHE")) << c.what;
             EXPECT_EQ(server.Received(), "\x01") << c.what;

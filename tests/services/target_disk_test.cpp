@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 class TargetDiskTest : public ::testing::Test {
 protected:
     TargetDiskTest() {
-        for (const char* name : {"c", "e", "f", "g", "h", "n", "r"}) fs::create_directories(host_.dir() / name);
+        for (const char* name : {"c", "e", "f", "g", "h", "n", "r"}) {
+            fs::create_directories(host_.dir() / name);
+        }
         const auto folder = [&](const char* name) { return "\"" + (host_.dir() / name).string() + "\""; };
         host_.WriteDriveMap("C: " + folder("c") + " label=SYSTEME serial=1111-2222 type=fixed\n" +
                             "D: " + folder("absent-d") + " type=removable serial=0A1B-2C3D\n" +

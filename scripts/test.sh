@@ -30,7 +30,7 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DQV_BUILD_GUI=OFF -DQV_TSAN=ON >/dev/null
 cmake --build "$root/build-tsan" --target qv_services_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/qv_services_tests" \
-  --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*'
+  --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*:StorageMoveTest.*'
 
 echo "== Short fuzz runs of every reader of outside data"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -4,7 +4,8 @@
 #  2. everything but the editor, built without Qt under AddressSanitizer and
 #     UndefinedBehaviorSanitizer (which also proves the core free of Qt);
 #  3. the worker-thread tests under ThreadSanitizer;
-#  4. a short libFuzzer run over the document reader (QV_FUZZ_SECONDS);
+#  4. short libFuzzer runs over every reader of outside data (QV_FUZZ_SECONDS,
+#     the whole budget);
 #  5. the Windows builds (MinGW-w64, 64-bit and 32-bit) and their tests
 #     under Wine (scripts/test-windows.sh).
 set -euo pipefail

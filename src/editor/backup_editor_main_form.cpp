@@ -456,7 +456,7 @@ void TBackupEditorMainForm::InitForNewBackup() {
     UpdateControls();
 }
 
-void TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
+bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
     try {
         FBackup->LoadFromFile(AFilePath);
         FillControls(*FBackup);
@@ -464,13 +464,15 @@ void TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
         TQvBackup::GetTargetPathNameForBackup(*FBackup, FInitialTargetPath);
         RefreshTargetDriveLetter();
         UpdateControls();
+        return true;
     } catch (const std::exception& e) {
-        // The window stays open on a fresh definition that the frame does not
-        // list, so that nothing works on a half-loaded one.
+        // Nothing works on a half-loaded definition; the caller ends the
+        // program rather than show a window that would drop every edit.
         FBackup = std::make_unique<TQvBackup>();
         FFilePath.clear();
         FInitialTargetPath.clear();
         ShowError(MakeTaskDialogsTexts(Format("Impossible de charger le fichier \"%s\"", {AFilePath}), e.what()));
+        return false;
     }
 }
 

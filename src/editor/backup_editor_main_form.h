@@ -33,8 +33,9 @@ public:
     ~TBackupEditorMainForm() override;
 
     void InitForNewBackup();
-    // Reports a failure itself and never raises.
-    void LoadFromFile(const std::string& AFilePath);
+    // Reports a failure itself and never raises. False after a failure: the
+    // window then holds no definition and must not be shown.
+    bool LoadFromFile(const std::string& AFilePath);
     bool SaveToFile();
 
     TQvBackup& Backup() { return *FBackup; }

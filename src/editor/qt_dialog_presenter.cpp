@@ -1,6 +1,7 @@
 #include "editor/qt_dialog_presenter.h"
 
 #include "editor/dialog_parts.h"
+#include "editor/plain_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@ QIcon IconFor(MainIcon icon) {
     return {};
 }
 
-
 }  // namespace
 
 void TaskDialog::BuildFrame(const QString& instruction, const QString& content, MainIcon icon) {
@@ -60,7 +60,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     }
     body_ = new QVBoxLayout();
     body_->setSpacing(10);
-    auto* main = new QLabel(instruction, band);
+    auto* main = PlainLabel(instruction, band);
     main->setObjectName("mainInstruction");
     QFont font = main->font();
     font.setPointSizeF(font.pointSizeF() * 1.35);
@@ -70,7 +70,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     main->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body_->addWidget(main);
     if (!content.isEmpty()) {
-        auto* text = new QLabel(content, band);
+        auto* text = PlainLabel(content, band);
         text->setObjectName("content");
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -89,9 +89,10 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
             // A caption's first line is the link, the rest its note.
             const QString caption = Q(request.commandLinks[i]);
             const int lineBreak = caption.indexOf('\n');
-            auto* link = new QCommandLinkButton(lineBreak < 0 ? caption : caption.left(lineBreak),
+            const QString title = lineBreak < 0 ? caption : caption.left(lineBreak);
+            auto* link = new QCommandLinkButton(LiteralButtonText(title),
                                                 lineBreak < 0 ? QString() : caption.mid(lineBreak + 1), this);
-            link->setAccessibleName(lineBreak < 0 ? caption : caption.left(lineBreak));
+            link->setAccessibleName(title);
             const int id = kFirstCommandLinkId + static_cast<int>(i);
             connect(link, &QCommandLinkButton::clicked, this, [this, id] { Finish(id); });
             body_->addWidget(link);
@@ -123,12 +124,22 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
         def->setFocus();
         pressed_ = kIdNo;  // the close box is not a Yes
     } else {
-        QPushButton* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-        connect(cancel, &QPushButton::clicked, this, [this] { Finish(kIdCancel); });
+        // A choice has its command links and nothing else: a button of our
+        // own would give an answer the caller never offered. Escape and the
+        // close box leave IDCANCEL, which matches no link, and each caller
+        // does what it does for an answer outside its links.
         pressed_ = kIdCancel;
     }
-    lower->addWidget(buttons);
-    outer_->addLayout(lower);
+    if (buttons->buttons().isEmpty()) {
+        delete buttons;
+    } else {
+        lower->addWidget(buttons);
+    }
+    if (lower->count() > 1) {
+        outer_->addLayout(lower);
+    } else {
+        delete lower;
+    }
 
     if (!request.texts.Footer.empty()) {
         auto* line = new QFrame(this);
@@ -143,7 +154,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
             icon->setPixmap(IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
             footer->addWidget(icon, 0, Qt::AlignTop);
         }
-        auto* text = new QLabel(Q(request.texts.Footer), this);
+        auto* text = PlainLabel(Q(request.texts.Footer), this);
         text->setObjectName("footer");
         text->setWordWrap(true);
         footer->addWidget(text, 1);

@@ -5,20 +5,49 @@
 
 namespace qv {
 
-int RunEditorEntry(const std::string& commandLine, const EditorWindowFactory& createWindow) {
+namespace {
+
+int RunRequest(const std::string& commandLine, const EditorWindowFactory& createWindow) {
     const TLxCmdLineReader reader(commandLine);
     const EditorRequest request = DecideRequest(reader);
     if (request.kind == EditorRequest::Kind::None) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Cette application nécessite des paramètres."));
-        return 0;
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer", "Cette application nécessite des paramètres."));
+        return kEditorExitOk;
     }
     std::unique_ptr<EditorWindowHost> window = createWindow();
     if (request.kind == EditorRequest::Kind::NewBackup) {
         window->InitForNewBackup();
-    } else {
-        window->LoadFromFile(request.filePath);
+    } else if (!window->LoadFromFile(request.filePath)) {
+        return kEditorExitLoadFailed;
     }
     return window->RunLoop();
+}
+
+}  // namespace
+
+int RunEditorEntry(const std::string& commandLine, const EditorWindowFactory& createWindow) {
+    try {
+        return RunRequest(commandLine, createWindow);
+    } catch (...) {
+        return ShowEscapedException(std::current_exception());
+    }
+}
+
+int ShowEscapedException(const std::exception_ptr& error) {
+    std::string message = "Erreur inconnue.";
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    try {
+        ShowError(MakeTaskDialogsTexts("L'éditeur de sauvegardes doit se fermer", message));
+    } catch (...) {
+        // Nothing is left to tell the user with; the exit code still says it.
+    }
+    return kEditorExitUnexpectedError;
 }
 
 }  // namespace qv

@@ -131,7 +131,8 @@ TTaskDialogOutcome ShowChoiceEx(const TTaskDialogsTexts& ATexts, const std::vect
     const TaskDialogResult result = Present(request);
     TTaskDialogOutcome outcome;
     outcome.Accepted = true;
-    outcome.Answer = result.button - kFirstCommandLinkId;
+    const std::int32_t index = result.button - kFirstCommandLinkId;
+    outcome.Answer = index >= 0 && index < static_cast<std::int32_t>(AButtons.size()) ? index : kNoChoice;
     outcome.VerificationChecked = result.verificationChecked;
     return outcome;
 }

@@ -1,8 +1,8 @@
 #include "uninstall/program.h"
 
-#include <cstdlib>
 #include <ostream>
 
+#include "platform/display.h"
 #include "uninstall/version_info.h"
 
 namespace qv::uninstall {
@@ -36,11 +36,6 @@ void PrintHelp(std::ostream& out) {
         << "     sur la sortie d'erreur ; aucune question, rien n'est lancé\n";
 }
 
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 }  // namespace
 
 std::optional<int> HandleInformationRequest(const std::vector<std::string>& args, std::ostream& out) {
@@ -69,8 +64,6 @@ int RunUninstall(WarningDialog& dialog, std::ostream& err) {
     }
 }
 
-bool DisplayAvailable() {
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
+bool DisplayAvailable() { return platform::ProbeDisplay() == platform::DisplayKind::Visible; }
 
 }  // namespace qv::uninstall

@@ -31,8 +31,10 @@ std::optional<int> HandleInformationRequest(const std::vector<std::string>& args
 // reported on err.
 int RunUninstall(WarningDialog& dialog, std::ostream& err);
 
-// Whether a graphical session can show a window: DISPLAY, WAYLAND_DISPLAY
-// or QT_QPA_PLATFORM is set and not empty.
+// Whether someone can see a window: a display that opens now. An
+// offscreen or minimal toolkit platform draws for nobody, and a display
+// that does not answer would make the toolkit abort; either way the
+// question goes to the terminal instead.
 bool DisplayAvailable();
 
 }  // namespace qv::uninstall

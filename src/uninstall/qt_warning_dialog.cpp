@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTranslator>
 
 namespace qv::uninstall {
 
@@ -53,9 +55,21 @@ bool QtWarningDialog::AskOkCancel(const std::string& title, const std::string& c
     return box.clickedButton() == ok;
 }
 
+QTranslator* InstallQtFrenchTranslations() {
+    // Owned by the application, which outlives every box it translates.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
 int RunWithQtApplication(int& argc, char** argv, const std::function<int(WarningDialog&)>& body) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(Q(kApplicationTitle));
+    InstallQtFrenchTranslations();
     QtWarningDialog dialog;
     return body(dialog);
 }

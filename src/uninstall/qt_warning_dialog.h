@@ -5,6 +5,8 @@
 
 #include "uninstall/uninstaller.h"
 
+class QTranslator;
+
 namespace qv::uninstall {
 
 // A warning message box with the caption, the message and the buttons
@@ -16,7 +18,12 @@ public:
                      const std::string& message) override;
 };
 
-// Creates the application object, named after the tool, and runs body with
+// Loads Qt's French translation (qtbase_fr) from Qt's translations folder
+// into the application, which owns it; null when it is not installed.
+QTranslator* InstallQtFrenchTranslations();
+
+// Creates the application object, named after the tool, with Qt's French
+// texts where they are installed, and runs body with
 // a Qt dialog; no event loop is run besides the dialog's own. Returns what
 // body returns.
 int RunWithQtApplication(int& argc, char** argv, const std::function<int(WarningDialog&)>& body);

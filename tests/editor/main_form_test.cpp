@@ -264,11 +264,20 @@ TEST_F(MainFormTest, RenameSavesTheSettingsWithTheNewName) {
     EXPECT_FALSE(std::filesystem::exists(data / "BackupDefinitions" / "qvrepository.journal"));
 }
 
-TEST_F(MainFormTest, LoadFailureIsReportedAndTheWindowStays) {
-    form_->LoadFromFile("");
-    ASSERT_EQ(presenter_->Shown().size(), 1u);
-    EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de charger le fichier \"\"");
-    EXPECT_TRUE(form_->FilePath().empty());
+TEST_F(MainFormTest, LoadFailureIsReportedAndTheWindowIsNotOffered) {
+    const std::string corrupt = GetBackupDefinitionsFolder() + "\\corrompu.qvdef";
+    host_->dir().Write("c/ProgramData/Quorvel Vadi/5/BackupDefinitions/corrompu.qvdef", "{ pas du JSON");
+    for (const std::string& path : {std::string(), std::string("C:\\absent.qvdef"), corrupt}) {
+        SCOPED_TRACE(path);
+        presenter_->Clear();
+        auto form = std::make_unique<TBackupEditorMainForm>();
+        EXPECT_FALSE(form->LoadFromFile(path));
+        ASSERT_EQ(presenter_->Shown().size(), 1u);
+        EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de charger le fichier \"" + path + "\"");
+        EXPECT_NE(presenter_->Shown()[0].texts.Description, "");
+        EXPECT_TRUE(form->FilePath().empty());
+    }
+    EXPECT_TRUE(form_->LoadFromFile(SaveExisting("Photos")));
 }
 
 TEST_F(MainFormTest, CloseAsksAndNoKeepsTheWindow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/x_display.h"
 #include "uninstall/console_warning_dialog.h"
 #include "uninstall/staged_installation.h"
 #include "uninstall/system_warning_dialog.h"
@@ -97,22 +99,33 @@ TEST(SystemWarningDialog, WithoutASystemBoxTheFallbackAsksAndAnswers) {
     }
 }
 
-TEST(DisplayAvailable, FollowsTheDisplayVariables) {
+TEST(DisplayAvailable, OnlyADisplayThatOpensAndThatSomeoneSees) {
     struct Case {
         std::optional<std::string> display, wayland, platform;
         bool expected;
     };
+    const std::string dead = qv::test::DeadXDisplay();
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, false}, {"", "", "", false},
-        {":0", std::nullopt, std::nullopt, true},          {std::nullopt, "wayland-0", std::nullopt, true},
-        {std::nullopt, std::nullopt, "offscreen", true},
+        {std::nullopt, std::nullopt, std::nullopt, false},
+        {"", "", "", false},
+        {dead, std::nullopt, std::nullopt, false},
+        {dead, std::nullopt, "xcb", false},
+        {std::nullopt, std::nullopt, "offscreen", false},
+        {std::nullopt, std::nullopt, "minimal", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.value_or("-") + " " + c.platform.value_or("-"));
         ScopedEnv display("DISPLAY", c.display);
         ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
         ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
         EXPECT_EQ(DisplayAvailable(), c.expected);
     }
+    qv::test::PrivateXvfb server;
+    if (server.Display().empty()) return;
+    ScopedEnv display("DISPLAY", server.Display());
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    EXPECT_TRUE(DisplayAvailable());
 }
 
 // ---- the built program ---------------------------------------------------
@@ -123,15 +136,22 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the built qvuninstall with its standard input on /dev/null and
-// without a display, as an unattended update would.
-ProgramRun RunProgram(const qv::test::TempDir& work, const std::string& args) {
-    ScopedEnv display("DISPLAY", std::nullopt);
+// What the tool finds of a display.
+struct DisplayEnv {
+    std::optional<std::string> display, platform;
+};
+
+// Runs the built qvuninstall with its standard input on /dev/null and, by
+// default, without a display, as an unattended update would. A run that
+// waits for an answer nobody can give is stopped after 60 s (exit 124).
+ProgramRun RunProgram(const qv::test::TempDir& work, const std::string& args, const DisplayEnv& env = {}) {
+    ScopedEnv display("DISPLAY", env.display);
     ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-    ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    ScopedEnv platform("QT_QPA_PLATFORM", env.platform);
     const auto q = [](const std::filesystem::path& p) { return "'" + p.string() + "'"; };
-    const std::string command = q(QV_BINARY_DIR "/qvuninstall") + " " + args + " </dev/null >" +
-                                q(work / "out") + " 2>" + q(work / "err") + "; echo $? >" + q(work / "rc");
+    const std::string command = "timeout -s KILL 60 " + q(QV_BINARY_DIR "/qvuninstall") + " " + args +
+                                " </dev/null >" + q(work / "out") + " 2>" + q(work / "err") + "; echo $? >" +
+                                q(work / "rc");
     EXPECT_EQ(std::system(command.c_str()), 0);
     ProgramRun run;
     run.exitCode = std::stoi(qv::test::ReadHostFile(work / "rc"));
@@ -141,20 +161,34 @@ ProgramRun RunProgram(const qv::test::TempDir& work, const std::string& args) {
 }
 
 TEST(QvuninstallProgram, UnattendedItAnswersAnnulerAndEndsWithZero) {
-    StagedInstallation staged;
-    staged.InstallEverything();
-    qv::test::TempDir work;
+    // No display, a display that does not answer, or a toolkit platform
+    // that draws for nobody: the question goes to the absent terminal.
+    const DisplayEnv envs[] = {
+        {std::nullopt, std::nullopt},
+        {qv::test::DeadXDisplay(), std::nullopt},
+        {qv::test::DeadXDisplay(), "xcb"},
+        {std::nullopt, "offscreen"},
+        {qv::test::DeadXDisplay(), "minimal"},
+    };
+    for (const auto& env : envs) {
+        SCOPED_TRACE(env.display.value_or("-") + " " + env.platform.value_or("-"));
+        StagedInstallation staged;
+        staged.InstallEverything();
+        qv::test::TempDir work;
 
-    const ProgramRun run = RunProgram(work, "");
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = RunProgram(work, "", env);
 
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(
-        run.err.find("Avertissement\n\nUne version précédente du logiciel a été détectée sur ce poste."),
-        std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("Aucun terminal pour répondre : Annuler."), std::string::npos) << run.err;
-    EXPECT_EQ(staged.Calls(), Lines{});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(
+            run.err.find("Avertissement\n\nUne version précédente du logiciel a été détectée sur ce poste."),
+            std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("Aucun terminal pour répondre : Annuler."), std::string::npos) << run.err;
+        EXPECT_EQ(staged.Calls(), Lines{});
+    }
 }
 
 TEST(QvuninstallProgram, EndsSilentlyOrWithTheWrongTypeCode) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 
 #include "support/test_support.h"
@@ -92,6 +94,20 @@ TEST(QtWarningDialog, ShowsTheFrenchWarningCentredAndAcceptsOnlyOk) {
         EXPECT_EQ(seen.defaultButton, "OK");
         EXPECT_LE(seen.offCentre.manhattanLength(), 2) << seen.offCentre.x() << "," << seen.offCentre.y();
     }
+}
+
+TEST(QtWarningDialog, QtsOwnTextsAreFrenchWhereTheTranslationIsInstalled) {
+    App();
+    QTranslator* translator = InstallQtFrenchTranslations();
+    if (!translator) GTEST_SKIP() << "Qt's French translations (qt6-translations-l10n) are not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Annuler");
+    // The tool's own buttons keep their names.
+    SeenBox seen;
+    EXPECT_FALSE(AskAndAnswer([](QMessageBox* b) { b->close(); }, seen));
+    EXPECT_EQ(seen.buttons, (QStringList{"Annuler", "OK"}));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "editor/qt_translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace qv::editor {
+
+QTranslator* InstallQtFrenchTranslations() {
+    // Owned by the application, so that it lives as long as the texts it
+    // translates are shown.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
+}  // namespace qv::editor

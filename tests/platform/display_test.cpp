@@ -1,0 +1,95 @@
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "support/test_support.h"
+#include "support/x_display.h"
+
+namespace qv::platform {
+namespace {
+
+using test::ScopedEnv;
+
+// A socket that listens where a Wayland compositor would.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        listening_ =
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~ListeningSocket() { ::close(fd_); }
+    bool Listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+struct Environment {
+    std::optional<std::string> display, wayland, platform;
+};
+
+DisplayKind ProbeWith(const Environment& e) {
+    ScopedEnv display("DISPLAY", e.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", e.wayland);
+    ScopedEnv platform("QT_QPA_PLATFORM", e.platform);
+    return ProbeDisplay();
+}
+
+TEST(ProbeDisplay, FollowsTheToolkitsChoiceAndOpensTheDisplay) {
+    test::TempDir runtime;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    ListeningSocket compositor((runtime / "wayland-qv").string());
+    ASSERT_TRUE(compositor.Listening());
+    const std::string dead = test::DeadXDisplay();
+
+    struct Case {
+        Environment env;
+        DisplayKind expected;
+    };
+    const Case cases[] = {
+        {{std::nullopt, std::nullopt, std::nullopt}, DisplayKind::None},
+        {{"", "", ""}, DisplayKind::None},
+        {{dead, std::nullopt, std::nullopt}, DisplayKind::None},
+        {{dead, std::nullopt, "xcb"}, DisplayKind::None},
+        {{std::nullopt, "wayland-absent", std::nullopt}, DisplayKind::None},
+        {{std::nullopt, "wayland-qv", std::nullopt}, DisplayKind::Visible},
+        {{dead, "wayland-qv", std::nullopt}, DisplayKind::Visible},
+        {{dead, "wayland-qv", "xcb"}, DisplayKind::None},
+        {{dead, "wayland-qv", "xcb;wayland"}, DisplayKind::Visible},
+        {{std::nullopt, "wayland-qv", "wayland-egl"}, DisplayKind::Visible},
+        {{dead, std::nullopt, "offscreen"}, DisplayKind::Invisible},
+        {{std::nullopt, std::nullopt, "minimal"}, DisplayKind::Invisible},
+        {{std::nullopt, std::nullopt, "offscreen:fontconfig"}, DisplayKind::Invisible},
+        {{dead, std::nullopt, "xcb;offscreen"}, DisplayKind::Invisible},
+        {{std::nullopt, std::nullopt, "vnc"}, DisplayKind::Visible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.display.value_or("-") + " " + c.env.wayland.value_or("-") + " " +
+                     c.env.platform.value_or("-"));
+        EXPECT_EQ(ProbeWith(c.env), c.expected);
+    }
+}
+
+TEST(ProbeDisplay, AnXServerThatAnswersIsVisible) {
+    test::PrivateXvfb server;
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(ProbeWith({server.Display(), std::nullopt, std::nullopt}), DisplayKind::Visible);
+    EXPECT_EQ(ProbeWith({server.Display(), std::nullopt, "xcb"}), DisplayKind::Visible);
+    EXPECT_EQ(ProbeWith({server.Display(), std::nullopt, "offscreen"}), DisplayKind::Invisible);
+}
+
+}  // namespace
+}  // namespace qv::platform

@@ -24,6 +24,7 @@
 #include "services/compute_roots_size.h"
 #include "services/lx_threads.h"
 #include "services/qv_utils.h"
+#include "services/typed_path.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
@@ -41,14 +42,6 @@ std::string Fill(const std::string& pattern, const std::string& value) {
     const auto at = pattern.find("%s");
     if (at == std::string::npos) return pattern;
     return pattern.substr(0, at) + value + pattern.substr(at + 2);
-}
-
-// A path the backup service can reach whatever its working folder: a drive
-// path ("C:", "C:\...") or a share (\\server\share...).
-bool IsFullPath(const std::string& path) {
-    if (IsUNCPath(path)) return IsNetworkResourcePath(path);
-    const bool letter = path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    return letter && path[1] == ':' && (path.size() == 2 || path[2] == '\\');
 }
 
 // Windows ".lnk" files, read with libyal's liblnk when it is installed. It is
@@ -298,7 +291,13 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     const TQvBackupSource& source = *node.Source;
     if (column == 0) {
         QString text = Q(source.DisplayName());
-        if (!node.IsExisting && node.RootID > 0) text += QStringLiteral(" (%1)").arg(Q(FormatByteSize(node.Size.load())));
+        if (!node.IsExisting && node.RootID > 0) {
+            // A growing figure is not yet the size of the item: say so until
+            // the count ends.
+            const QString size = Q(FormatByteSize(node.Size.load()));
+            text += node.Counted.load() ? QStringLiteral(" (%1)").arg(size)
+                                        : QStringLiteral(" (calcul en cours : %1)").arg(size);
+        }
         return text;
     }
     if (source.SourceType() != btFolder) return {};
@@ -371,18 +370,16 @@ void TBackupContentFrame::AddLocalItem() {
 
 void TBackupContentFrame::AddManualPath() {
     std::string text;
-    if (!InputTextDialog("Entrez le chemin d'accès à un élément à sauvegarder :", text)) return;
-    // Spaces around a typed path are never part of a Windows name.
-    const std::string path = Trim(text);
-    if (path.empty()) return;
-    if (!IsFullPath(path)) {
-        ShowError(MakeTaskDialogsTexts(
-            "Impossible de continuer",
-            Fill("Le chemin \"%s\" n'est pas un chemin d'accès complet. Saisissez par exemple "
-                 "C:\\Documents ou \\\\Serveur\\Partage\\Documents.",
-                 path)));
-        return;
+    TTypedPathCheck check;
+    // A refused path comes back in the box for correction.
+    for (;;) {
+        if (!InputTextDialog("Entrez le chemin d'accès à un élément à sauvegarder :", text)) return;
+        if (Trim(text).empty()) return;
+        check = CheckTypedPath(text);
+        if (check.Accepted) break;
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer", check.Refusal));
     }
+    const std::string& path = check.WindowsPath;
     FLastItemAdded = path;
     if (platform::Platform::Get().FileExists(path)) {
         AddFile(path);
@@ -635,6 +632,12 @@ void TBackupContentFrame::ComputingItemSizeHandler(TLxComputeRootSizeThread&, st
 }
 
 void TBackupContentFrame::ComputedItemSizeHandler(TLxComputeRootSizeThread&, std::int64_t ARootID) {
+    {
+        std::shared_lock lock(FMREWS);
+        for (const auto& node : FNodes) {
+            if (node->RootID == ARootID) node->Counted.store(true);
+        }
+    }
     FDispatcher->Synchronize([this, ARootID] { RepaintRoot(ARootID); });
 }
 

@@ -38,6 +38,7 @@ struct TBackupItemNode {
     bool IsExisting = false;            // loaded with the definition
     std::int64_t RootID = -1;           // its size computation; -1: none
     std::atomic<std::int64_t> Size{0};  // written by the computation's thread
+    std::atomic<bool> Counted{false};   // the computation reported its final size
 };
 
 // The rows of the frame, two columns: path (with the size of new items) and

@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,14 +13,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeView>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "services/network_resources.h"
 #include "services/qv_utils.h"
+#include "services/typed_path.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
@@ -57,74 +64,238 @@ QLineEdit* LabelledEdit(QVBoxLayout* layout, const QString& caption, QWidget* pa
 
 // ---- TBrowseForItemDialog ------------------------------------------------------
 
-TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath)
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kFolderRole = Qt::UserRole + 1;
+constexpr int kPopulatedRole = Qt::UserRole + 2;
+
+// How the file manager names a drive: its label, else its kind, then the
+// letter.
+QString DriveCaption(char letter) {
+    auto& platform = platform::Platform::Get();
+    const std::string root = std::string(1, letter) + ":\\";
+    std::string name;
+    if (const auto volume = platform.GetVolumeInformation(root)) name = volume->label;
+    if (name.empty()) {
+        switch (platform.GetDriveType(root)) {
+            case platform::DriveType::Removable:
+                name = "Disque amovible";
+                break;
+            case platform::DriveType::Remote:
+                name = "Lecteur réseau";
+                break;
+            case platform::DriveType::CdRom:
+                name = "Lecteur de CD";
+                break;
+            case platform::DriveType::RamDisk:
+                name = "Disque virtuel";
+                break;
+            default:
+                name = "Disque local";
+                break;
+        }
+    }
+    return QStringLiteral("%1 (%2:)").arg(Q(name)).arg(QLatin1Char(letter));
+}
+
+QIcon DriveIcon(QStyle* style, char letter) {
+    switch (platform::Platform::Get().GetDriveType(std::string(1, letter) + ":\\")) {
+        case platform::DriveType::Removable:
+            return style->standardIcon(QStyle::SP_DriveFDIcon);
+        case platform::DriveType::Remote:
+            return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case platform::DriveType::CdRom:
+            return style->standardIcon(QStyle::SP_DriveCDIcon);
+        default:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
+    }
+}
+
+// The user's own folders in their Windows form: the personal folder first,
+// then those of the desktop, documents, pictures... that exist.
+std::vector<std::pair<QString, std::string>> UserFolders() {
+    auto& platform = platform::Platform::Get();
+    std::vector<std::pair<QString, std::string>> folders;
+    const auto add = [&](const QString& caption, const QString& host) {
+        if (host.isEmpty() || !QFileInfo(host).isDir()) return;
+        const auto windowsPath = platform.ToWindowsPath(S(QDir::cleanPath(host)));
+        if (!windowsPath) return;
+        for (const auto& f : folders) {
+            if (text::SameTextAscii(f.second, *windowsPath)) return;
+        }
+        folders.emplace_back(caption, *windowsPath);
+    };
+    add(QStringLiteral("Dossier personnel"), QDir::homePath());
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::PicturesLocation, QStandardPaths::MusicLocation,
+                                QStandardPaths::MoviesLocation, QStandardPaths::DownloadLocation}) {
+        const QString host = QStandardPaths::writableLocation(location);
+        add(QDir(host).dirName(), host);
+    }
+    return folders;
+}
+
+}  // namespace
+
+TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle,
+                                           const std::string& AStartPath)
     : QDialog(owner) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
-    resize(460, 420);
+    resize(460, 460);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(ATitle, this));
-    FModel = new QFileSystemModel(this);
-    FModel->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    FModel->setRootPath(QDir::rootPath());
-    tvItems = new QTreeView(this);
-    tvItems->setModel(FModel);
+    tvItems = new QTreeWidget(this);
+    tvItems->setColumnCount(1);
+    tvItems->setHeaderHidden(true);
     tvItems->setAccessibleName(QStringLiteral("Eléments"));
-    for (int column = 1; column < FModel->columnCount(); ++column) tvItems->hideColumn(column);
-    tvItems->header()->hide();
     layout->addWidget(tvItems, 1);
+    cbShowHidden = new QCheckBox(QStringLiteral("Afficher les éléments cachés"), this);
+    layout->addWidget(cbShowHidden);
+    auto* pathLabel = new QLabel(QStringLiteral("&Chemin d'accès :"), this);
     edtPath = new QLineEdit(this);
-    edtPath->setReadOnly(true);
     edtPath->setAccessibleName(QStringLiteral("Elément choisi"));
+    edtPath->setPlaceholderText(QStringLiteral("C:\\Documents ou \\\\Serveur\\Partage\\Documents"));
+    pathLabel->setBuddy(edtPath);
+    layout->addWidget(pathLabel);
     layout->addWidget(edtPath);
     AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        edtPath->setText(SelectedHostPath());
-        btnOK->setEnabled(!edtPath->text().isEmpty());
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(tvItems, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Populate(item); });
+    connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) edtPath->setText(Q(PathOf(item)));
     });
+    connect(edtPath, &QLineEdit::textChanged, this,
+            [this] { btnOK->setEnabled(!edtPath->text().trimmed().isEmpty()); });
+    connect(cbShowHidden, &QCheckBox::toggled, this, [this] {
+        // The tree is read again with the new filter, open where it was.
+        const std::string current = PathOf(tvItems->currentItem());
+        FillTopItems();
+        if (!current.empty()) SelectPath(current);
+    });
+    FillTopItems();
 
-    // The browser starts at the last item when it is a folder a drive holds.
-    QString start = QDir::homePath();
-    if (!AStartPath.empty() && platform::Platform::Get().DirectoryExists(AStartPath)) {
-        const std::string host = platform::Platform::Get().ToHostPath(AStartPath);
-        if (!host.empty()) start = Q(host);
-    }
-    const QModelIndex index = FModel->index(start);
-    if (index.isValid()) {
-        tvItems->setCurrentIndex(index);
-        tvItems->scrollTo(index);
-        tvItems->expand(index);
-    }
-    btnOK->setEnabled(!SelectedHostPath().isEmpty());
+    // The browser starts at the last item when it is a folder a drive holds,
+    // else at the user's folders.
+    const bool started = !AStartPath.empty() && platform::Platform::Get().DirectoryExists(AStartPath) &&
+                         SelectPath(AStartPath);
+    if (!started && tvItems->topLevelItemCount() > 0) tvItems->setCurrentItem(tvItems->topLevelItem(0));
+    if (tvItems->currentItem()) tvItems->currentItem()->setExpanded(true);
+    btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
 }
 
-QString TBrowseForItemDialog::SelectedHostPath() const {
-    const QModelIndex index = tvItems->currentIndex();
-    return index.isValid() ? FModel->filePath(index) : QString();
+std::string TBrowseForItemDialog::PathOf(const QTreeWidgetItem* AItem) {
+    return AItem ? S(AItem->data(0, kPathRole).toString()) : std::string();
+}
+
+void TBrowseForItemDialog::FillTopItems() {
+    tvItems->clear();
+    const auto add = [this](const QString& caption, const std::string& path, const QIcon& icon) {
+        auto* item = new QTreeWidgetItem(tvItems, {caption});
+        item->setData(0, kPathRole, Q(path));
+        item->setData(0, kFolderRole, true);
+        item->setToolTip(0, Q(path));
+        item->setIcon(0, icon);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    };
+    for (const auto& [caption, path] : UserFolders()) {
+        add(caption, path,
+            style()->standardIcon(caption == QStringLiteral("Dossier personnel") ? QStyle::SP_DirHomeIcon
+                                                                                 : QStyle::SP_DirIcon));
+    }
+    for (const char letter : platform::Platform::Get().LogicalDrives()) {
+        add(DriveCaption(letter), std::string(1, letter) + ":\\", DriveIcon(style(), letter));
+    }
+}
+
+void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
+    if (!AItem || AItem->data(0, kPopulatedRole).toBool() || !AItem->data(0, kFolderRole).toBool()) return;
+    AItem->setData(0, kPopulatedRole, true);
+    auto& platform = platform::Platform::Get();
+    const std::string folder = IncludeTrailingBackslash(PathOf(AItem));
+    auto entries = platform.ListDirectory(folder).value_or(std::vector<platform::DirEntry>{});
+    const bool showHidden = cbShowHidden->isChecked();
+    std::vector<platform::DirEntry> shown;
+    for (auto& entry : entries) {
+        if (!showHidden) {
+            if (!entry.name.empty() && entry.name[0] == '.') continue;
+            const std::string host = platform.ToHostPath(folder + entry.name);
+            if (!host.empty() && QFileInfo(Q(host)).isHidden()) continue;
+        }
+        shown.push_back(std::move(entry));
+    }
+    // Folders first, then files, each by name as the file manager sorts.
+    std::sort(shown.begin(), shown.end(), [](const platform::DirEntry& a, const platform::DirEntry& b) {
+        if (a.isDirectory != b.isDirectory) return a.isDirectory;
+        return QString::localeAwareCompare(Q(a.name), Q(b.name)) < 0;
+    });
+    for (const auto& entry : shown) {
+        auto* item = new QTreeWidgetItem(AItem, {Q(entry.name)});
+        item->setData(0, kPathRole, Q(folder + entry.name));
+        item->setData(0, kFolderRole, entry.isDirectory);
+        item->setIcon(0, style()->standardIcon(entry.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        if (entry.isDirectory) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    if (shown.empty()) AItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
+    // The top item that holds the path most closely: a user's folder before
+    // the drive that holds it.
+    const std::string wanted = ExcludeTrailingBackslash(AWindowsPath);
+    QTreeWidgetItem* top = nullptr;
+    std::size_t topLength = 0;
+    for (int i = 0; i < tvItems->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tvItems->topLevelItem(i);
+        const std::string root = ExcludeTrailingBackslash(PathOf(item));
+        const bool holds =
+            text::SameTextAscii(wanted, root) ||
+            (wanted.size() > root.size() && text::SameTextAscii(wanted.substr(0, root.size()), root) &&
+             wanted[root.size()] == '\\');
+        if (holds && root.size() >= topLength) {
+            top = item;
+            topLength = root.size();
+        }
+    }
+    if (!top) return false;
+    QTreeWidgetItem* item = top;
+    std::size_t at = topLength;
+    while (at < wanted.size()) {
+        const std::size_t start = at + 1;
+        const std::size_t end = std::min(wanted.find('\\', start), wanted.size());
+        const std::string name = wanted.substr(start, end - start);
+        at = end;
+        if (name.empty()) continue;
+        Populate(item);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < item->childCount() && !next; ++i) {
+            if (text::SameTextAscii(S(item->child(i)->text(0)), name)) next = item->child(i);
+        }
+        if (!next) break;
+        item->setExpanded(true);
+        item = next;
+    }
+    tvItems->setCurrentItem(item);
+    tvItems->scrollToItem(item);
+    return true;
+}
+
+void TBrowseForItemDialog::btnOKClick() {
+    const TTypedPathCheck check = CheckTypedPath(S(edtPath->text()));
+    if (!check.Accepted) {
+        RefuseInput(check.Refusal);
+        return;
+    }
+    FChosenPath = check.WindowsPath;
+    accept();
 }
 
 bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& VPath) {
     TBrowseForItemDialog dialog(owner, QStringLiteral("Sélectionnez un élément à ajouter :"), AStartPath);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QString host = dialog.SelectedHostPath();
-    if (host.isEmpty()) return false;
-    const auto windowsPath = platform::Platform::Get().ToWindowsPath(S(host));
-    if (!windowsPath) {
-        RefuseInput("Aucun lecteur ne contient l'élément choisi.");
-        return false;
-    }
-    VPath = *windowsPath;
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
+    VPath = dialog.ChosenPath();
     return true;
-}
-
-bool IsNetworkResourcePath(const std::string& APath) {
-    if (!IsUNCPath(APath)) return false;
-    const std::string rest = APath.substr(2);
-    const auto slash = rest.find('\\');
-    if (slash == std::string::npos || slash == 0) return false;
-    const std::string share = rest.substr(slash + 1, rest.find('\\', slash + 1) - slash - 1);
-    return !share.empty() && share.find_first_of("/:*?\"<>|") == std::string::npos;
 }
 
 // ---- TEditBackupSourceForm -----------------------------------------------------
@@ -270,6 +441,14 @@ bool TEditBackupSourceForm::ValidateInputs() {
         RefuseInput("Vous devez saisir le chemin d'acès à un élément à sauvegarder.");
         return false;
     }
+    // The same rule as a path typed in the content frame; the box then
+    // shows the form that is stored.
+    const TTypedPathCheck check = CheckTypedPath(S(lbeLocalPath->text()));
+    if (!check.Accepted) {
+        RefuseInput(check.Refusal);
+        return false;
+    }
+    lbeLocalPath->setText(Q(check.WindowsPath));
     return true;
 }
 

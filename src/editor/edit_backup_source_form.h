@@ -10,39 +10,50 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qv::editor {
 
 // A picker that accepts a file or a folder, unlike the toolkit's file dialog
-// which wants one kind or the other.
+// which wants one kind or the other. It shows what the program works with:
+// the user's folders and the drives, each item by its Windows path. Hidden
+// items are left out unless the user asks for them. The path box can also
+// be typed in; what it holds on "OK" goes through the rule of typed paths.
 class TBrowseForItemDialog : public QDialog {
     Q_OBJECT
 public:
-    // AStartPath: a Windows path, preselected when it names a folder.
+    // AStartPath: a Windows path, opened when it names a folder.
     TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath);
-    // The chosen host path ("" when nothing is selected).
-    QString SelectedHostPath() const;
+    // The accepted item in its Windows form ("" before "OK").
+    const std::string& ChosenPath() const { return FChosenPath; }
+    // Opens the tree down to a Windows path and selects the deepest item
+    // found on the way; false when no top item holds the path.
+    bool SelectPath(const std::string& AWindowsPath);
+    // The Windows path of a row ("" for none).
+    static std::string PathOf(const QTreeWidgetItem* AItem);
 
-    QTreeView* tvItems = nullptr;
+    QTreeWidget* tvItems = nullptr;
     QLineEdit* edtPath = nullptr;
+    QCheckBox* cbShowHidden = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
 private:
-    QFileSystemModel* FModel = nullptr;
+    void FillTopItems();
+    void Populate(QTreeWidgetItem* AItem);
+    void btnOKClick();
+
+    std::string FChosenPath;
 };
 
 // Opens the picker; on confirmation VPath receives the chosen item in its
-// drive form. A host item that no drive holds is refused with a message.
+// drive form.
 bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& VPath);
-// A typed "\\server\share[\folder...]": a server and a share at least.
-bool IsNetworkResourcePath(const std::string& APath);
 
 class TEditBackupSourceForm : public QDialog {
     Q_OBJECT

@@ -199,6 +199,12 @@ TaskDialogResult QtDialogPresenter::Show(const TaskDialogRequest& request) {
 
 bool QtDialogPresenter::InputText(const std::string& prompt, std::string& text) {
     TaskDialog dialog(Q(prompt), Q(text), QApplication::activeWindow());
+    // Showing a dialog hands its box the focus as a tab would, which selects
+    // the whole text: typing would replace what the box opens with (the
+    // "\\" of a share) instead of going after it.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    if (auto* input = dialog.findChild<QLineEdit*>()) input->end(false);
     dialog.exec();
     text = dialog.InputText().toStdString();
     return dialog.PressedButton() == kIdOk;

@@ -296,8 +296,85 @@ TEST_F(ContentFrameTest, AManualPathMustBeComplete) {
     presenter_->Clear();
     presenter_->AnswerInput(true, "Documents");
     frame_->AddManualPath();
-    ASSERT_EQ(presenter_->Shown().size(), 2u);
+    ASSERT_EQ(presenter_->Shown().size(), 3u);
     EXPECT_EQ(presenter_->Shown()[1].texts.Text, "Impossible de continuer");
+}
+
+TEST_F(ContentFrameTest, ARefusedManualPathComesBackForCorrection) {
+    const std::string prompt = "Entrez le chemin d'accès à un élément à sauvegarder :";
+    presenter_->AnswerInput(true, "Mes Documents");
+    presenter_->AnswerInput(true, "C:\\Mes Documents");
+    frame_->AddManualPath();
+    EXPECT_EQ(presenter_->MainTexts(), (std::vector<std::string>{prompt, "Impossible de continuer", prompt}));
+    EXPECT_EQ(presenter_->OfferedInputs(), (std::vector<std::string>{"", "Mes Documents"}));
+    EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\Mes Documents\\"});
+
+    // Cancelled after a refusal: nothing more is added.
+    presenter_->Clear();
+    presenter_->AnswerInput(true, "Photos");
+    presenter_->AnswerInput(false, "Photos");
+    frame_->AddManualPath();
+    EXPECT_EQ(presenter_->OfferedInputs(), (std::vector<std::string>{"", "Photos"}));
+    EXPECT_EQ(backup_.Sources().size(), 1u);
+    EXPECT_TRUE(ComputationsEnded());
+}
+
+// A path typed in the content frame and one typed in the source editor go
+// through the same rule: kept, taken to their drive form, or refused with the
+// same message.
+TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
+    struct Case {
+        std::string typed;
+        std::string stored;  // "" when refused
+    };
+    const Case cases[] = {
+        {"C:\\Photos", "C:\\Photos"},
+        {"C:/Photos/2024", "C:\\Photos\\2024"},
+        {C("Photos").string(), "C:\\Photos"},
+        {"\\\\nas\\share\\Albums", "\\\\nas\\share\\Albums"},
+        {"Photos", ""},
+        {"\\\\serveur", ""},
+        {"/usr/share", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The content frame's way.
+        TQvBackup backup;
+        TBackupContentFrame frame;
+        frame.FBackup = &backup;
+        presenter_->Clear();
+        presenter_->AnswerInput(true, c.typed);
+        frame.AddManualPath();
+        std::string manualRefusal;
+        if (presenter_->Shown().size() > 1) manualRefusal = presenter_->Shown()[1].texts.Description;
+        if (c.stored.empty()) {
+            EXPECT_TRUE(backup.Sources().empty());
+            EXPECT_NE(manualRefusal, "");
+        } else {
+            ASSERT_EQ(backup.Sources().size(), 1u);
+            EXPECT_EQ(backup.Sources()[0]->PathName(), c.stored + "\\");
+            EXPECT_EQ(manualRefusal, "");
+        }
+        EXPECT_TRUE(WaitUntil([&frame] { return frame.PendingComputations() == 0; }));
+
+        // The source editor's way.
+        TQvBackupSource source;
+        source.SetPathName("C:\\Avant");
+        TEditBackupSourceForm form(nullptr, source);
+        form.show();
+        presenter_->Clear();
+        form.lbeLocalPath->setText(QString::fromStdString(c.typed));
+        form.btnOK->click();
+        EXPECT_EQ(form.Validated(), !c.stored.empty());
+        if (c.stored.empty()) {
+            ASSERT_EQ(presenter_->Shown().size(), 1u);
+            EXPECT_EQ(presenter_->Shown()[0].texts.Description, manualRefusal);
+            EXPECT_EQ(source.PathName(), "C:\\Avant");
+        } else {
+            EXPECT_EQ(source.PathName(), c.stored);
+            EXPECT_EQ(form.lbeLocalPath->text().toStdString(), c.stored);
+        }
+    }
 }
 
 TEST_F(ContentFrameTest, TheAddChoiceRunsTheChosenWay) {
@@ -410,6 +487,17 @@ TEST_F(ContentFrameTest, EachSizeLandsOnItsOwnNode) {
     EXPECT_FALSE(model->index(0, 0).data(Qt::FontRole).isValid());
     EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(), "C:\\Grand\\");
+}
+
+TEST_F(ContentFrameTest, ASizeSaysItIsStillBeingCountedUntilTheCountEnds) {
+    WriteC("Lettres/a.bin", 100);
+    WriteC("Lettres/b.bin", 200);
+    // Counts start at the pool's next pass, never in the instant the item
+    // is added.
+    frame_->AddFolder("C:\\Lettres");
+    EXPECT_EQ(Text(0), "Lettres (calcul en cours : 0 Octets)");
+    ASSERT_TRUE(ComputationsEnded());
+    EXPECT_EQ(Text(0), "Lettres (300 Octets)");
 }
 
 TEST_F(ContentFrameTest, RemovingAnItemWhileItsSizeIsCountedStopsTheCount) {

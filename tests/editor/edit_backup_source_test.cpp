@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,13 +186,110 @@ TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
     EXPECT_EQ(path, "");
 }
 
-TEST_F(EditBackupSourceTest, NetworkResourcePaths) {
-    struct Case { const char* path; bool ok; };
-    for (const auto& c : {Case{"\\\\nas\\share", true}, Case{"\\\\nas\\share\\a\\b", true},
-                          Case{"\\\\nas\\share\\", true}, Case{"\\\\nas", false}, Case{"\\\\nas\\", false},
-                          Case{"\\\\\\share", false}, Case{"C:\\share", false}, Case{"\\\\nas\\sh*re", false}}) {
-        EXPECT_EQ(IsNetworkResourcePath(c.path), c.ok) << c.path;
+// The item browser on staged drives: C: and a removable E: labelled
+// "PHOTOS", the user's folder on C:.
+class ItemBrowserTest : public ::testing::Test {
+public:
+    ItemBrowserTest() {
+        for (const char* folder :
+             {"Users/moi/Documents/.brouillons", "Users/moi/.cache", "Data/Projets/Web"}) {
+            std::filesystem::create_directories(host_.cRoot() / folder);
+        }
+        std::ofstream(host_.cRoot() / "Data" / "notes.txt") << "n";
+        std::ofstream(host_.cRoot() / "Data" / ".cachee.txt") << "c";
     }
+    static std::vector<std::string> Rows(QTreeWidgetItem* parent) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < parent->childCount(); ++i)
+            rows.push_back(parent->child(i)->text(0).toStdString());
+        return rows;
+    }
+    QTreeWidgetItem* Top(TBrowseForItemDialog& dialog, const std::string& path) {
+        for (int i = 0; i < dialog.tvItems->topLevelItemCount(); ++i) {
+            if (TBrowseForItemDialog::PathOf(dialog.tvItems->topLevelItem(i)) == path) {
+                return dialog.tvItems->topLevelItem(i);
+            }
+        }
+        return nullptr;
+    }
+
+    test::ScopedPresenter presenter_;
+    test::TempDir photos_;
+    test::StagedHost host_{"E: \"" + photos_.path().string() + "\" type=removable label=PHOTOS\n"};
+    test::ScopedEnv home_{"HOME", (host_.cRoot() / "Users" / "moi").string()};
+    test::ScopedEnv config_{"XDG_CONFIG_HOME", (host_.dir().path() / "config").string()};
+};
+
+TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
+    TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
+    std::vector<std::pair<std::string, std::string>> tops;
+    for (int i = 0; i < dialog.tvItems->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = dialog.tvItems->topLevelItem(i);
+        tops.emplace_back(item->text(0).toStdString(), TBrowseForItemDialog::PathOf(item));
+    }
+    EXPECT_EQ(tops, (std::vector<std::pair<std::string, std::string>>{
+                        {"Dossier personnel", "C:\\Users\\moi"},
+                        {"Documents", "C:\\Users\\moi\\Documents"},
+                        {"Disque local (C:)", "C:\\"},
+                        {"PHOTOS (E:)", "E:\\"},
+                    }));
+    // Open on the user's folder, whose hidden folders are left out.
+    ASSERT_NE(dialog.tvItems->currentItem(), nullptr);
+    EXPECT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Users\\moi");
+    EXPECT_EQ(dialog.edtPath->text(), "C:\\Users\\moi");
+    EXPECT_EQ(Rows(dialog.tvItems->currentItem()), std::vector<std::string>{"Documents"});
+}
+
+TEST_F(ItemBrowserTest, HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWas) {
+    TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "C:\\Data");
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Data");
+    // Folders first, then files.
+    EXPECT_EQ(Rows(dialog.tvItems->currentItem()), (std::vector<std::string>{"Projets", "notes.txt"}));
+    dialog.cbShowHidden->setChecked(true);
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Data");
+    dialog.tvItems->currentItem()->setExpanded(true);
+    EXPECT_EQ(Rows(dialog.tvItems->currentItem()),
+              (std::vector<std::string>{"Projets", ".cachee.txt", "notes.txt"}));
+}
+
+TEST_F(ItemBrowserTest, StartsAtTheLastFolderFromTheTopItemThatHoldsIt) {
+    struct Case {
+        std::string start;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"C:\\Data\\Projets\\Web", "C:\\Data\\Projets\\Web"},
+        {"c:\\Data\\Projets\\", "C:\\Data\\Projets"},
+        {"C:\\Users\\moi\\Documents", "C:\\Users\\moi\\Documents"},
+        {"C:\\Data\\Absent", "C:\\Users\\moi"},
+        {"C:\\Data\\notes.txt", "C:\\Users\\moi"},
+    };
+    for (const auto& c : cases) {
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", c.start);
+        EXPECT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), c.selected) << c.start;
+        EXPECT_EQ(dialog.edtPath->text().toStdString(), c.selected) << c.start;
+    }
+}
+
+TEST_F(ItemBrowserTest, ATypedPathFollowsTheRuleOfTypedPaths) {
+    TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
+    dialog.show();
+    dialog.edtPath->setText("Projets");
+    dialog.btnOK->click();
+    ASSERT_EQ(presenter_->Shown().size(), 1u);
+    EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
+    EXPECT_EQ(
+        presenter_->Shown()[0].texts.Description,
+        "Le chemin \"Projets\" n'est pas un chemin d'accès complet. Saisissez par exemple C:\\Documents ou "
+        "\\\\Serveur\\Partage\\Documents.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.ChosenPath(), "");
+
+    dialog.edtPath->setText(QString::fromStdString((host_.cRoot() / "Data" / "Projets").string()));
+    dialog.btnOK->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenPath(), "C:\\Data\\Projets");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ bool ScriptedPresenter::InputText(const std::string& prompt, std::string& text) 
     TaskDialogRequest request;
     request.texts.Text = prompt;
     shown_.push_back(request);
+    offered_.push_back(text);
     if (inputs_.empty()) return false;
     auto [ok, answer] = inputs_.front();
     inputs_.pop_front();

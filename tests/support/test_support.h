@@ -28,13 +28,19 @@ public:
     bool InputText(const std::string& prompt, std::string& text) override;
 
     const std::vector<TaskDialogRequest>& Shown() const { return shown_; }
+    // The text each input dialog opened with, in order.
+    const std::vector<std::string>& OfferedInputs() const { return offered_; }
     std::vector<std::string> MainTexts() const;
-    void Clear() { shown_.clear(); }
+    void Clear() {
+        shown_.clear();
+        offered_.clear();
+    }
 
 private:
     std::deque<TaskDialogResult> answers_;
     std::deque<std::pair<bool, std::string>> inputs_;
     std::vector<TaskDialogRequest> shown_;
+    std::vector<std::string> offered_;
 };
 
 // Installs a scripted presenter for the life of the object.

@@ -7,6 +7,20 @@
 
 namespace qv {
 
+namespace {
+
+// The system's texts are whole sentences with their own full stop; the
+// message that quotes one ends with its own.
+std::string SystemTextInSentence(std::uint32_t result) {
+    std::string text = GetLastErrorText(result);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
 std::uint32_t MountNetworkResource(const std::string& APath, const std::string& AUserName,
                                    const std::string& APassword) {
     return platform::Platform::Get().AddNetworkConnection(ExcludeTrailingBackslash(APath), AUserName, APassword);
@@ -20,16 +34,16 @@ void TestNetworkAccess(const std::string& APath, const std::string& AUserName, c
     const BusyIndicator busy;
     std::uint32_t result = MountNetworkResource(APath, AUserName, APassword);
     if (result != 0) {
-        ShowError(MakeTaskDialogsTexts(Format("Erreur de montage de la resource réseau \"%s\"", {APath}),
-                                       Format("L'erreur suivante a été renvoyée par Windows : %s.",
-                                              {GetLastErrorText(result)})));
+        ShowError(MakeTaskDialogsTexts(
+            Format("Erreur de montage de la resource réseau \"%s\"", {APath}),
+            Format("L'erreur suivante a été renvoyée par Windows : %s.", {SystemTextInSentence(result)})));
         return;
     }
     result = UnmountNetworkResource(APath);
     if (result != 0) {
-        ShowError(MakeTaskDialogsTexts(Format("Erreur de démontage de la resource réseau \"%s\"", {APath}),
-                                       Format("L'erreur suivante a été renvoyée par Windows : %s.",
-                                              {GetLastErrorText(result)})));
+        ShowError(MakeTaskDialogsTexts(
+            Format("Erreur de démontage de la resource réseau \"%s\"", {APath}),
+            Format("L'erreur suivante a été renvoyée par Windows : %s.", {SystemTextInSentence(result)})));
         return;
     }
     ShowInformation(MakeTaskDialogsTexts("Les paramètres d'authentification sont corrects",

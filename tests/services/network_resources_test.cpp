@@ -209,8 +209,9 @@ TEST_F(NetworkResources, TestReportsRefusedCredentialsWithTheSystemText) {
         std::string systemText;
     };
     const Case cases[] = {
-        {"\\\\127.0.0.1\\backup", "faux", "Nom d'utilisateur ou mot de passe incorrect."},
-        {"\\\\127.0.0.1\\nulle-part", kPassword, "Le nom réseau est introuvable."},
+        // The system's own full stop is not doubled by the message's.
+        {"\\\\127.0.0.1\\backup", "faux", "Nom d'utilisateur ou mot de passe incorrect"},
+        {"\\\\127.0.0.1\\nulle-part", kPassword, "Le nom réseau est introuvable"},
     };
     for (const auto& c : cases) {
         test::ScopedPresenter presenter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -108,6 +109,32 @@ std::string QuotedPrintable(const std::vector<std::string>& lines) {
     return out;
 }
 
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7F;
+    });
+}
+
+// One entry of the To: list with its display name, if any, quoted or
+// encoded as the From: name is.
+std::string RecipientHeaderEntry(const std::string& entry) {
+    const std::string address = BareAddress(entry);
+    const auto open = entry.rfind('<');
+    if (open == std::string::npos || address == TrimBlanks(entry)) return address;
+    std::string name = TrimBlanks(entry.substr(0, open));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        std::string unquoted;
+        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == '\\' && i + 2 < name.size()) ++i;
+            unquoted += name[i];
+        }
+        name = unquoted;
+    }
+    if (name.empty()) return "<" + address + ">";
+    return QuotedDisplayName(name) + " <" + address + ">";
+}
+
 std::string DateHeader(std::chrono::system_clock::time_point at) {
     using namespace std::chrono;
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -174,6 +201,16 @@ std::string BareAddress(const std::string& AEntry) {
     return TrimBlanks(AEntry);
 }
 
+std::string RefusedEnvelope(const std::string& AFrom, const std::string& ATo) {
+    if (HasControlCharacter(AFrom)) {
+        return "l'adresse de l'expéditeur contient un retour à la ligne ou un autre caractère de contrôle";
+    }
+    if (HasControlCharacter(ATo)) {
+        return "l'adresse du destinataire contient un retour à la ligne ou un autre caractère de contrôle";
+    }
+    return {};
+}
+
 std::string EncodeHeaderText(const std::string& AText) {
     const std::string text = OneLine(AText);
     if (IsPlainAscii(text)) return text;
@@ -198,11 +235,12 @@ std::string BuildMessage(const std::string& AFrom, const std::vector<std::string
     std::string to;
     for (const auto& address : ATo) {
         if (!to.empty()) to += ", ";
-        to += OneLine(address);
+        to += RecipientHeaderEntry(OneLine(address));
     }
     std::string message;
     message += "Date: " + DateHeader(ADate) + "\r\n";
-    message += "From: " + QuotedDisplayName(BareAddress(from)) + " <" + BareAddress(from) + ">\r\n";
+    // The sender's display name is the sender as given, whole.
+    message += "From: " + QuotedDisplayName(TrimBlanks(from)) + " <" + BareAddress(from) + ">\r\n";
     message += "To: " + to + "\r\n";
     message += "Subject: " + EncodeHeaderText(ASubject) + "\r\n";
     message += "Message-ID: " + MessageId(from) + "\r\n";
@@ -252,14 +290,27 @@ void TQvEMailAgent::ConfigureSmtpClient(TQvSmtpClient& AClient) {
 
 bool TQvEMailAgent::SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
                              const std::vector<std::string>& ABody) {
+    std::string failure;
+    return SendMail(AFrom, ATo, ASubject, ABody, failure);
+}
+
+bool TQvEMailAgent::SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+                             const std::vector<std::string>& ABody, std::string& VFailure) {
+    VFailure.clear();
     try {
+        VFailure = mail::RefusedEnvelope(AFrom, ATo);
+        if (!VFailure.empty()) return false;
         TQvSmtpClient client;
         ConfigureSmtpClient(client);
         const auto recipients = mail::SplitAddressList(ATo);
         const std::string message = mail::BuildMessage(AFrom, recipients, ASubject, ABody, client.MailAgent,
                                                        std::chrono::system_clock::now());
-        return mail::SendOverSmtp(client, AFrom, recipients, message);
+        return mail::SendOverSmtp(client, AFrom, recipients, message, VFailure);
+    } catch (const std::exception& e) {
+        VFailure = e.what();
+        return false;
     } catch (...) {
+        VFailure = "erreur inattendue";
         return false;
     }
 }

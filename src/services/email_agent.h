@@ -41,6 +41,13 @@ public:
     // recipient; every failure gives false and nothing escapes.
     static bool SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
                          const std::vector<std::string>& ABody);
+    // The same, and why a send failed: VFailure receives a French account
+    // fit for the user (lower-case, no final stop), empty after a success.
+    // An address with a line break or another control character is refused
+    // before anything is sent: in the envelope it would end the command and
+    // start one of the caller's choosing.
+    static bool SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+                         const std::vector<std::string>& ABody, std::string& VFailure);
 
     // Fills the client from qv.conf (read afresh): host, the low 16 bits of
     // the port, TLS, credentials only when authentication is on.
@@ -60,11 +67,16 @@ std::string EncodeHeaderText(const std::string& AText);
 std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo,
                          const std::string& ASubject, const std::vector<std::string>& ABody,
                          const std::string& AMailAgent, std::chrono::system_clock::time_point ADate);
+// Why the sender or the recipient list cannot go into the SMTP envelope,
+// in French; empty when they can.
+std::string RefusedEnvelope(const std::string& AFrom, const std::string& ATo);
 // Hands a built message to the server of the client's settings, the
 // envelope sender and recipients as given. True when the server accepted
-// it for every recipient.
+// it for every recipient; otherwise failure tells why, in French. The whole
+// exchange, the closing QUIT included, ends within client.Timeout.
 bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
-                  const std::vector<std::string>& recipients, const std::string& message);
+                  const std::vector<std::string>& recipients, const std::string& message,
+                  std::string& failure);
 // False in a build without an SMTP client (no libcurl for its target):
 // there every send fails whatever the settings, and a user must be told so
 // rather than sent to check the server.

@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,9 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -44,23 +48,81 @@ std::string UrlHost(const std::string& host) {
     return host;
 }
 
+std::string Seconds(std::chrono::milliseconds span) {
+    const auto seconds = (span.count() + 999) / 1000;
+    return std::to_string(seconds) + (seconds > 1 ? " secondes" : " seconde");
+}
+
+std::string FailureText(CURLcode code, const char* detail, std::chrono::milliseconds bound) {
+    const std::string withDetail = detail[0] != '\0' ? std::string(" (") + detail + ")" : std::string();
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return "le serveur SMTP n'a pas répondu dans le délai de " + Seconds(bound);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return "le serveur SMTP est injoignable" + withDetail;
+        case CURLE_LOGIN_DENIED:
+            return "le serveur SMTP a refusé l'authentification";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return "la connexion chiffrée (TLS) avec le serveur SMTP a échoué" + withDetail;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return "le serveur SMTP a refusé le message ou interrompu l'échange" + withDetail;
+        default:
+            return std::string("l'échange avec le serveur SMTP a échoué (") +
+                   (detail[0] != '\0' ? detail : curl_easy_strerror(code)) + ")";
+    }
+}
+
 }  // namespace
 
 bool CanSendOverSmtp() { return true; }
 
-bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from, const std::vector<std::string>& recipients,
-          const std::string& message) {
-    if (client.Host.empty() || recipients.empty() || !InitialiseCurl()) return false;
+bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
+                  const std::vector<std::string>& recipients, const std::string& message,
+                  std::string& failure) {
+    using namespace std::chrono;
+    failure.clear();
+    if (client.Host.empty()) {
+        failure = "aucun serveur SMTP n'est configuré";
+        return false;
+    }
+    if (recipients.empty()) {
+        failure = "aucune adresse de destinataire";
+        return false;
+    }
+    for (const auto& recipient : recipients) {
+        failure = RefusedEnvelope(from, recipient);
+        if (!failure.empty()) return false;
+    }
+    // Written by the easy handle until it is freed.
+    char detail[CURL_ERROR_SIZE] = {};
+    failure = "le client SMTP (libcurl) n'a pas pu être initialisé";
+    if (!InitialiseCurl()) return false;
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return false;
     CURL* c = curl.get();
+    failure.clear();
+
+    // The QUIT that closes the session is awaited when the connection is
+    // dropped, after the transfer and outside its timer, under the server
+    // response timeout alone, which counts whole seconds: the transfer
+    // leaves a second of the bound for it.
+    const auto deadline = steady_clock::now() + client.Timeout;
+    const milliseconds transferBound =
+        client.Timeout > seconds(1) ? client.Timeout - seconds(1) : client.Timeout;
+
     const std::string url =
         std::string(client.UseTls ? "smtps://" : "smtp://") + UrlHost(client.Host) + ":" + std::to_string(client.Port);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, client.UseTls ? "smtps" : "smtp");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.Timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(client.Timeout.count()));
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transferBound.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(transferBound.count()));
     if (client.UseTls) {
         curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -82,6 +144,7 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from, const st
         curl_slist* grown = curl_slist_append(rawList, ("<" + mail::BareAddress(recipient) + ">").c_str());
         if (!grown) {
             curl_slist_free_all(rawList);
+            failure = "mémoire insuffisante";
             return false;
         }
         rawList = grown;
@@ -92,9 +155,36 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from, const st
     curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+
+    // A multi handle of our own, so that the timeouts of the connection's
+    // closing can be set once the transfer is over.
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+        failure = "le client SMTP (libcurl) n'a pas pu être initialisé";
+        return false;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr) != CURLM_OK) break;
+    }
+    int queued = 0;
+    while (const CURLMsg* done = curl_multi_info_read(multi.get(), &queued)) {
+        if (done->msg == CURLMSG_DONE && done->easy_handle == c) result = done->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    // The multi handle closes its connections with the timeouts of the
+    // easy handle added last: adding this one again hands it what is left
+    // of the bound for the QUIT.
+    const auto left = duration_cast<seconds>(deadline - steady_clock::now()).count();
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(std::max<decltype(left)>(left, 1)));
+    if (curl_multi_add_handle(multi.get(), c) == CURLM_OK) curl_multi_remove_handle(multi.get(), c);
     // The server's answer to the end of the data is the acceptance; the
-    // QUIT that follows at clean-up cannot change the result.
-    return curl_easy_perform(c) == CURLE_OK;
+    // QUIT that follows here cannot change the result.
+    multi.reset();
+    if (result != CURLE_OK) failure = FailureText(result, detail, client.Timeout);
+    return result == CURLE_OK;
 }
 
 }  // namespace qv::mail

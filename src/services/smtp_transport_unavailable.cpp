@@ -7,7 +7,8 @@ namespace qv::mail {
 bool CanSendOverSmtp() { return false; }
 
 bool SendOverSmtp(const TQvSmtpClient&, const std::string&, const std::vector<std::string>&,
-                  const std::string&) {
+                  const std::string&, std::string& failure) {
+    failure = "ce programme a été construit sans client SMTP";
     return false;
 }
 

@@ -157,6 +157,62 @@ TEST(EMailMessage, LineBreaksInHeaderValuesCannotAddHeaders) {
     EXPECT_NE(headers.find("Date: Thu, 1 Jan 1970 00:00:00 +0000\r\n"), std::string::npos) << headers;
 }
 
+TEST(EMailMessage, DisplayNamesAreQuotedOrEncodedInFromAndTo) {
+    struct Case {
+        std::string from;
+        std::vector<std::string> to;
+        std::string fromHeader;
+        std::string toHeader;
+    };
+    const Case cases[] = {
+        {"s@x.org", {"a@y.org", "<b@y.org>"}, "\"s@x.org\" <s@x.org>", "a@y.org, <b@y.org>"},
+        // The sender, whole, is its own display name.
+        {"Sauvegardes <s@x.org>",
+         {"Jean <j@y.org>"},
+         "\"Sauvegardes <s@x.org>\" <s@x.org>",
+         "\"Jean\" <j@y.org>"},
+        {"Sauvegardes élève <s@x.org>",
+         {"Jean Dupré <j@y.org>", "\"Dupont, Jean\" <jd@y.org>"},
+         "=?UTF-8?B?U2F1dmVnYXJkZXMgw6lsw6h2ZSA8c0B4Lm9yZz4=?= <s@x.org>",
+         "=?UTF-8?B?SmVhbiBEdXByw6k=?= <j@y.org>, \"Dupont, Jean\" <jd@y.org>"},
+        {"s@x.org",
+         {"\"Noël \\\"le père\\\"\" <n@y.org>"},
+         "\"s@x.org\" <s@x.org>",
+         "=?UTF-8?B?Tm/Dq2wgImxlIHDDqHJlIg==?= <n@y.org>"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = mail::BuildMessage(c.from, c.to, "Objet", {"corps"}, "Quorvel Vadi 5",
+                                                       std::chrono::system_clock::now());
+        EXPECT_NE(message.find("\r\nFrom: " + c.fromHeader + "\r\n"), std::string::npos) << c.from << "\n"
+                                                                                         << message;
+        EXPECT_NE(message.find("\r\nTo: " + c.toHeader + "\r\n"), std::string::npos) << c.to[0] << "\n"
+                                                                                     << message;
+    }
+}
+
+TEST(EMailMessage, ControlCharactersInEnvelopeAddressesAreRefused) {
+    const std::string sender =
+        "l'adresse de l'expéditeur contient un retour à la ligne ou un autre caractère de contrôle";
+    const std::string recipient =
+        "l'adresse du destinataire contient un retour à la ligne ou un autre caractère de contrôle";
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"s@x.org", "a@x.org>\r\nRCPT TO:<b@y.org", recipient},
+        {"s@x.org", "a@x.org\nRCPT TO:<b@y.org>", recipient},
+        {"s@x.org", "a@x.org; b@y.org\r", recipient},
+        {"s@x.org", std::string("a@x.org\0b", 9), recipient},
+        {"s@x.org>\r\nRCPT TO:<b@y.org", "a@x.org", sender},
+        {"s@x.org\x7F", "a@x.org", sender},
+        {"Sauvegardes <s@x.org>", " a@x.org\t; \"Jean Dupré\" <j@y.org> ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mail::RefusedEnvelope(c.from, c.to), c.refusal) << c.from << " / " << c.to;
+}
+
 // ---- Sending to a real server -------------------------------------------------
 
 const std::vector<std::string> kBody = {
@@ -235,7 +291,7 @@ xFkaaVuYdUi+RDDJdDjRjEEGNGhAPinj2NvsbiAd
 std::string TlsEntries(std::uint32_t port) { return Entries(port, "UseSSL=1\r\n", "localhost"); }
 
 TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
-    SmtpServer server({.tls = true, .refuse = {}});
+    SmtpServer server({.tls = true, .refuse = {}, .stall = {}});
     ASSERT_TRUE(server.ready()) << server.Problem();
     test::StagedHost host;
     WriteConf(host, TlsEntries(server.port()));
@@ -246,7 +302,7 @@ TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
 }
 
 TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
-    SmtpServer server({.tls = true, .refuse = {}});
+    SmtpServer server({.tls = true, .refuse = {}, .stall = {}});
     ASSERT_TRUE(server.ready()) << server.Problem();
     test::StagedHost host;
     host.dir().Write("other-authority.pem", kOtherAuthority);
@@ -268,28 +324,109 @@ TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
 }
 
 TEST(EMailAgentSend, FailuresGiveFalse) {
-    SmtpServer plain({.tls = false, .refuse = {"inconnu@example.org"}});
+    SmtpServer plain({.tls = false, .refuse = {"inconnu@example.org"}, .stall = {}});
     ASSERT_TRUE(plain.ready()) << plain.Problem();
     struct Case {
         const char* name;
         std::string entries;
         std::string to;
+        std::string failureStart;
     };
+    const std::string refused = "le serveur SMTP a refusé le message ou interrompu l'échange";
     const Case cases[] = {
-        {"refused recipient", Entries(plain.port()), "inconnu@example.org"},
-        {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org"},
-        {"no recipient", Entries(plain.port()), " ; "},
+        {"refused recipient", Entries(plain.port()), "inconnu@example.org", refused},
+        {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org",
+         refused},
+        {"no recipient", Entries(plain.port()), " ; ", "aucune adresse de destinataire"},
         {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
-         "moi@example.org"},
-        {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org"},
-        {"no host", "Port=25\r\n", "moi@example.org"},
+         "moi@example.org", "la connexion chiffrée (TLS) avec le serveur SMTP a échoué"},
+        {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org",
+         "le serveur SMTP est injoignable"},
+        {"no host", "Port=25\r\n", "moi@example.org", "aucun serveur SMTP n'est configuré"},
     };
     for (const auto& c : cases) {
         test::StagedHost host;
         WriteConf(host, c.entries);
         EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"})) << c.name;
+        std::string failure;
+        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"}, failure))
+            << c.name;
+        EXPECT_EQ(failure.rfind(c.failureStart, 0), 0u) << c.name << ": " << failure;
     }
     EXPECT_TRUE(plain.Messages().empty());
+}
+
+TEST(EMailAgentSend, AnInjectedCommandIsRefusedBeforeAnythingIsSent) {
+    SmtpServer server({});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    WriteConf(host, Entries(server.port()));
+    struct Case {
+        std::string from;
+        std::string to;
+    };
+    for (const auto& c : {Case{"sauvegarde@example.org", "moi@example.org>\r\nRCPT TO:<toi@example.org"},
+                          Case{"sauvegarde@example.org>\r\nRCPT TO:<toi@example.org", "moi@example.org"}}) {
+        std::string failure;
+        EXPECT_FALSE(TQvEMailAgent::SendMail(c.from, c.to, "Test", {"corps"}, failure)) << c.to;
+        EXPECT_EQ(failure, mail::RefusedEnvelope(c.from, c.to));
+        EXPECT_FALSE(failure.empty());
+    }
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST(EMailAgentSend, NonAsciiDisplayNamesArriveDecoded) {
+    SmtpServer server({});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    WriteConf(host, Entries(server.port()));
+    ASSERT_TRUE(TQvEMailAgent::SendMail("Sauvegarde élève <sauvegarde@example.org>",
+                                        "Jean Dupré <moi@example.org>; toi@example.org", "Test", {"corps"}));
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["mail_from"], "sauvegarde@example.org");
+    EXPECT_EQ(messages[0]["rcpt_tos"], json::array({"moi@example.org", "toi@example.org"}));
+    EXPECT_EQ(messages[0]["headers"]["To"], "Jean Dupré <moi@example.org>, toi@example.org");
+    EXPECT_EQ(messages[0]["headers"]["From"],
+              "\"Sauvegarde élève <sauvegarde@example.org>\" <sauvegarde@example.org>");
+}
+
+// A server that stops answering must not hold the send past its bound,
+// whether it stalls before accepting the message or only at the QUIT
+// that follows; a bound of a few seconds keeps the test short.
+TEST(EMailAgentSend, AStallingServerCannotHoldTheSendPastItsBound) {
+    if (!SmtpServer::CanStall()) GTEST_SKIP() << "the servers of this run never stall";
+    struct Case {
+        std::string stall;
+        bool accepted;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"data", false, "le serveur SMTP n'a pas répondu dans le délai de 3 secondes"},
+        {"quit", true, ""},
+    };
+    for (const auto& c : cases) {
+        SmtpServer server({.tls = false, .refuse = {}, .stall = c.stall});
+        ASSERT_TRUE(server.ready()) << server.Problem();
+        TQvSmtpClient client;
+        client.Host = "127.0.0.1";
+        client.Port = server.port();
+        client.MailAgent = "Quorvel Vadi 5";
+        client.Timeout = std::chrono::seconds(3);
+        const std::vector<std::string> to = {"moi@example.org"};
+        const std::string message = mail::BuildMessage("sauvegarde@example.org", to, "Test", {"corps"},
+                                                       client.MailAgent, std::chrono::system_clock::now());
+        std::string failure;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(mail::SendOverSmtp(client, "sauvegarde@example.org", to, message, failure), c.accepted)
+            << c.stall;
+        const auto spent = std::chrono::steady_clock::now() - start;
+        // Timers fire a little late; a default timeout of libcurl's would
+        // take two minutes.
+        EXPECT_LE(spent, client.Timeout + std::chrono::milliseconds(500)) << c.stall;
+        EXPECT_EQ(failure, c.failure) << c.stall;
+        EXPECT_EQ(server.Messages().size(), 1u) << c.stall << ": the server got the message in both cases";
+    }
 }
 
 }  // namespace

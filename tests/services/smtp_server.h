@@ -21,6 +21,9 @@ public:
         bool tls = false;
         // Recipients the server answers with 550.
         std::vector<std::string> refuse;
+        // Where the server stops answering: "data" (after the message's
+        // final dot) or "quit"; empty for a server that always answers.
+        std::string stall;
     };
 
     explicit SmtpServer(Options options);
@@ -37,6 +40,9 @@ public:
     // The messages accepted since this object was made, oldest first.
     std::vector<nlohmann::json> Messages() const;
 
+    // Whether servers that stall can be had here; the servers started
+    // for a Windows run do not.
+    static bool CanStall();
     // A loopback port where nobody listens.
     static std::uint16_t UnusedPort();
 

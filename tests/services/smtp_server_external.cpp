@@ -48,6 +48,10 @@ SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
         s.problem = std::string(variable) + " does not name a running server (scripts/test-windows.sh starts them)";
         return;
     }
+    if (!options.stall.empty()) {
+        s.problem = "the servers started for this run never stall";
+        return;
+    }
     for (const auto& r : options.refuse) {
         if (options.tls || std::find(kPlainRefuses.begin(), kPlainRefuses.end(), r) == kPlainRefuses.end()) {
             s.problem = "the server started for this run does not refuse " + r;
@@ -70,6 +74,10 @@ std::string SmtpServer::Problem() const { return impl_->problem; }
 std::uint16_t SmtpServer::port() const { return impl_->port; }
 std::filesystem::path SmtpServer::certificate() const { return impl_->certificate; }
 std::vector<nlohmann::json> SmtpServer::Messages() const { return ReadAcceptedMessages(impl_->out, impl_->earlier); }
+
+bool SmtpServer::CanStall() {
+    return false;
+}
 
 std::uint16_t SmtpServer::UnusedPort() {
     const auto fields = Fields("QV_TEST_SMTP_UNUSED_PORT");

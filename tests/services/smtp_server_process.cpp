@@ -47,6 +47,7 @@ SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
         argv.insert(argv.end(), {"--cert", certificate().string(), "--key", (s.dir / "key.pem").string()});
     }
     for (const auto& r : options.refuse) argv.insert(argv.end(), {"--refuse", r});
+    if (!options.stall.empty()) argv.insert(argv.end(), {"--stall", options.stall});
     s.process = std::make_unique<ServerProcess>(argv, s.dir / "server.log");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!std::filesystem::exists(s.out() / "ready") && s.process->Running() &&
@@ -67,6 +68,9 @@ std::string SmtpServer::Problem() const { return impl_->problem; }
 std::uint16_t SmtpServer::port() const { return impl_->port; }
 std::filesystem::path SmtpServer::certificate() const { return impl_->dir / "cert.pem"; }
 std::vector<nlohmann::json> SmtpServer::Messages() const { return ReadAcceptedMessages(impl_->out()); }
+bool SmtpServer::CanStall() {
+    return true;
+}
 std::uint16_t SmtpServer::UnusedPort() { return FreeLoopbackPort(); }
 
 }  // namespace qv::test

@@ -5,9 +5,13 @@ Each accepted message becomes two files in --out: NNN.eml (the bytes as
 received) and NNN.json (envelope, authentication, TLS, decoded headers and
 body). AUTH is offered with one fixed user and password; recipients named
 with --refuse get 550. With --cert/--key the listening socket speaks
-implicit TLS. The file "ready" appears in --out once the server listens.
+implicit TLS. With --stall the server stops answering at one point of the
+exchange: "data" after the message's final dot (the message is kept but
+never acknowledged), "quit" at QUIT. The file "ready" appears in --out once
+the server listens.
 """
 import argparse
+import asyncio
 import email
 import email.policy
 import json
@@ -24,9 +28,10 @@ PASSWORD = "qv-secret"
 
 
 class Handler:
-    def __init__(self, out, refused):
+    def __init__(self, out, refused, stall):
         self.out = out
         self.refused = {r.lower() for r in refused}
+        self.stall = stall
         self.count = 0
         self.lock = threading.Lock()
 
@@ -60,7 +65,14 @@ class Handler:
         with open(name + ".tmp", "w", encoding="utf-8") as f:
             json.dump(record, f, ensure_ascii=False)
         os.replace(name + ".tmp", name + ".json")
+        if self.stall == "data":
+            await asyncio.sleep(3600)
         return "250 Message accepted"
+
+    async def handle_QUIT(self, server, session, envelope):
+        if self.stall == "quit":
+            await asyncio.sleep(3600)
+        return "221 Bye"
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
@@ -79,6 +91,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--stall", choices=["data", "quit"])
     args = parser.parse_args()
 
     context = None
@@ -88,7 +101,7 @@ def main():
         context.load_cert_chain(args.cert, args.key)
 
     controller = Controller(
-        Handler(args.out, args.refuse),
+        Handler(args.out, args.refuse, args.stall),
         hostname="127.0.0.1",
         port=args.port,
         ssl_context=context,

@@ -32,6 +32,28 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
+// An address as the user can read it back: control characters shown as
+// escapes rather than breaking the line.
+std::string Printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int CmdMailCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (!args.empty()) {
         err << "qvdef mail-check: aucun argument attendu\n";
@@ -84,9 +106,9 @@ int CmdMailTest(const Args& args, std::ostream& out, std::ostream& err) {
         "Quorvel Vadi 5.",
         "Si vous le lisez, les rapports d'exécution pourront vous parvenir par e-mail.",
     };
-    if (!TQvEMailAgent::SendMail(sender, to, "Quorvel Vadi 5 : message de test", body)) {
-        err << "Le message de test n'a pas pu être envoyé à " << to
-            << " : le serveur SMTP est injoignable ou a refusé la connexion, l'authentification ou le message.\n";
+    std::string failure;
+    if (!TQvEMailAgent::SendMail(sender, to, "Quorvel Vadi 5 : message de test", body, failure)) {
+        err << "Le message de test n'a pas pu être envoyé à " << Printable(to) << " : " << failure << ".\n";
         return kExitFailure;
     }
     out << "Message de test envoyé à " << to << ".\n";

@@ -45,7 +45,7 @@ TEST(QvdefMailCheck, SaysWhetherTheSettingsAreCompleteAndWhatIsMissing) {
 }
 
 TEST(QvdefMailTest, SendsOneMessageFromTheConfiguredSender) {
-    test::SmtpServer server({.tls = false, .refuse = {"inconnu@example.org"}});
+    test::SmtpServer server({.tls = false, .refuse = {"inconnu@example.org"}, .stall = {}});
     ASSERT_TRUE(server.ready()) << server.Problem();
     test::StagedHost host;
     WriteConf(host, "Host=127.0.0.1\r\nPort=" + std::to_string(server.port()) +
@@ -70,6 +70,22 @@ TEST(QvdefMailTest, SendsOneMessageFromTheConfiguredSender) {
                              {"mail-test", "--to"}}) {
         EXPECT_EQ(Qvdef(args).code, 2);
     }
+}
+
+TEST(QvdefMailTest, ALineBreakInTheAddressIsRefusedAndNothingIsSent) {
+    test::SmtpServer server({.tls = false, .refuse = {}, .stall = {}});
+    ASSERT_TRUE(server.ready()) << server.Problem();
+    test::StagedHost host;
+    WriteConf(host, "Host=127.0.0.1\r\nPort=" + std::to_string(server.port()) +
+                        "\r\nSender=sauvegarde@example.org\r\nRecipient=r@example.org\r\n");
+    const Result r = Qvdef({"mail-test", "--to", "a@example.org>\r\nRCPT TO:<b@example.org"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(
+        r.err,
+        "Le message de test n'a pas pu être envoyé à a@example.org>\\r\\nRCPT TO:<b@example.org : l'adresse "
+        "du destinataire contient un retour à la ligne ou un autre caractère de contrôle.\n");
+    EXPECT_TRUE(server.Messages().empty());
 }
 
 TEST(QvdefMailTest, NoSenderFailsBeforeAnyConnection) {

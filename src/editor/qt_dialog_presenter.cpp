@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::editor {
 
@@ -32,6 +35,9 @@ QIcon IconFor(MainIcon icon) {
     }
     return {};
 }
+
+// Wider links would make the dialog wider than a small screen.
+constexpr int kWidestLink = 900;
 
 }  // namespace
 
@@ -78,7 +84,9 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     }
     bandLayout->addLayout(body_, 1);
     outer_->addWidget(band);
-    setMinimumWidth(420);
+    // Through the layout: a widget given a minimum size of its own no longer
+    // takes its layout's, and the dialog would clip a long command link.
+    outer_->addSpacerItem(new QSpacerItem(420, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
 }
 
 TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDialog(parent) {
@@ -93,6 +101,8 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
             auto* link = new QCommandLinkButton(LiteralButtonText(title),
                                                 lineBreak < 0 ? QString() : caption.mid(lineBreak + 1), this);
             link->setAccessibleName(title);
+            // A link's title does not wrap: the dialog grows to show it whole.
+            link->setMinimumWidth(std::min(link->sizeHint().width(), kWidestLink));
             const int id = kFirstCommandLinkId + static_cast<int>(i);
             connect(link, &QCommandLinkButton::clicked, this, [this, id] { Finish(id); });
             body_->addWidget(link);

@@ -40,8 +40,9 @@ public:
 
 // What a user sees of a task dialog's buttons.
 struct SeenButtons {
-    QStringList links;   // command links, in order
-    QStringList others;  // every other button
+    QStringList links;    // command links, in order
+    QStringList others;   // every other button
+    QStringList clipped;  // links narrower than their title
 };
 
 SeenButtons ButtonsOf(TaskDialog& dialog) {
@@ -50,6 +51,10 @@ SeenButtons ButtonsOf(TaskDialog& dialog) {
         if (!button->isVisibleTo(&dialog)) continue;
         if (qobject_cast<QCommandLinkButton*>(button)) {
             seen.links << button->text();
+            const int right = button->mapTo(&dialog, QPoint(button->width(), 0)).x();
+            if (button->width() < button->sizeHint().width() || right > dialog.width()) {
+                seen.clipped << button->text();
+            }
         } else {
             seen.others << button->text();
         }
@@ -86,6 +91,7 @@ TEST(TaskDialogChoice, ShowsOneCommandLinkPerCaptionAndNoOtherButton) {
         for (const auto& c : captions) expected << Q(c);
         EXPECT_EQ(seen.links, expected);
         EXPECT_EQ(seen.others, QStringList{});
+        EXPECT_EQ(seen.clipped, QStringList{});
         EXPECT_EQ(outcome.Answer, static_cast<int>(captions.size()) - 1);
         EXPECT_EQ(driver.Opened(), 1);
     }

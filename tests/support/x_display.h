@@ -16,50 +16,63 @@
 
 namespace qv::test {
 
-// A display name such as ":87" with neither a socket nor a lock file.
+// Whether an X display number is free: neither a socket nor a lock file.
+inline bool XDisplayNumberFree(int n) {
+    const std::string number = std::to_string(n);
+    return !std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+           !std::filesystem::exists("/tmp/.X" + number + "-lock");
+}
+
+// A display name such as ":187" that no server answers.
 inline std::string DeadXDisplay() {
-    for (int n = 87; n < 400; ++n) {
-        const std::string number = std::to_string(n);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
-            !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
-            return ":" + number;
-        }
+    for (int n = 187; n < 400; ++n) {
+        if (XDisplayNumberFree(n)) return ":" + std::to_string(n);
     }
     return ":399";
 }
 
-// A private Xvfb on the first free display number (the server picks it);
-// stopped at the end. Display() is empty when Xvfb is not installed or
-// did not start.
+// A private Xvfb on a free display number well away from the ones people
+// use (:0, :99); stopped at the end. Display() is empty when Xvfb is not
+// installed or did not start.
 class PrivateXvfb {
 public:
     PrivateXvfb() {
         if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        const std::string number = (dir_ / "display").string();
         const std::string pid = (dir_ / "pid").string();
-        const std::string command = "Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>'" + number +
-                                    "' >/dev/null 2>&1 & echo $! >'" + pid + "'";
-        if (std::system(command.c_str()) != 0) return;
-        pid_ = std::stoi(ReadHostFile(pid));
-        for (int i = 0; i < 200 && display_.empty(); ++i) {
-            std::ifstream in(number);
-            int n = -1;
-            if (in >> n) {
-                display_ = ":" + std::to_string(n);
-            } else {
+        const std::string ready = (dir_ / "ready").string();
+        for (int n = 211; n < 400 && display_.empty(); ++n) {
+            if (!XDisplayNumberFree(n)) continue;
+            // -displayfd writes the number once the server accepts clients.
+            const std::string command = "Xvfb :" + std::to_string(n) +
+                                        " -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>'" + ready +
+                                        "' >/dev/null 2>&1 & echo $! >'" + pid + "'";
+            if (std::system(command.c_str()) != 0) return;
+            pid_ = std::stoi(ReadHostFile(pid));
+            for (int i = 0; i < 200; ++i) {
+                std::ifstream in(ready);
+                int shown = -1;
+                if (in >> shown) {
+                    display_ = ":" + std::to_string(shown);
+                    break;
+                }
+                if (::kill(static_cast<pid_t>(pid_), 0) != 0) break;  // lost the number to another server
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            if (display_.empty()) Stop();
         }
     }
-    ~PrivateXvfb() {
-        if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
-    }
+    ~PrivateXvfb() { Stop(); }
     PrivateXvfb(const PrivateXvfb&) = delete;
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
     const std::string& Display() const { return display_; }
 
 private:
+    void Stop() {
+        if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
+        pid_ = -1;
+    }
+
     TempDir dir_;
     int pid_ = -1;
     std::string display_;

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -18,8 +17,7 @@
 namespace {
 
 // Exceptions must not cross Qt's event loop: one thrown by a slot or an
-// event handler is reported here, and the program ends at once, before the
-// loop goes on with whatever the failed handler left half done.
+// event handler is reported here and ends the program.
 class TQvApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -28,14 +26,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            static bool reporting = false;
-            int code = qv::kEditorExitUnexpectedError;
-            if (!reporting) {
-                reporting = true;
-                code = qv::ShowEscapedException(std::current_exception());
-            }
-            std::fflush(nullptr);
-            std::_Exit(code);
+            qv::EndOnEscapedException(std::current_exception());
         }
     }
 };

@@ -1,5 +1,9 @@
 #include "shell/program_entry.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 #include "shell/cmd_line_reader.h"
 #include "shell/task_dialogs.h"
 
@@ -48,6 +52,16 @@ int ShowEscapedException(const std::exception_ptr& error) {
         // Nothing is left to tell the user with; the exit code still says it.
     }
     return kEditorExitUnexpectedError;
+}
+
+void EndOnEscapedException(const std::exception_ptr& error) {
+    // An exception thrown while its own message is shown ends the program
+    // without a second message.
+    static std::atomic<bool> reporting{false};
+    int code = kEditorExitUnexpectedError;
+    if (!reporting.exchange(true)) code = ShowEscapedException(error);
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace qv

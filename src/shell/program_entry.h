@@ -41,4 +41,10 @@ int RunEditorEntry(const std::string& commandLine, const EditorWindowFactory& cr
 // caught and returns kEditorExitUnexpectedError, the code the program ends with.
 int ShowEscapedException(const std::exception_ptr& error);
 
+// For an exception that escaped an event handler of the window loop: shows
+// it (ShowEscapedException) and ends the process at once. The loop must not
+// go on with what the failed handler left half done, and exceptions cannot
+// cross the toolkit's loop.
+[[noreturn]] void EndOnEscapedException(const std::exception_ptr& error);
+
 }  // namespace qv

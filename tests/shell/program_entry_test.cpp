@@ -117,5 +117,12 @@ TEST(ProgramEntry, AnEscapedExceptionIsShownAndEndsTheProgram) {
     }
 }
 
+TEST(ProgramEntryDeathTest, AnExceptionFromAnEventHandlerIsShownAndEndsTheProcessAtOnce) {
+    // The default presenter prints the dialog on standard error.
+    EXPECT_EXIT(EndOnEscapedException(std::make_exception_ptr(std::runtime_error("Disque plein."))),
+                ::testing::ExitedWithCode(kEditorExitUnexpectedError),
+                "Quorvel Vadi - L'éditeur de sauvegardes doit se fermer\nDisque plein\\.");
+}
+
 }  // namespace
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -87,12 +88,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent) : QWidget(parent),
     BuildFiltersPage();
     BuildAdvancedPage();
     Wire();
-    resize(584, 511);
-    setMinimumSize(584, 511);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(584 / 2, 511 / 2));
-    }
+    PlaceOnScreen();
     // The platform's drive list is watched for arrivals: a removable target
     // plugged in under another letter is followed at once.
     deviceWatch_ = new QTimer(this);
@@ -106,6 +102,28 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent) : QWidget(parent),
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
 
 // ---- layout ---------------------------------------------------------------
+
+void TBackupEditorMainForm::PlaceOnScreen() {
+    // 584 x 511, centred; a screen with less room (a small one, or a large
+    // text scale) gets a window that fits it, its title bar included, and
+    // the pages scroll.
+    QSize size(584, 511);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(size);
+        setMinimumSize(size);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    size = size.boundedTo(QSize(area.width() - frame, area.height() - titleBar - frame));
+    resize(size);
+    setMinimumSize(size);
+    const int x = area.left() + std::max(0, (area.width() - size.width()) / 2);
+    const int y = area.top() + std::max(0, (area.height() - size.height() - titleBar) / 2);
+    move(x, y);
+}
 
 void TBackupEditorMainForm::BuildCategories() {
     CmdList = new QListWidget(this);
@@ -130,8 +148,14 @@ void TBackupEditorMainForm::BuildCategories() {
     separator->setSizeHint(QSize(160, 16));
     // The commands' images are the program's own: asking the icon theme for
     // them costs a search of the theme folders at every start.
-    btnSave = new QListWidgetItem(QIcon(QStringLiteral(":/editor/save.png")), QStringLiteral("Enregistrer"), CmdList);
-    btnCancel = new QListWidgetItem(QIcon(QStringLiteral(":/editor/cancel.png")), QStringLiteral("Annuler"), CmdList);
+    // Each comes at twice its size too, for screens scaled to 200 %.
+    const auto image = [](const char* name) {
+        QIcon icon(QStringLiteral(":/editor/%1.png").arg(QLatin1String(name)));
+        icon.addFile(QStringLiteral(":/editor/%1@2x.png").arg(QLatin1String(name)), QSize(32, 32));
+        return icon;
+    };
+    btnSave = new QListWidgetItem(image("save"), QStringLiteral("Enregistrer"), CmdList);
+    btnCancel = new QListWidgetItem(image("cancel"), QStringLiteral("Annuler"), CmdList);
     for (QListWidgetItem* command : {btnSave, btnCancel}) {
         command->setFlags(Qt::ItemIsEnabled);  // commands, not selectable
         command->setSizeHint(QSize(160, 28));
@@ -179,14 +203,16 @@ void TBackupEditorMainForm::BuildTargetPage() {
     cmbTimestampWhen->addItems({QStringLiteral("Chaque jour"), QStringLiteral("Chaque semaine"),
                                 QStringLiteral("Chaque mois"), QStringLiteral("Chaque année")});
     cmbTimestampWhen->setCurrentIndex(1);
-    lblTimestampWhen = TargetList->AddTextItem(QStringLiteral("Fréquence de l'horodatage :"), cmbTimestampWhen);
+    lblTimestampWhen =
+        TargetList->AddTextItem(QStringLiteral("Fréquence de l'horodatage :"), cmbTimestampWhen, false);
     cbTimestampLimitNumberOfVersions =
         TargetList->AddCheck(QStringLiteral("Supprimer automatiquement les anciennes archives horodatées"));
     spTimestampNumberOfVersionsToKeep = new QSpinBox();
     spTimestampNumberOfVersionsToKeep->setRange(1, 1000);
     spTimestampNumberOfVersionsToKeep->setValue(5);
-    lblTimestampVersionsToKeep = TargetList->AddTextItem(QStringLiteral("Nombre d'archives horodatées à conserver :"),
-                                                         spTimestampNumberOfVersionsToKeep);
+    lblTimestampVersionsToKeep =
+        TargetList->AddTextItem(QStringLiteral("Nombre d'archives horodatées à conserver :"),
+                                spTimestampNumberOfVersionsToKeep, false);
     TargetList->AddSection(QStringLiteral("Fichiers supprimés"));
     cbMirror = TargetList->AddCheck(QStringLiteral("Répercuter les suppressions dans la sauvegarde"));
     TargetList->Finish();
@@ -262,10 +288,7 @@ void TBackupEditorMainForm::Wire() {
 
     connect(CmdList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item == btnSave) {
-            if (SaveToFile()) {
-                FFinished = true;
-                close();
-            }
+            SaveAndClose();
         } else if (item == btnCancel) {
             close();
         } else if (PageOf(item)) {
@@ -283,10 +306,19 @@ void TBackupEditorMainForm::Wire() {
             CategoryClicked(current);
     });
     connect(CmdList, &QListWidget::itemSelectionChanged, this, [this] {
-        // The current category cannot be unselected by clicking it again.
+        // The current category cannot be unselected by clicking it again,
+        // nor by clicking a command: the page shown keeps its category lit.
         if (FDisableDeselectControl || !CurrentCategoryItem) return;
-        if (CmdList->selectedItems().isEmpty()) CurrentCategoryItem->setSelected(true);
+        if (CmdList->selectedItems().isEmpty()) {
+            QListWidgetItem* shown = CategoryOf(VisiblePage());
+            (shown ? shown : CurrentCategoryItem)->setSelected(true);
+        }
     });
+    // Escape is "Annuler" (with its question), Ctrl+S "Enregistrer".
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { close(); });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] { SaveAndClose(); });
 
     connect(lbeBackupName, &QLineEdit::textChanged, this, [this] { BackupNameChanged(); });
     connect(edtBackupFolder, &QLineEdit::textEdited, this, [this] { FBackupFolderChanged = true; });
@@ -359,10 +391,26 @@ void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
     if (selectCategory) {
         FDisableDeselectControl = true;
         if (QListWidgetItem* item = CategoryOf(page)) {
+            // The page shown by the program is the one whose category is
+            // lit from now on, as if the user had clicked it.
+            CurrentCategoryItem = item;
             item->setSelected(true);
             CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }
         FDisableDeselectControl = false;
+    }
+}
+
+void TBackupEditorMainForm::ShowNameField() {
+    ShowPage(GeneralList, true);
+    lbeBackupName->setFocus();
+    lbeBackupName->selectAll();
+}
+
+void TBackupEditorMainForm::SaveAndClose() {
+    if (SaveToFile()) {
+        FFinished = true;
+        close();
     }
 }
 
@@ -623,6 +671,9 @@ bool TBackupEditorMainForm::ValidateInputs() {
     if (FBackup->Sources().empty()) {
         fail("Vous devez au moins inclure un élément à sauvegarder.");
         ShowPage(SelectionList, true);
+        // Typing then goes to the list of items, not to the category list
+        // where it would pick another page.
+        if (BackupContentFrame->btnAdd->isEnabled()) BackupContentFrame->btnAdd->setFocus();
         return false;
     }
     if (Trim(S(edtTargetPath->text())).empty()) {
@@ -685,7 +736,10 @@ bool TBackupEditorMainForm::SaveToFile() {
         FBackup->SetName(savedName);
         switch (AOutcome) {
             case RenameOutcome::Renamed: break;
-            case RenameOutcome::NameAlreadyUsed: ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed)); break;
+            case RenameOutcome::NameAlreadyUsed:
+                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowNameField();
+                break;
             case RenameOutcome::RenameFailed:
                 ShowError(MakeTaskDialogsTexts(
                     kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
@@ -714,6 +768,7 @@ bool TBackupEditorMainForm::SaveToFile() {
             std::string id;
             if (!NameNewBackup(S(lbeBackupName->text()), id, file)) {
                 ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowNameField();
                 return false;
             }
             FBackup->SetID(id);
@@ -743,6 +798,7 @@ bool TBackupEditorMainForm::SaveToFile() {
         } else if (FFilePath.empty()) {
             if (!SaveNewInRepository(*FBackup, file)) {
                 ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowNameField();
                 return false;
             }
         } else {
@@ -825,8 +881,9 @@ public:
         std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
                                                   FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
         if (folder_ && p.filesTotal > 1) {
-            amount += Format(" (fichier %s sur %s)", {std::to_string(std::min(p.filesDone + 1, p.filesTotal)),
-                                                      std::to_string(p.filesTotal)});
+            amount += Format(" (fichier %s sur %s)",
+                             {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
+                              FormatCount(static_cast<std::int64_t>(p.filesTotal))});
         }
         if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Q(amount));
     }

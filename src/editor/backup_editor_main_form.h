@@ -128,6 +128,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PlaceOnScreen();
+    void SaveAndClose();
+    // After a refused name: the General page, the name selected for typing.
+    void ShowNameField();
     void BuildCategories();
     void BuildGeneralPage();
     void BuildTargetPage();

@@ -272,7 +272,7 @@ void TConfigBackupFiltersForm::ShowPreview(std::uint64_t generation, const TFilt
     if (generation != FPreviewGeneration || totals.Cancelled) return;
     if (FPreviewThread.joinable()) FPreviewThread.join();
     const QString files = totals.Files == 1 ? QStringLiteral("1 fichier")
-                                            : QStringLiteral("%1 fichiers").arg(totals.Files);
+                                            : QStringLiteral("%1 fichiers").arg(Q(FormatCount(totals.Files)));
     lblPreview->setText(QStringLiteral("Aperçu : les filtres retiennent %1 (%2) parmi les éléments sauvegardés.")
                             .arg(files, Q(FormatByteSize(totals.Bytes))));
 }

@@ -1,17 +1,130 @@
 #include "editor/item_list.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <type_traits>
 
 namespace qv::editor {
+
+namespace {
+
+// Widths in characters of the page's font, so that the layout follows the
+// font the theme picks and the user's text size.
+constexpr int kLabelColumnChars = 29;
+constexpr int kReadingWidthChars = 88;
+
+// A check or radio item whose caption breaks at its spaces onto as many
+// lines as the width asks, the box level with the first line, as on the
+// item lists of the original toolkit.
+template <class Button>
+class TWrappingButton final : public Button {
+    static constexpr bool kRadio = std::is_same_v<Button, QRadioButton>;
+
+public:
+    TWrappingButton(const QString& caption, QWidget* parent) : Button(caption, parent) {
+        // A check box will not shrink below its one-line width by default.
+        QSizePolicy policy = this->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        this->setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return SizeOf(Wrapped(width)).height(); }
+    // At worst one word a line.
+    QSize minimumSizeHint() const override {
+        return QSize(SizeOf(Wrapped(0)).width(), Button::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QString text = Wrapped(this->width());
+        if (!text.contains(QLatin1Char('\n'))) {
+            Button::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        option.text = text;
+        QStyle* style = this->style();
+        QStyleOptionButton firstLine = option;
+        firstLine.rect.setHeight(Button::sizeHint().height());
+        QStyleOptionButton box = option;
+        box.rect = style->subElementRect(
+            kRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &firstLine, this);
+        painter.drawPrimitive(kRadio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, box);
+        QStyleOptionButton label = option;
+        label.rect = style->subElementRect(
+            kRadio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, this);
+        painter.drawControl(kRadio ? QStyle::CE_RadioButtonLabel : QStyle::CE_CheckBoxLabel, label);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = style
+                             ->itemTextRect(this->fontMetrics(), label.rect,
+                                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                            this->isEnabled(), text)
+                             .adjusted(-2, -1, 2, 1)
+                             .intersected(this->rect());
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+
+    // The whole item answers the mouse, wrapped lines included.
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+
+private:
+    QSize SizeOf(const QString& text) const {
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        option.text = text;
+        const QSize textSize = this->fontMetrics().size(Qt::TextShowMnemonic, text);
+        return this->style()->sizeFromContents(kRadio ? QStyle::CT_RadioButton : QStyle::CT_CheckBox, &option,
+                                               textSize, this);
+    }
+
+    // The caption with line breaks so that each line fits the width; runs
+    // of spaces inside a line stay as they are.
+    QString Wrapped(int width) const {
+        const QString caption = this->text();
+        const int room = width - SizeOf(QString()).width();
+        const QFontMetrics metrics = this->fontMetrics();
+        const auto fits = [&](const QString& line) {
+            return metrics.size(Qt::TextShowMnemonic, line).width() <= room;
+        };
+        if (fits(caption)) return caption;
+        const QStringList words = caption.split(QLatin1Char(' '));
+        QString out;
+        QString line = words.front();
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString candidate = line + QLatin1Char(' ') + words[i];
+            if (words[i].isEmpty() || line.trimmed().isEmpty() || fits(candidate)) {
+                line = candidate;
+            } else {
+                out += line + QLatin1Char('\n');
+                line = words[i];
+            }
+        }
+        return out + line;
+    }
+};
+
+}  // namespace
 
 ItemList::ItemList(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
     body_ = new QWidget(this);
     layout_ = new QVBoxLayout(body_);
     layout_->setContentsMargins(12, 10, 12, 10);
@@ -25,6 +138,7 @@ QLabel* ItemList::AddSection(const QString& title, const QString& description) {
     QFont font = header->font();
     font.setPointSizeF(12);
     header->setFont(font);
+    header->setWordWrap(true);
     header->setStyleSheet(QStringLiteral("color: rgb(0, 51, 153);"));
     layout_->addWidget(header);
     if (!description.isEmpty()) {
@@ -36,7 +150,7 @@ QLabel* ItemList::AddSection(const QString& title, const QString& description) {
 }
 
 QRadioButton* ItemList::AddRadio(const QString& caption, const QString& description) {
-    auto* radio = new QRadioButton(caption, body_);
+    auto* radio = new TWrappingButton<QRadioButton>(caption, body_);
     layout_->addWidget(radio);
     if (!description.isEmpty()) {
         auto* note = new QLabel(description, body_);
@@ -50,7 +164,7 @@ QRadioButton* ItemList::AddRadio(const QString& caption, const QString& descript
 }
 
 QCheckBox* ItemList::AddCheck(const QString& caption) {
-    auto* check = new QCheckBox(caption, body_);
+    auto* check = new TWrappingButton<QCheckBox>(caption, body_);
     layout_->addWidget(check);
     return check;
 }
@@ -63,18 +177,25 @@ QPushButton* ItemList::AddButton(const QString& caption, int width) {
     return button;
 }
 
-TextItem ItemList::AddTextItem(const QString& caption, QWidget* control) {
+TextItem ItemList::AddTextItem(const QString& caption, QWidget* control, bool fillsColumn) {
     TextItem item;
     item.row = new QWidget(body_);
     auto* row = new QHBoxLayout(item.row);
     row->setContentsMargins(0, 0, 0, 0);
     item.label = new QLabel(caption, item.row);
+    item.label->setWordWrap(true);
     item.label->setBuddy(control);
     control->setParent(item.row);
     control->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
     row->addWidget(item.label);
-    row->addWidget(control, 1);
+    if (fillsColumn) {
+        row->addWidget(control, 1);
+    } else {
+        row->addWidget(control);
+        row->addStretch(1);
+    }
     layout_->addWidget(item.row);
+    labels_.push_back(item.label);
     return item;
 }
 
@@ -85,6 +206,32 @@ QLabel* ItemList::AddText(const QString& text) {
     return label;
 }
 
-void ItemList::Finish() { layout_->addStretch(1); }
+void ItemList::Finish() {
+    layout_->addStretch(1);
+    AlignLabels();
+}
+
+void ItemList::AlignLabels() {
+    const QFontMetrics metrics = body_->fontMetrics();
+    const int cap = metrics.averageCharWidth() * kLabelColumnChars;
+    int column = 0;
+    for (QLabel* label : labels_) {
+        const QString text = label->text();
+        column = std::max(column, label->fontMetrics().size(Qt::TextShowMnemonic, text).width());
+    }
+    column = std::min(column, cap);
+    for (QLabel* label : labels_) label->setFixedWidth(column);
+    body_->setMaximumWidth(metrics.averageCharWidth() * kReadingWidthChars);
+}
+
+void ItemList::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) AlignLabels();
+}
+
+void ItemList::showEvent(QShowEvent* event) {
+    AlignLabels();
+    QScrollArea::showEvent(event);
+}
 
 }  // namespace qv::editor

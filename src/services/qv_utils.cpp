@@ -59,6 +59,21 @@ std::string FormatByteSize(std::int64_t size) {
     return Format("%s Go", {FormatTwoDecimals(v / 1073741824.0, sep)});
 }
 
+std::string FormatCount(std::int64_t count) {
+    const bool negative = count < 0;
+    // The magnitude of the smallest value does not fit its own type.
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-(count + 1)) + 1 : static_cast<std::uint64_t>(count);
+    const std::string digits = std::to_string(magnitude);
+    const std::string& sep = CurrentLocale().thousandSeparator;
+    std::string out = negative ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += sep;
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 std::string TwoDigits(int value) {
     std::string text = std::to_string(value);
     if (text.size() == 1) text.insert(text.begin(), '0');

@@ -17,6 +17,9 @@ const platform::LocaleFormats& CurrentLocale();
 void SetLocaleForTesting(std::shared_ptr<platform::LocaleFormats> formats);
 
 std::string FormatByteSize(std::int64_t size);
+// A count of things for the user ("160 481 fichiers"): the digits grouped by
+// three with the locale's thousands separator.
+std::string FormatCount(std::int64_t count);
 std::string TwoDigits(int value);
 std::string FormatRelativeDateTime(TDateTime now, TDateTime when);
 // Formats a date with a Windows date picture (d, dd, ddd, dddd, M, MM, MMM,

@@ -33,6 +33,34 @@ TEST_F(FormatByteSizeTest, PicksTheUnitAndPrintsAtMostTwoDecimals) {
     for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.size), c.text) << c.size;
 }
 
+TEST(FormatCountTest, GroupsThousandsWithTheLocaleSeparator) {
+    // French thousands separators: the no-break space and the narrow one.
+    const std::string nbsp = "\xC2\xA0";
+    const std::string narrow = "\xE2\x80\xAF";
+    struct Case {
+        std::string separator;
+        std::int64_t count;
+        std::string text;
+    };
+    const Case cases[] = {
+        {nbsp, 0, "0"},
+        {nbsp, 999, "999"},
+        {nbsp, 1000, "1" + nbsp + "000"},
+        {nbsp, 160481, "160" + nbsp + "481"},
+        {narrow, 1234567, "1" + narrow + "234" + narrow + "567"},
+        {",", -1234, "-1,234"},
+        {"", 1234567, "1234567"},
+        {".", INT64_MIN, "-9.223.372.036.854.775.808"},
+    };
+    for (const auto& c : cases) {
+        auto formats = std::make_shared<platform::LocaleFormats>();
+        formats->thousandSeparator = c.separator;
+        SetLocaleForTesting(formats);
+        EXPECT_EQ(FormatCount(c.count), c.text) << c.count;
+    }
+    SetLocaleForTesting(nullptr);
+}
+
 TEST(TwoDigitsTest, PadsOneDigit) {
     EXPECT_EQ(TwoDigits(7), "07");
     EXPECT_EQ(TwoDigits(0), "00");

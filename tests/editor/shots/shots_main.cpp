@@ -2,16 +2,20 @@
 // staged host, so that their look can be checked without a display.
 // Usage: qveditor_shots OUTPUT_FOLDER
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
@@ -39,6 +43,15 @@ int main(int argc, char** argv) {
     const auto root = std::filesystem::temp_directory_path() / "qveditor-shots";
     std::filesystem::create_directories(root / "c" / "ProgramData");
     std::filesystem::create_directories(root / "usb");
+    // Pictures and papers to count on the items page.
+    const auto write = [&](const std::filesystem::path& relative, std::size_t bytes) {
+        const auto path = root / "c" / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    };
+    for (int i = 0; i < 12; ++i) write("Users/moi/Images/photo" + std::to_string(i) + ".jpg", 155000);
+    write("Users/moi/Documents/rapport.pdf", 52000);
+    write("Users/moi/Documents/budget.ods", 9000);
     std::ofstream(root / "drives.map") << "C: " << (root / "c").string() << "\nE: " << (root / "usb").string()
                                        << " label=PHOTOS serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n";
     setenv("QV_DRIVES", (root / "drives.map").c_str(), 1);
@@ -54,7 +67,22 @@ int main(int argc, char** argv) {
     form.edtTargetPath->setText("E:\\Sauvegardes");
     form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Images");
     form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Documents");
+    // Every option that adds a row or a button, as a user who tries them all
+    // would see the pages.
+    qv::TQvSchedulingOptions scheduled;
+    scheduled.Set(qv::soAutoExec, true);
+    form.Backup().SetSchedulingOptions(scheduled);
     form.show();
+    for (QCheckBox* box : {form.cbEnableTimestamping, form.cbTimestampLimitNumberOfVersions, form.cbMirror,
+                           form.cbSchdExecOnStartup, form.cbSchdExecOnShutdown, form.cbSchdScheduleThisBackup,
+                           form.cbBackupEmptyFiles, form.cbBackupDirectories, form.cbBackupSystemObjects,
+                           form.cbBackupHiddenObjects, form.cbFollowsSymLinks, form.cbSendReportByEMail})
+        box->setChecked(true);
+    form.rbVSSAlwaysEnable->setChecked(true);
+    for (int i = 0; i < 500 && form.BackupContentFrame->PendingComputations() > 0; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     QApplication::processEvents();
     const struct { QListWidgetItem* item; const char* name; } pages[] = {
         {form.btnGeneralCategory, "page-general"},     {form.btnBackupItemsCategory, "page-items"},

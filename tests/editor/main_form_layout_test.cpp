@@ -1,0 +1,261 @@
+// The main window as the user sees and types in it: every page fits the
+// window with every option on, fields line up, the window opens inside the
+// screen, and the keyboard reaches what it should. CTest also runs the
+// layout cases at a 200 % scale on a 1280 x 900 screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+
+#include "editor/backup_content_frame.h"
+#include "editor/backup_editor_main_form.h"
+#include "support/test_support.h"
+
+namespace qv::editor {
+namespace {
+
+class MainFormLayout : public ::testing::Test {
+protected:
+    void TearDown() override {
+        form_.reset();
+        host_.reset();
+    }
+
+    void SetUp() override {
+        host_ = std::make_unique<test::StagedHost>("E: " + usb_.path().string() + " type=removable\n");
+        form_ = std::make_unique<TBackupEditorMainForm>();
+        form_->InitForNewBackup();
+    }
+
+    // Everything that makes a page taller or wider ticked or shown: the
+    // timestamping rows, the version limit, a removable target with its
+    // button, the scheduling summary and its button.
+    void EveryOptionOn() {
+        TQvSchedulingOptions stored;
+        stored.Set(soAutoExec, true);
+        form_->Backup().SetSchedulingOptions(stored);
+        form_->lbeBackupName->setText(QStringLiteral("Photos de famille et documents administratifs"));
+        form_->edtTargetPath->setText(QStringLiteral("E:\\Sauvegardes\\Photos de famille et documents"));
+        form_->cbEnableTimestamping->setChecked(true);
+        form_->cbTimestampLimitNumberOfVersions->setChecked(true);
+        form_->cbMirror->setChecked(true);
+        for (QCheckBox* box :
+             {form_->cbSchdExecOnStartup, form_->cbSchdExecOnShutdown, form_->cbSchdScheduleThisBackup,
+              form_->cbBackupEmptyFiles, form_->cbBackupDirectories, form_->cbBackupSystemObjects,
+              form_->cbBackupHiddenObjects, form_->cbFollowsSymLinks, form_->cbSendReportByEMail})
+            box->setChecked(true);
+        form_->rbVSSAlwaysEnable->setChecked(true);
+    }
+
+    void ShowCategory(QListWidgetItem* item) {
+        emit form_->CmdList->itemClicked(item);
+        QApplication::processEvents();
+    }
+
+    std::vector<std::pair<QListWidgetItem*, ItemList*>> Pages() {
+        return {{form_->btnGeneralCategory, form_->GeneralList},
+                {form_->btnTargetCategory, form_->TargetList},
+                {form_->btnSchedulingCategory, form_->SchedulingList},
+                {form_->btnFiltersCategory, form_->FiltersList},
+                {form_->btnAdvancedCategory, form_->AdvancedList}};
+    }
+
+    // No horizontal scrolling, and every item of the page at least as wide
+    // as it needs and as tall as its width asks: nothing cut.
+    static void ExpectFits(ItemList* page, const char* name) {
+        QWidget* body = page->widget();
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << name;
+        EXPECT_LE(body->width(), page->viewport()->width()) << name;
+        const auto items = body->findChildren<QWidget*>();
+        for (QWidget* w : items) {
+            if (!w->isVisible()) continue;
+            // Items of the page and controls hosted by its text items, not
+            // the insides of a spin box or drop-down list.
+            if (w->parentWidget() != body && w->parentWidget()->parentWidget() != body) continue;
+            const QRect inBody(w->mapTo(body, QPoint(0, 0)), w->size());
+            const std::string what = std::string(name) + " " + w->metaObject()->className() + " \"" +
+                                     w->property("text").toString().toStdString() + "\"";
+            EXPECT_LE(inBody.right(), body->rect().right()) << what;
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << what;
+            if (w->hasHeightForWidth()) {
+                EXPECT_GE(w->height(), w->heightForWidth(w->width())) << what;
+            }
+        }
+    }
+
+    test::ScopedPresenter presenter_;
+    test::TempDir usb_;
+    std::unique_ptr<test::StagedHost> host_;
+    std::unique_ptr<TBackupEditorMainForm> form_;
+};
+
+TEST_F(MainFormLayout, EveryPageFitsTheDefaultSizeWithEveryOptionOn) {
+    form_->show();
+    EveryOptionOn();
+    ASSERT_TRUE(form_->lblTimestampVersionsToKeep.row->isVisibleTo(form_->TargetList));
+    ASSERT_TRUE(form_->btnSchedulingParameters->isVisibleTo(form_->SchedulingList));
+    for (const auto& [item, page] : Pages()) {
+        ShowCategory(item);
+        ASSERT_EQ(form_->VisiblePage(), page);
+        ExpectFits(page, item->text().toStdString().c_str());
+    }
+}
+
+TEST_F(MainFormLayout, FieldsOfAPageLineUp) {
+    form_->show();
+    EveryOptionOn();
+    form_->rbStorageModeZIP->setChecked(true);
+    form_->rbStorageModeFolder->setChecked(true);
+    struct Case {
+        QListWidgetItem* item;
+        std::vector<QWidget*> fields;
+    };
+    const Case cases[] = {
+        {form_->btnGeneralCategory, {form_->lbeBackupName, form_->edtBackupFolder}},
+        {form_->btnTargetCategory,
+         {form_->edtTargetPath, form_->cmbTimestampWhen, form_->spTimestampNumberOfVersionsToKeep}},
+    };
+    for (const auto& c : cases) {
+        ShowCategory(c.item);
+        QWidget* top = form_->VisiblePage();
+        const int left = c.fields.front()->mapTo(top, QPoint(0, 0)).x();
+        for (QWidget* field : c.fields) {
+            ASSERT_TRUE(field->isVisible()) << field->accessibleName().toStdString();
+            EXPECT_EQ(field->mapTo(top, QPoint(0, 0)).x(), left) << field->accessibleName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainFormLayout, AWideWindowDoesNotStretchTheFields) {
+    form_->show();
+    form_->cbEnableTimestamping->setChecked(true);
+    form_->cbTimestampLimitNumberOfVersions->setChecked(true);
+    form_->resize(1600, 900);
+    ShowCategory(form_->btnTargetCategory);
+    EXPECT_LT(form_->edtTargetPath->width(), 600);
+    // Numbers and short lists keep their own size.
+    EXPECT_LE(form_->spTimestampNumberOfVersionsToKeep->width(),
+              form_->spTimestampNumberOfVersionsToKeep->sizeHint().width());
+}
+
+TEST_F(MainFormLayout, TheWindowOpensInsideTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    form_->show();
+    QApplication::processEvents();
+    const QRect frame = form_->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " in " << area.width() << "x" << area.height();
+    // The default size, when the screen has room for it.
+    if (area.width() >= 600 && area.height() >= 560) {
+        EXPECT_EQ(form_->size(), QSize(584, 511));
+    }
+}
+
+TEST_F(MainFormLayout, TheCommandImagesComeAtTwiceTheirSize) {
+    for (QListWidgetItem* command : {form_->btnSave, form_->btnCancel}) {
+        const QList<QSize> sizes = command->icon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16))) << command->text().toStdString();
+        EXPECT_TRUE(sizes.contains(QSize(32, 32))) << command->text().toStdString();
+    }
+}
+
+// ---- keyboard ---------------------------------------------------------------
+
+class MainFormKeyboard : public MainFormLayout {
+protected:
+    void ShowActive() {
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    }
+};
+
+TEST_F(MainFormKeyboard, TabGoesFromTheCategoriesToThePageNotToItsScrollArea) {
+    ShowActive();
+    for (const auto& [item, page] : Pages()) {
+        ShowCategory(item);
+        form_->CmdList->setFocus();
+        QTest::keyClick(form_->CmdList, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_NE(focused, page) << item->text().toStdString();
+        EXPECT_TRUE(page->isAncestorOf(focused))
+            << item->text().toStdString() << " -> " << focused->metaObject()->className();
+    }
+}
+
+TEST_F(MainFormKeyboard, EscapeAsksBeforeClosingAndCtrlSSaves) {
+    ShowActive();
+    presenter_->Answer(kIdNo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(presenter_->Shown().size(), 1u);
+    EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Quitter sans enregistrer les modifications ?");
+    EXPECT_TRUE(form_->isVisible());
+
+    presenter_->Clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(presenter_->Shown().size(), 1u);
+    EXPECT_EQ(presenter_->Shown()[0].texts.Description,
+              "Vous devez au moins inclure un élément à sauvegarder.");
+    EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MainFormKeyboard, ARefusedSaveFocusesTheFieldItNamesAndTypingStaysThere) {
+    ShowActive();
+    // No item: the items page, its "Ajouter" button; typed letters do not
+    // pick a category.
+    form_->CmdList->setFocus();
+    emit form_->CmdList->itemClicked(form_->btnSave);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
+    EXPECT_EQ(QApplication::focusWidget(), form_->BackupContentFrame->btnAdd);
+    QTest::keyClicks(QApplication::focusWidget(), "gfa");
+    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
+
+    // An item but no target: the target field, and typing fills it.
+    auto source = std::make_unique<TQvBackupSource>();
+    source->SetPathName("C:\\Docs\\");
+    TQvBackupSource* raw = source.get();
+    form_->Backup().Sources().push_back(std::move(source));
+    form_->BackupContentFrame->LoadExistingBackupSource(raw);
+    form_->CmdList->setFocus();
+    emit form_->CmdList->itemClicked(form_->btnSave);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
+    ASSERT_EQ(QApplication::focusWidget(), form_->edtTargetPath);
+    QTest::keyClicks(form_->edtTargetPath, "gfa");
+    EXPECT_EQ(form_->edtTargetPath->text(), "gfa");
+    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
+}
+
+TEST_F(MainFormKeyboard, TheLitCategoryIsAlwaysThePageShown) {
+    ShowActive();
+    const auto click = [&](QListWidgetItem* item) {
+        QTest::mouseClick(form_->CmdList->viewport(), Qt::LeftButton, {},
+                          form_->CmdList->visualItemRect(item).center());
+        QApplication::processEvents();
+    };
+    click(form_->btnSave);  // refused: no item, the items page
+    presenter_->Answer(kIdNo);
+    click(form_->btnCancel);  // "Quitter ?" - no
+    ASSERT_TRUE(form_->isVisible());
+    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
+    const QList<QListWidgetItem*> lit = form_->CmdList->selectedItems();
+    ASSERT_EQ(lit.size(), 1);
+    EXPECT_EQ(lit.front(), form_->btnBackupItemsCategory);
+}
+
+}  // namespace
+}  // namespace qv::editor

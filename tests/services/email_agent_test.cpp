@@ -330,19 +330,21 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
         const char* name;
         std::string entries;
         std::string to;
-        std::string failureStart;
+        // What the reason begins with; TLS libraries differ in how they
+        // report a plain answer to a handshake.
+        std::vector<std::string> failureStarts;
     };
     const std::string refused = "le serveur SMTP a refusé le message ou interrompu l'échange";
     const Case cases[] = {
-        {"refused recipient", Entries(plain.port()), "inconnu@example.org", refused},
+        {"refused recipient", Entries(plain.port()), "inconnu@example.org", {refused}},
         {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org",
-         refused},
-        {"no recipient", Entries(plain.port()), " ; ", "aucune adresse de destinataire"},
+         {refused}},
+        {"no recipient", Entries(plain.port()), " ; ", {"aucune adresse de destinataire"}},
         {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
-         "moi@example.org", "la connexion chiffrée (TLS) avec le serveur SMTP a échoué"},
+         "moi@example.org", {"la connexion chiffrée (TLS) avec le serveur SMTP a échoué", refused}},
         {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org",
-         "le serveur SMTP est injoignable"},
-        {"no host", "Port=25\r\n", "moi@example.org", "aucun serveur SMTP n'est configuré"},
+         {"le serveur SMTP est injoignable"}},
+        {"no host", "Port=25\r\n", "moi@example.org", {"aucun serveur SMTP n'est configuré"}},
     };
     for (const auto& c : cases) {
         test::StagedHost host;
@@ -351,7 +353,9 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
         std::string failure;
         EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"}, failure))
             << c.name;
-        EXPECT_EQ(failure.rfind(c.failureStart, 0), 0u) << c.name << ": " << failure;
+        EXPECT_TRUE(std::any_of(c.failureStarts.begin(), c.failureStarts.end(),
+                                [&](const std::string& start) { return failure.rfind(start, 0) == 0; }))
+            << c.name << ": " << failure;
     }
     EXPECT_TRUE(plain.Messages().empty());
 }

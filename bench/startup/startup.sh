@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Start-up time of the editor against a bare Qt window, side by side, under
 # Xvfb with a warm cache: from process start to the shown window.
-#   bench/startup/startup.sh
+#   bench/startup/startup.sh            (builds in build/)
+#   BUILD_DIR=build-x bench/startup/startup.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 for pkg in hyperfine xvfb xauth; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$pkg" >/dev/null
 done
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-cmake --build "$root/build" --target qvbackupeditor qv_bare_window >/dev/null
+build="${BUILD_DIR:-$root/build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target qvbackupeditor qv_bare_window >/dev/null
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/c/ProgramData"
@@ -18,6 +21,6 @@ export QV_DRIVES="$stage/drives.map" QV_PROGRAMDATA="$stage/c/ProgramData" QV_RE
 export QV_EXIT_WHEN_SHOWN=1
 xvfb-run -a -s "-screen 0 1280x900x24" hyperfine --warmup 3 --runs "${RUNS:-30}" -N \
   --export-markdown "$stage/startup.md" \
-  "$root/build/bench/startup/qv_bare_window" \
-  "$root/build/qvbackupeditor -createbackup"
+  "$build/bench/startup/qv_bare_window" \
+  "$build/qvbackupeditor -createbackup"
 cat "$stage/startup.md"

@@ -1,5 +1,6 @@
 #include "platform/posix/smb_connections.h"
 
+#include <dlfcn.h>
 #include <libsmbclient.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "platform/platform.h"
 #include "platform/posix/host_env.h"
@@ -101,11 +103,76 @@ void CopyInto(char* buffer, int size, const std::string& value) {
     buffer[n] = '\0';
 }
 
+// libsmbclient and the Samba libraries it brings along (some sixty) are
+// loaded when a share is first reached, not at every start of the
+// programs: most runs never reach one, and linking them all at start-up
+// more than doubled the editor's opening time.
+struct SmbLibrary {
+    bool loaded = false;
+    decltype(&smbc_new_context) new_context = nullptr;
+    decltype(&smbc_free_context) free_context = nullptr;
+    decltype(&smbc_init_context) init_context = nullptr;
+    decltype(&smbc_setDebug) setDebug = nullptr;
+    decltype(&smbc_setLogCallback) setLogCallback = nullptr;
+    decltype(&smbc_setOptionDebugToStderr) setOptionDebugToStderr = nullptr;
+    decltype(&smbc_setOptionUserData) setOptionUserData = nullptr;
+    decltype(&smbc_getOptionUserData) getOptionUserData = nullptr;
+    decltype(&smbc_setFunctionAuthDataWithContext) setFunctionAuthDataWithContext = nullptr;
+    decltype(&smbc_setOptionNoAutoAnonymousLogin) setOptionNoAutoAnonymousLogin = nullptr;
+    decltype(&smbc_setOptionUseKerberos) setOptionUseKerberos = nullptr;
+    decltype(&smbc_setOptionFallbackAfterKerberos) setOptionFallbackAfterKerberos = nullptr;
+    decltype(&smbc_setOptionUseCCache) setOptionUseCCache = nullptr;
+    decltype(&smbc_setTimeout) setTimeout = nullptr;
+    decltype(&smbc_setPort) setPort = nullptr;
+    decltype(&smbc_setUser) setUser = nullptr;
+    decltype(&smbc_setWorkgroup) setWorkgroup = nullptr;
+    decltype(&smbc_setOptionProtocols) setOptionProtocols = nullptr;
+    decltype(&smbc_getFunctionOpendir) getFunctionOpendir = nullptr;
+    decltype(&smbc_getFunctionClosedir) getFunctionClosedir = nullptr;
+};
+
+const SmbLibrary& Smb() {
+    static const SmbLibrary library = [] {
+        SmbLibrary l;
+        // Kept open for the life of the process: contexts outlive any caller.
+        void* handle = ::dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return l;
+        bool all = true;
+        const auto take = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
+            all = all && slot != nullptr;
+        };
+        take(l.new_context, "smbc_new_context");
+        take(l.free_context, "smbc_free_context");
+        take(l.init_context, "smbc_init_context");
+        take(l.setDebug, "smbc_setDebug");
+        take(l.setLogCallback, "smbc_setLogCallback");
+        take(l.setOptionDebugToStderr, "smbc_setOptionDebugToStderr");
+        take(l.setOptionUserData, "smbc_setOptionUserData");
+        take(l.getOptionUserData, "smbc_getOptionUserData");
+        take(l.setFunctionAuthDataWithContext, "smbc_setFunctionAuthDataWithContext");
+        take(l.setOptionNoAutoAnonymousLogin, "smbc_setOptionNoAutoAnonymousLogin");
+        take(l.setOptionUseKerberos, "smbc_setOptionUseKerberos");
+        take(l.setOptionFallbackAfterKerberos, "smbc_setOptionFallbackAfterKerberos");
+        take(l.setOptionUseCCache, "smbc_setOptionUseCCache");
+        take(l.setTimeout, "smbc_setTimeout");
+        take(l.setPort, "smbc_setPort");
+        take(l.setUser, "smbc_setUser");
+        take(l.setWorkgroup, "smbc_setWorkgroup");
+        take(l.setOptionProtocols, "smbc_setOptionProtocols");
+        take(l.getFunctionOpendir, "smbc_getFunctionOpendir");
+        take(l.getFunctionClosedir, "smbc_getFunctionClosedir");
+        l.loaded = all;
+        return l;
+    }();
+    return library;
+}
+
 // Hands the connection's own credentials to every logon, the empty ones
 // included, instead of libsmbclient's defaults ($USER, "guest").
 void SupplyCredentials(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
                        char* user, int userSize, char* password, int passwordSize) {
-    const auto* credentials = static_cast<const Credentials*>(smbc_getOptionUserData(context));
+    const auto* credentials = static_cast<const Credentials*>(Smb().getOptionUserData(context));
     if (!credentials) return;
     CopyInto(workgroup, workgroupSize, credentials->workgroup);
     CopyInto(user, userSize, credentials->user);
@@ -118,7 +185,7 @@ void DiscardLog(void*, int, const char*) {}
 
 struct ContextDeleter {
     void operator()(SMBCCTX* context) const {
-        if (context) smbc_free_context(context, 1);
+        if (context) Smb().free_context(context, 1);
     }
 };
 using ContextPtr = std::unique_ptr<SMBCCTX, ContextDeleter>;
@@ -143,38 +210,39 @@ std::mutex gLibraryMutex;
 // Every option that decides the outcome is set here, so that an smb.conf
 // of the host or of the user (~/.smb/smb.conf) cannot change it.
 ContextPtr NewContext(Credentials* credentials, const SmbSettings& settings) {
-    ContextPtr context(smbc_new_context());
+    if (!Smb().loaded) return nullptr;
+    ContextPtr context(Smb().new_context());
     if (!context) return nullptr;
     SMBCCTX* c = context.get();
-    smbc_setDebug(c, 0);
-    smbc_setLogCallback(c, nullptr, DiscardLog);
-    smbc_setOptionDebugToStderr(c, 0);
-    smbc_setOptionUserData(c, credentials);
-    smbc_setFunctionAuthDataWithContext(c, SupplyCredentials);
-    smbc_setOptionNoAutoAnonymousLogin(c, 1);
-    smbc_setOptionUseKerberos(c, 0);
-    smbc_setOptionFallbackAfterKerberos(c, 1);
-    smbc_setOptionUseCCache(c, 0);
-    smbc_setTimeout(c, static_cast<int>(settings.timeout.count()));
-    smbc_setPort(c, settings.port);
-    if (!smbc_init_context(c)) return nullptr;
+    Smb().setDebug(c, 0);
+    Smb().setLogCallback(c, nullptr, DiscardLog);
+    Smb().setOptionDebugToStderr(c, 0);
+    Smb().setOptionUserData(c, credentials);
+    Smb().setFunctionAuthDataWithContext(c, SupplyCredentials);
+    Smb().setOptionNoAutoAnonymousLogin(c, 1);
+    Smb().setOptionUseKerberos(c, 0);
+    Smb().setOptionFallbackAfterKerberos(c, 1);
+    Smb().setOptionUseCCache(c, 0);
+    Smb().setTimeout(c, static_cast<int>(settings.timeout.count()));
+    Smb().setPort(c, settings.port);
+    if (!Smb().init_context(c)) return nullptr;
     // Loading a configuration file during the initialisation may have
     // changed these; they are the caller's, not the file's.
-    smbc_setDebug(c, 0);
-    smbc_setUser(c, credentials->user.c_str());
-    smbc_setWorkgroup(c, credentials->workgroup.c_str());
-    smbc_setOptionProtocols(c, "SMB2_02", "SMB3");
-    smbc_setTimeout(c, static_cast<int>(settings.timeout.count()));
-    smbc_setPort(c, settings.port);
+    Smb().setDebug(c, 0);
+    Smb().setUser(c, credentials->user.c_str());
+    Smb().setWorkgroup(c, credentials->workgroup.c_str());
+    Smb().setOptionProtocols(c, "SMB2_02", "SMB3");
+    Smb().setTimeout(c, static_cast<int>(settings.timeout.count()));
+    Smb().setPort(c, settings.port);
     return context;
 }
 
 // 0 or the errno of opendir, the listing closed again at once.
 int ReadFolder(SMBCCTX* context, const std::string& url) {
     errno = 0;
-    SMBCFILE* folder = smbc_getFunctionOpendir(context)(context, url.c_str());
+    SMBCFILE* folder = Smb().getFunctionOpendir(context)(context, url.c_str());
     if (!folder) return errno != 0 ? errno : EIO;
-    smbc_getFunctionClosedir(context)(context, folder);
+    Smb().getFunctionClosedir(context)(context, folder);
     return 0;
 }
 
@@ -220,6 +288,8 @@ std::uint32_t Open(const std::string& remoteName, const std::string& userName, c
             if (otherKey == key) return err::kSuccess;
         }
     }
+    // Without the library no share can be reached, as without a network.
+    if (!Smb().loaded) return err::kNoNetOrBadPath;
     std::unique_lock library(gLibraryMutex);
     ContextPtr context = NewContext(credentials.get(), settings);
     if (!context) return err::kNotEnoughMemory;

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the date-time pattern language of the version
 // suffix: the first eight bytes choose the moment (any millisecond of the
-// years 1 to 9999), the rest is the pattern. Beyond ending in a text or the
-// pattern error: a pattern without quotes never fails; a quoted text is
-// copied as it stands; and a quoted text after a pattern that renders is
-// added to that rendering unchanged.
+// years 1 to 9999), the rest is the pattern. Every pattern renders; a
+// quoted text is copied as it stands; a quote left open copies the rest of
+// the pattern after what comes before it; and a quoted text after a pattern
+// that closes its quotes is added to that rendering unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,17 @@ std::string Without(std::string text, char c) {
     return text;
 }
 
+// Where the quote left open begins, or npos when every quote closes.
+std::size_t OpenQuote(const std::string& pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '"' && pattern[i] != '\'') continue;
+        const std::size_t end = pattern.find(pattern[i], i + 1);
+        if (end == std::string::npos) return i;
+        i = end;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,20 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qv::TDateTime moment = qv::MsToDateTime(first + static_cast<std::int64_t>(bits % span));
     const std::string pattern(reinterpret_cast<const char*>(data) + 8, size - 8);
 
-    std::string rendered;
-    bool renders = true;
-    try {
-        rendered = qv::FormatDateTimePattern(pattern, moment, Locale());
-    } catch (const qv::DateTimePatternError&) {
-        renders = false;
-        QV_FUZZ_CHECK(pattern.find_first_of("\"'") != std::string::npos);
-    }
+    const std::string rendered = qv::FormatDateTimePattern(pattern, moment, Locale());
 
     const std::string literal = Without(pattern, '"');
     QV_FUZZ_CHECK(qv::FormatDateTimePattern("\"" + literal + "\"", moment, Locale()) == literal);
-    if (renders) {
+    const std::size_t open = OpenQuote(pattern);
+    if (open == std::string::npos) {
         QV_FUZZ_CHECK(qv::FormatDateTimePattern(pattern + "\"" + literal + "\"", moment, Locale()) ==
                       rendered + literal);
+    } else {
+        QV_FUZZ_CHECK(rendered == qv::FormatDateTimePattern(pattern.substr(0, open), moment, Locale()) +
+                                      pattern.substr(open + 1));
     }
     return 0;
 }

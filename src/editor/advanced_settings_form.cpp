@@ -221,12 +221,8 @@ void TAdvancedSettingsForm::lbeTimeStampSuffixChange() {
         lblTimestampSuffix->clear();
         return;
     }
-    try {
-        const std::string text = Trim(FormatDateTimePattern(pattern, Clock::Get().NowLocal(), CurrentLocale()));
-        lblTimestampSuffix->setText(Q(Format("Aperçu : %s", {text})));
-    } catch (const DateTimePatternError& e) {
-        lblTimestampSuffix->setText(Q(Format("Aperçu indisponible : %s.", {e.what()})));
-    }
+    const std::string text = Trim(FormatDateTimePattern(pattern, Clock::Get().NowLocal(), CurrentLocale()));
+    lblTimestampSuffix->setText(Q(Format("Aperçu : %s", {text})));
 }
 
 // ---- controls into definition ----------------------------------------------------

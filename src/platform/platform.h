@@ -91,6 +91,14 @@ struct LocaleFormats {
     std::vector<std::string> longDayNames;     // 7 entries, Sunday first
     std::string timeAmString = "";
     std::string timePmString = "";
+    // The time of day in the date-time pattern language, as the program's
+    // toolkit builds them from the locale's clock settings: the hour with
+    // or without its leading zero, and "ampm" where the clock has 12 hours.
+    std::string shortTimeFormat = "hh:nn";
+    std::string longTimeFormat = "hh:nn:ss";
+    // The name of the current era of the Gregorian calendar; empty where the
+    // locale names none.
+    std::string eraName = "ap. J.-C.";
 };
 
 // The usual Windows error codes the program's callers rely on.

@@ -110,7 +110,7 @@ TEST_F(AdvancedSettingsTest, ThePreviewFollowsTheTyping) {
     struct Case { const char* typed; const char* preview; };
     for (const auto& c : {Case{"  dddd d mmmm  ", "Aperçu : samedi 3 janvier"}, Case{"", ""},
                           Case{"hh:nn:ss", "Aperçu : 09:05:00"},
-                          Case{"(\"au d mmm", "Aperçu indisponible : un texte entre guillemets n'est pas refermé."},
+                          Case{"(\"au d mmm", "Aperçu : (au d mmm"},
                           Case{"   ", "Aperçu : "}}) {
         form.lbeTimeStampSuffix->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(form.lblTimestampSuffix->text().toStdString(), c.preview) << c.typed;

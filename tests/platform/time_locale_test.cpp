@@ -111,6 +111,9 @@ TEST(LocaleTest, FrenchTablesAsOnAFrenchWindows) {
                                                         "jeudi", "vendredi", "samedi"}));
     EXPECT_EQ(f.shortDayNames,
               (std::vector<std::string>{"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."}));
+    EXPECT_EQ(f.shortTimeFormat, "hh:nn");
+    EXPECT_EQ(f.longTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(f.eraName, "ap. J.-C.");
 }
 
 TEST(LocaleTest, CLocaleAndUnknownLocalesGetTheEnglishTable) {
@@ -122,6 +125,9 @@ TEST(LocaleTest, CLocaleAndUnknownLocalesGetTheEnglishTable) {
         EXPECT_EQ(f.shortDateFormat, "M/d/yyyy") << name;
         EXPECT_EQ(f.longMonthNames.front(), "January") << name;
         EXPECT_EQ(f.shortDayNames.front(), "Sun") << name;
+        EXPECT_EQ(f.shortTimeFormat, "h:nn ampm") << name;
+        EXPECT_EQ(f.longTimeFormat, "h:nn:ss ampm") << name;
+        EXPECT_EQ(f.eraName, "A.D.") << name;
     }
 }
 
@@ -161,6 +167,29 @@ TEST(LocaleTest, StrftimeDateFormatsBecomeWindowsPictures) {
         {"%Y年%m月%d日", "yyyy年MM月dd日"}, {"%d de %B", "dd 'de' MMMM"},
     };
     for (const auto& [format, picture] : cases) EXPECT_EQ(WindowsDatePicture(format), picture) << format;
+}
+
+TEST(LocaleTest, StrftimeTimeFormatsGiveThePatternTimeFormats) {
+    struct Case {
+        const char* format;
+        const char* shortFormat;
+        const char* longFormat;
+    };
+    const Case cases[] = {
+        {"%H:%M:%S", "hh:nn", "hh:nn:ss"},
+        {"%T", "hh:nn", "hh:nn:ss"},
+        {"%k:%M", "h:nn", "h:nn:ss"},
+        {"%-H.%M.%S", "h:nn", "h:nn:ss"},
+        {"%I:%M:%S %p", "hh:nn ampm", "hh:nn:ss ampm"},
+        {"%l:%M:%S %p", "h:nn ampm", "h:nn:ss ampm"},
+        {"%p %I時%M分%S秒", "ampm hh:nn", "ampm hh:nn:ss"},
+        {"%r", "hh:nn ampm", "hh:nn:ss ampm"},
+    };
+    for (const auto& c : cases) {
+        const auto [shortFormat, longFormat] = PatternTimeFormats(c.format);
+        EXPECT_EQ(shortFormat, c.shortFormat) << c.format;
+        EXPECT_EQ(longFormat, c.longFormat) << c.format;
+    }
 }
 
 }  // namespace

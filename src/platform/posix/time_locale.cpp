@@ -4,6 +4,8 @@
 #include <locale.h>
 
 #include <ctime>
+#include <tuple>
+#include <utility>
 
 #include "platform/posix/host_env.h"
 #include "platform/text_encoding.h"
@@ -103,6 +105,10 @@ std::optional<LocaleFormats> FormatsFromHost(std::string_view name) {
     if (const auto h = timeFormat.find("%H"); h != std::string::npos && h + 2 < timeFormat.size()) {
         f.timeSeparator = std::string(1, timeFormat[h + 2]);
     }
+    std::tie(f.shortTimeFormat, f.longTimeFormat) = PatternTimeFormats(timeFormat);
+    // glibc names eras only for the calendars that count years from
+    // another start; the Gregorian one goes unnamed.
+    f.eraName.clear();
     for (int i = 0; i < 12; ++i) {
         f.shortMonthNames.push_back(info(ABMON_1 + i));
         f.longMonthNames.push_back(info(MON_1 + i));
@@ -213,6 +219,38 @@ std::string WindowsDatePicture(std::string_view format) {
     return out;
 }
 
+std::pair<std::string, std::string> PatternTimeFormats(std::string_view format) {
+    bool twelveHour = false;
+    bool padded = true;
+    bool markerFirst = false;
+    bool hourSeen = false;
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        std::size_t at = i + 1;
+        bool unpadded = false;
+        while (at + 1 < format.size() && (format[at] == '-' || format[at] == '_' || format[at] == 'O')) {
+            unpadded = unpadded || format[at] != 'O';
+            ++at;
+        }
+        const char field = format[at];
+        if (!hourSeen && (field == 'H' || field == 'I' || field == 'k' || field == 'l')) {
+            hourSeen = true;
+            twelveHour = field == 'I' || field == 'l';
+            padded = !unpadded && (field == 'H' || field == 'I');
+        } else if (!hourSeen && (field == 'p' || field == 'P')) {
+            markerFirst = true;
+        } else if (field == 'r') {
+            hourSeen = true;
+            twelveHour = true;
+        }
+        i = at;
+    }
+    const std::string hour = padded ? "hh" : "h";
+    const std::string prefix = twelveHour && markerFirst ? "ampm " : "";
+    const std::string suffix = twelveHour && !markerFirst ? " ampm" : "";
+    return {prefix + hour + ":nn" + suffix, prefix + hour + ":nn:ss" + suffix};
+}
+
 LocaleFormats BuiltInLocaleFormats(std::string_view name) {
     LocaleFormats f;
     if (IsFrench(name)) {
@@ -226,6 +264,9 @@ LocaleFormats BuiltInLocaleFormats(std::string_view name) {
         f.longDayNames = Names(kFrenchDays);
         f.timeAmString = "";
         f.timePmString = "";
+        f.shortTimeFormat = "hh:nn";
+        f.longTimeFormat = "hh:nn:ss";
+        f.eraName = "ap. J.-C.";
     } else {
         f.decimalSeparator = ".";
         f.thousandSeparator = ",";
@@ -237,6 +278,9 @@ LocaleFormats BuiltInLocaleFormats(std::string_view name) {
         f.longDayNames = Names(kEnglishDays);
         f.timeAmString = "AM";
         f.timePmString = "PM";
+        f.shortTimeFormat = "h:nn ampm";
+        f.longTimeFormat = "h:nn:ss ampm";
+        f.eraName = "A.D.";
     }
     f.dateSeparator = "/";
     f.timeSeparator = ":";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -24,6 +25,12 @@ TimeZoneInfo HostTimeZoneInformationAt(std::chrono::system_clock::time_point now
 // The Windows date picture of a strftime date format ("%d/%m/%Y" gives
 // "dd/MM/yyyy").
 std::string WindowsDatePicture(std::string_view strftimeFormat);
+
+// The short and long time formats of the date-time pattern language for a
+// strftime time format ("%I:%M:%S %p" gives "hh:nn ampm" and
+// "hh:nn:ss ampm"): its hour field tells the clock and the padding, and
+// where the marker stands.
+std::pair<std::string, std::string> PatternTimeFormats(std::string_view strftimeFormat);
 
 // The built-in tables: the Windows French settings for every locale name
 // starting with "fr", the Windows English (United States) ones otherwise.

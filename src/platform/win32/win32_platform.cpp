@@ -482,6 +482,25 @@ public:
         take(f.dateSeparator, LOCALE_SDATE);
         take(f.timeAmString, LOCALE_S1159);
         take(f.timePmString, LOCALE_S2359);
+        // The time formats of the pattern language, built as the toolkit
+        // builds them: the hour padded or not, "ampm" before or after the
+        // time on a 12-hour clock.
+        const bool twelveHour = LocaleText(locale, LOCALE_ITIME) == "0";
+        const bool markerFirst = LocaleText(locale, LOCALE_ITIMEMARKPOSN) == "1";
+        const std::string hour = LocaleText(locale, LOCALE_ITLZERO) == "0" ? "h" : "hh";
+        const std::string prefix = twelveHour && markerFirst ? "ampm " : "";
+        const std::string suffix = twelveHour && !markerFirst ? " ampm" : "";
+        f.shortTimeFormat = prefix + hour + ":nn" + suffix;
+        f.longTimeFormat = prefix + hour + ":nn:ss" + suffix;
+        {
+            SYSTEMTIME today{};
+            ::GetLocalTime(&today);
+            wchar_t era[64] = {};
+            const int n = ::GetDateFormatEx(locale.empty() ? LOCALE_NAME_USER_DEFAULT : locale.c_str(), 0,
+                                            &today, L"gg", era, 64, nullptr);
+            f.eraName =
+                n > 0 ? Narrow(std::wstring_view(era, static_cast<std::size_t>(n - 1))) : std::string();
+        }
         for (int i = 0; i < 12; ++i) {
             f.shortMonthNames.push_back(LocaleText(locale, LOCALE_SABBREVMONTHNAME1 + i));
             f.longMonthNames.push_back(LocaleText(locale, LOCALE_SMONTHNAME1 + i));

@@ -1,5 +1,7 @@
 #include "shell/task_dialogs.h"
 
+#include <algorithm>
+
 #include <iostream>
 #include <mutex>
 
@@ -133,6 +135,12 @@ TTaskDialogOutcome ShowChoiceEx(const TTaskDialogsTexts& ATexts, const std::vect
     outcome.Accepted = true;
     const std::int32_t index = result.button - kFirstCommandLinkId;
     outcome.Answer = index >= 0 && index < static_cast<std::int32_t>(AButtons.size()) ? index : kNoChoice;
+    if (outcome.Answer == kNoChoice) {
+        // Closing a question that offers to cancel is cancelling it: Escape
+        // must never add the item the user was asked about.
+        const auto cancel = std::find(AButtons.begin(), AButtons.end(), std::string(kCancelCaption));
+        if (cancel != AButtons.end()) outcome.Answer = static_cast<std::int32_t>(cancel - AButtons.begin());
+    }
     outcome.VerificationChecked = result.verificationChecked;
     return outcome;
 }

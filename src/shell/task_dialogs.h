@@ -37,9 +37,11 @@ inline constexpr std::int32_t kIdYes = 6;
 inline constexpr std::int32_t kIdNo = 7;
 inline constexpr std::int32_t kFirstCommandLinkId = 100;
 // The answer of a choice closed without a command link (Escape, the close
-// box): it matches no index, so every caller does what it does for "any
-// other answer".
+// box): the index of its "Annuler" link when it has one, otherwise
+// kNoChoice, which matches no index, so that the caller does what it does
+// for "any other answer".
 inline constexpr std::int32_t kNoChoice = -1;
+inline constexpr const char* kCancelCaption = "Annuler";
 
 // Main icons (low byte of a dialog kind) and footer icons (high byte).
 enum class MainIcon { None, Question, Information, Warning, Shield, Error, Default };

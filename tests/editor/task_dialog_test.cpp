@@ -97,13 +97,22 @@ TEST(TaskDialogChoice, ShowsOneCommandLinkPerCaptionAndNoOtherButton) {
     }
 }
 
-TEST(TaskDialogChoice, EscapeAndTheCloseBoxChooseNoLink) {
+TEST(TaskDialogChoice, EscapeAndTheCloseBoxChooseNoLinkOrAnnuler) {
     ScopedQtPresenter qt;
-    for (const Dismiss how : {Dismiss::Escape, Dismiss::CloseBox}) {
-        test::ModalDriver<TaskDialog> driver([how](TaskDialog& dialog) { DismissDialog(dialog, how); });
-        const auto outcome = ShowChoice(MakeTaskDialogsTexts("q"), {"un", "deux", "trois"});
-        EXPECT_EQ(outcome.Answer, kNoChoice);
-        EXPECT_EQ(driver.Opened(), 1);
+    const struct {
+        std::vector<std::string> links;
+        std::int32_t answer;
+    } cases[] = {
+        {{"un", "deux", "trois"}, kNoChoice},
+        {{"un", "Annuler", "trois"}, 1},
+    };
+    for (const auto& c : cases) {
+        for (const Dismiss how : {Dismiss::Escape, Dismiss::CloseBox}) {
+            test::ModalDriver<TaskDialog> driver([how](TaskDialog& dialog) { DismissDialog(dialog, how); });
+            const auto outcome = ShowChoice(MakeTaskDialogsTexts("q"), c.links);
+            EXPECT_EQ(outcome.Answer, c.answer);
+            EXPECT_EQ(driver.Opened(), 1);
+        }
     }
 }
 
@@ -145,14 +154,16 @@ TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
          [](TBackupContentFrame& f) { f.actAddExecute(); },
          "Que souhaitez-vous faire :",
          {}},
-        {"shortcut: the shortcut itself",
+        // Both questions offer "Annuler": closing them cancels, as it does
+        // everywhere, and nothing is added.
+        {"shortcut: cancelled",
          [](TBackupContentFrame& f) { f.AddFile("C:\\rapport-lien.txt"); },
          "Vous avez sélectionné un raccouci Windows",
-         {"C:\\rapport-lien.txt"}},
-        {"mapped drive: the mapped path",
+         {}},
+        {"mapped drive: cancelled",
          [](TBackupContentFrame& f) { f.AddFolder("Z:\\Photos"); },
          "Vous avez sélectionné un élément situé sur un volume réseau mappé",
-         {"Z:\\Photos\\"}},
+         {}},
     };
     for (const auto& c : cases) {
         for (const Dismiss how : {Dismiss::Escape, Dismiss::CloseBox}) {

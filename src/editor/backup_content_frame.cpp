@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "editor/dialog_parts.h"
+#include "editor/plain_text.h"
 #include "editor/edit_backup_source_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -142,7 +143,7 @@ QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
     const TQvBackupSource& source = *node.Source;
     switch (role) {
         case Qt::DisplayRole: return FFrame.CellText(index.row(), index.column());
-        case Qt::ToolTipRole: return Q(source.PathName());
+        case Qt::ToolTipRole: return PlainToolTip(Q(source.PathName()));
         case Qt::FontRole: {
             if (node.IsExisting) return {};
             QFont font = FFrame.ItemsToBackupTree->font();

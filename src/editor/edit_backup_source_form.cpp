@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "editor/app_theme.h"
+#include "editor/plain_text.h"
 #include "editor/dialog_parts.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -195,7 +196,7 @@ void TBrowseForItemDialog::FillTopItems() {
         auto* item = new QTreeWidgetItem(tvItems, {caption});
         item->setData(0, kPathRole, Q(path));
         item->setData(0, kFolderRole, true);
-        item->setToolTip(0, Q(path));
+        item->setToolTip(0, PlainToolTip(Q(path)));
         item->setIcon(0, icon);
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 
@@ -50,6 +52,27 @@ namespace {
 
 constexpr const char* kCannotContinue = "Impossible de continuer";
 constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
+
+// The category list shows where the keyboard is: the style draws its focus
+// frame in the selection colour, which vanishes on the selected category.
+class TCategoryDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || !view->hasFocus() || view->currentIndex() != index) return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight),
+                             1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(2, 2, -3, -3));
+        painter->restore();
+    }
+};
 
 // "%s, %s" joining of the next-execution summary.
 void AppendPiece(std::string& summary, const std::string& piece) {
@@ -132,6 +155,7 @@ void TBackupEditorMainForm::BuildCategories() {
     CmdList->setAccessibleName(QStringLiteral("Catégories"));
     CmdList->setSelectionMode(QAbstractItemView::SingleSelection);
     CmdList->setSpacing(2);
+    CmdList->setItemDelegate(new TCategoryDelegate(CmdList));
     const auto category = [this](const char* caption) {
         auto* item = new QListWidgetItem(QString::fromUtf8(caption), CmdList);
         item->setSizeHint(QSize(160, 30));
@@ -300,10 +324,14 @@ void TBackupEditorMainForm::Wire() {
         if (item == btnSave || item == btnCancel) emit CmdList->itemClicked(item);
     });
     connect(CmdList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
-        // Keyboard navigation among the categories.
+        // Keyboard navigation among the categories; the arrows stay in the
+        // list rather than following the focus a page gives its first field.
         if (current && PageOf(current) && current != CurrentCategoryItem && !FDisableDeselectControl &&
-            QApplication::mouseButtons() == Qt::NoButton)
+            QApplication::mouseButtons() == Qt::NoButton) {
+            const bool inList = CmdList->hasFocus();
             CategoryClicked(current);
+            if (inList) CmdList->setFocus();
+        }
     });
     connect(CmdList, &QListWidget::itemSelectionChanged, this, [this] {
         // The current category cannot be unselected by clicking it again,
@@ -391,9 +419,6 @@ void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
     if (selectCategory) {
         FDisableDeselectControl = true;
         if (QListWidgetItem* item = CategoryOf(page)) {
-            // The page shown by the program is the one whose category is
-            // lit from now on, as if the user had clicked it.
-            CurrentCategoryItem = item;
             item->setSelected(true);
             CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }

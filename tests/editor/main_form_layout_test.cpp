@@ -196,6 +196,17 @@ TEST_F(MainFormKeyboard, TabGoesFromTheCategoriesToThePageNotToItsScrollArea) {
     }
 }
 
+TEST_F(MainFormKeyboard, ArrowsInTheCategoryListShowThePagesAndStayInTheList) {
+    ShowActive();
+    form_->CmdList->setFocus();
+    QTest::keyClick(form_->CmdList, Qt::Key_Down);
+    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
+    QTest::keyClick(form_->CmdList, Qt::Key_Down);
+    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
+    EXPECT_EQ(QApplication::focusWidget(), form_->CmdList);
+    EXPECT_EQ(form_->CmdList->selectedItems(), QList<QListWidgetItem*>{form_->btnTargetCategory});
+}
+
 TEST_F(MainFormKeyboard, EscapeAsksBeforeClosingAndCtrlSSaves) {
     ShowActive();
     presenter_->Answer(kIdNo);

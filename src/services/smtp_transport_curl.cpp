@@ -172,6 +172,7 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
     while (const CURLMsg* done = curl_multi_info_read(multi.get(), &queued)) {
         if (done->msg == CURLMSG_DONE && done->easy_handle == c) result = done->data.result;
     }
+    if (result != CURLE_OK) failure = FailureText(result, detail, client.Timeout);
     curl_multi_remove_handle(multi.get(), c);
     // The multi handle closes its connections with the timeouts of the
     // easy handle added last: adding this one again hands it what is left
@@ -183,7 +184,6 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
     // The server's answer to the end of the data is the acceptance; the
     // QUIT that follows here cannot change the result.
     multi.reset();
-    if (result != CURLE_OK) failure = FailureText(result, detail, client.Timeout);
     return result == CURLE_OK;
 }
 

@@ -873,6 +873,7 @@ public:
                                this);
         lblAction->setObjectName(QStringLiteral("lblAction"));
         lblTarget = new QLabel(Q(newPath), this);
+        lblTarget->setTextFormat(Qt::PlainText);
         lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
         pbProgress = new QProgressBar(this);
         pbProgress->setRange(0, 1000);

@@ -40,7 +40,9 @@ bool X11Reachable() {
             disconnect(connection);
         }
     }
-    ::dlclose(xcb);
+    // libxcb stays loaded: unloading it and having the toolkit load it
+    // again at once made one start in four fail to reach the very display
+    // that was just reached.
     return reachable;
 }
 

@@ -37,7 +37,10 @@ bool X11Reachable() {
         // xcb_connect never returns null; a failed connection carries its error.
         if (connection) {
             reachable = hasError(connection) == 0;
-            disconnect(connection);
+            // A reached display keeps this connection until the process
+            // ends: closing it just before the toolkit opens its own made
+            // the server refuse that one now and then.
+            if (!reachable) disconnect(connection);
         }
     }
     // libxcb stays loaded: unloading it and having the toolkit load it

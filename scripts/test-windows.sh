@@ -136,6 +136,13 @@ EXCLUDED[qv_services_tests]+=":LastErrorTextTest.UsesTheSystemTextOfTheLastError
 # store. The named-authority test runs.
 EXCLUDED[qv_services_tests]+=":EMailAgentSend.ImplicitTlsRefusesAServerTheSystemDoesNotTrust"
 EXCLUDED[qv_qvdef_tests]="QvdefSize.*:QvdefDrives.*:QvdefShow.*:QvdefNormalize.*:QvdefNextRun.*"
+# Stages its document on the posix host, like the BackupTest cases above.
+EXCLUDED[qv_model_tests]+=":BackupTest.CutSurrogateAndForeignNumbersSurviveASave"
+# The SMTP servers this script starts on the host never stall.
+EXCLUDED[qv_services_tests]+=":EMailAgentSend.AStallingServerCannotHoldTheSendPastItsBound"
+# Wine's CreateSymbolicLinkW reports success and makes nothing, and Wine
+# shows no file link as a reparse point: there is no link to copy.
+EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsText"
 
 failed=0
 summary=()

@@ -138,6 +138,9 @@ EXCLUDED[qv_services_tests]+=":EMailAgentSend.ImplicitTlsRefusesAServerTheSystem
 EXCLUDED[qv_qvdef_tests]="QvdefSize.*:QvdefDrives.*:QvdefShow.*:QvdefNormalize.*:QvdefNextRun.*"
 # Stages its document on the posix host, like the BackupTest cases above.
 EXCLUDED[qv_model_tests]+=":BackupTest.CutSurrogateAndForeignNumbersSurviveASave"
+# Host paths typed by the user are the posix backend's mapping.
+EXCLUDED[qv_services_tests]+=":TypedPathTest.DrivePathsAndSharesAreKeptHostPathsTakeTheirDriveForm"
+EXCLUDED[qv_services_tests]+=":TypedPathTest.AHostPathThatNoDriveHoldsIsRefused"
 # The SMTP servers this script starts on the host never stall.
 EXCLUDED[qv_services_tests]+=":EMailAgentSend.AStallingServerCannotHoldTheSendPastItsBound"
 # Wine's CreateSymbolicLinkW reports success and makes nothing, and Wine

@@ -340,8 +340,12 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
         {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org",
          {refused}},
         {"no recipient", Entries(plain.port()), " ; ", {"aucune adresse de destinataire"}},
+        // Wine's Schannel waits on the plain greeting until the bound
+        // instead of refusing it: the send still fails and never goes
+        // out in plain text.
         {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
-         "moi@example.org", {"la connexion chiffrée (TLS) avec le serveur SMTP a échoué", refused}},
+         "moi@example.org",
+         {"la connexion chiffrée (TLS) avec le serveur SMTP a échoué", refused, "le serveur SMTP n'a pas répondu"}},
         {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org",
          {"le serveur SMTP est injoignable"}},
         {"no host", "Port=25\r\n", "moi@example.org", {"aucun serveur SMTP n'est configuré"}},

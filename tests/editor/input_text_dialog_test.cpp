@@ -26,7 +26,9 @@ TEST(InputTextDialogTest, TypingGoesAfterTheTextTheBoxOpensWith) {
     test::ModalDriver<TaskDialog> driver([&driven](TaskDialog& dialog) {
         auto* edit = dialog.findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
-        EXPECT_TRUE(edit->hasFocus());
+        // The box is where typing goes; whether the window is active yet
+        // depends on the window system, not on the dialog.
+        EXPECT_EQ(dialog.focusWidget(), edit);
         EXPECT_FALSE(edit->hasSelectedText());
         EXPECT_EQ(edit->cursorPosition(), 2);
         QTest::keyClicks(edit, "nas\\share");

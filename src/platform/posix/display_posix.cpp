@@ -40,7 +40,13 @@ bool X11Reachable() {
             // A reached display keeps this connection until the process
             // ends: closing it just before the toolkit opens its own made
             // the server refuse that one now and then.
-            if (!reachable) disconnect(connection);
+            if (reachable) {
+                static void* kept = nullptr;
+                if (kept) disconnect(kept);
+                kept = connection;
+            } else {
+                disconnect(connection);
+            }
         }
     }
     // libxcb stays loaded: unloading it and having the toolkit load it

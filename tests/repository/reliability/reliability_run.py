@@ -698,8 +698,8 @@ def pair_runs(runner, report, iterations):
             mode = i % 3
             stage.reset()
             logs = [os.path.join(runner.logs, "pair-%d.txt" % k) for k in (0, 1)]
-            specs = [(a, delayed(logs[0]) if mode == 1 else None), (b, delayed(logs[1]) if mode == 2 else None)]
-            order = specs if i % 2 == 0 else specs[::-1]
+            launches = [(a, delayed(logs[0]) if mode == 1 else None), (b, delayed(logs[1]) if mode == 2 else None)]
+            order = launches if i % 2 == 0 else launches[::-1]
             processes = [(args, runner.start(args, strace)) for args, strace in order]
             results = {tuple(args): finish(p) for args, p in processes}
             ra, rb = results[tuple(a)], results[tuple(b)]

@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -26,8 +25,6 @@ namespace qv::editor {
 
 namespace {
 
-
-
 QSpinBox* Spin(QWidget* parent, int min, int max, const QString& name) {
     auto* spin = new QSpinBox(parent);
     spin->setRange(min, max);
@@ -38,8 +35,8 @@ QSpinBox* Spin(QWidget* parent, int min, int max, const QString& name) {
 
 // A stored value beyond what the box can show comes in at its nearest bound.
 void SetClamped(QSpinBox* spin, std::uint64_t value) {
-    spin->setValue(static_cast<int>(std::clamp<std::uint64_t>(value, static_cast<std::uint64_t>(spin->minimum()),
-                                                              static_cast<std::uint64_t>(spin->maximum()))));
+    spin->setValue(static_cast<int>(std::clamp<std::uint64_t>(
+        value, static_cast<std::uint64_t>(spin->minimum()), static_cast<std::uint64_t>(spin->maximum()))));
 }
 
 // What the user typed counts even if the box never lost the focus.
@@ -50,13 +47,16 @@ int ValueOf(QSpinBox* spin) {
 
 template <typename E>
 void SetMember(TQvSet<E>& set, E member, bool present) {
-    if (present) set.Include(member);
-    else set.Exclude(member);
+    if (present)
+        set.Include(member);
+    else
+        set.Exclude(member);
 }
 
 }  // namespace
 
-TAdvancedSettingsForm::TAdvancedSettingsForm(QWidget* AOwner, TQvBackup& ABackup, TQvStorageMode ACurrentStorageMode)
+TAdvancedSettingsForm::TAdvancedSettingsForm(QWidget* AOwner, TQvBackup& ABackup,
+                                             TQvStorageMode ACurrentStorageMode)
     : QDialog(AOwner), FBackup(ABackup), FStorageMode(ACurrentStorageMode) {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -88,7 +88,8 @@ void TAdvancedSettingsForm::BuildGeneralTab() {
     cbThemeBackupFolder = new QCheckBox(QStringLiteral("Themer le dossier de sauvegarde"), tsGeneral);
     cbRestartable = new QCheckBox(QStringLiteral("Activer la reprise des transferts"), tsGeneral);
     cbNoBuffering = new QCheckBox(QStringLiteral("Désactiver la mise en tampon des données"), tsGeneral);
-    cbFixFATDates = new QCheckBox(QStringLiteral("Corriger les dates FAT pour le changement d'heure"), tsGeneral);
+    cbFixFATDates =
+        new QCheckBox(QStringLiteral("Corriger les dates FAT pour le changement d'heure"), tsGeneral);
     cbUseCopyFileEx = new QCheckBox(QStringLiteral("Utiliser CopyFileEx"), tsGeneral);
     for (QCheckBox* box : {cbThemeBackupFolder, cbRestartable, cbNoBuffering, cbFixFATDates, cbUseCopyFileEx})
         v->addWidget(box);
@@ -134,20 +135,22 @@ void TAdvancedSettingsForm::BuildOpenFilesTab() {
     tsOpenFiles = new QWidget(PageControl);
     PageControl->addTab(tsOpenFiles, QStringLiteral("Fichiers ouverts"));
     auto* v = new QVBoxLayout(tsOpenFiles);
-    cbEnableWriteInactivityPeriod =
-        new QCheckBox(QStringLiteral("Attendre la fin des écritures sur les éléments à sauvegarder"), tsOpenFiles);
+    cbEnableWriteInactivityPeriod = new QCheckBox(
+        QStringLiteral("Attendre la fin des écritures sur les éléments à sauvegarder"), tsOpenFiles);
     v->addWidget(cbEnableWriteInactivityPeriod);
     auto* note = new QLabel(
-        QStringLiteral("Cela permet de garantir que le cliché de données est créé à un moment ou les fichiers "
-                       "ouverts ne sont pas mouvementés. Ceci permet de sauvegarder avec plus de fiabilité les "
-                       "fichiers ouverts ne disposant pas de fournisseurs VSS compatibles."),
+        QStringLiteral(
+            "Cela permet de garantir que le cliché de données est créé à un moment ou les fichiers "
+            "ouverts ne sont pas mouvementés. Ceci permet de sauvegarder avec plus de fiabilité les "
+            "fichiers ouverts ne disposant pas de fournisseurs VSS compatibles."),
         tsOpenFiles);
     note->setWordWrap(true);
     note->setContentsMargins(20, 0, 0, 0);
     v->addWidget(note);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(20, 0, 0, 0);
-    spWriteInactivityPeriod = Spin(tsOpenFiles, 1, 3600, QStringLiteral("Durée d'attente de la fin des écritures"));
+    spWriteInactivityPeriod =
+        Spin(tsOpenFiles, 1, 3600, QStringLiteral("Durée d'attente de la fin des écritures"));
     spWriteInactivityPeriod->setValue(3);
     row->addWidget(new QLabel(QStringLiteral("Durée d'attente de la fin des écritures :"), tsOpenFiles));
     row->addWidget(spWriteInactivityPeriod);
@@ -162,7 +165,8 @@ void TAdvancedSettingsForm::BuildReportingTab() {
     PageControl->addTab(tsReporting, QStringLiteral("Reporting"));
     auto* v = new QVBoxLayout(tsReporting);
     cbEnableReporting = new QCheckBox(QStringLiteral("Générer des rapports d'exécution"), tsReporting);
-    cbReportingIncludeExcludedFiles = new QCheckBox(QStringLiteral("Inclure la liste des fichiers exclus"), tsReporting);
+    cbReportingIncludeExcludedFiles =
+        new QCheckBox(QStringLiteral("Inclure la liste des fichiers exclus"), tsReporting);
     v->addWidget(cbEnableReporting);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(20, 0, 0, 0);
@@ -203,9 +207,11 @@ void TAdvancedSettingsForm::LoadAdvancedSettings() {
 
     // 0 is "no wait": the box then keeps its own proposal for a wait.
     cbEnableWriteInactivityPeriod->setChecked(FBackup.WriteInactivityPeriod() != 0);
-    if (FBackup.WriteInactivityPeriod() != 0) SetClamped(spWriteInactivityPeriod, FBackup.WriteInactivityPeriod());
+    if (FBackup.WriteInactivityPeriod() != 0)
+        SetClamped(spWriteInactivityPeriod, FBackup.WriteInactivityPeriod());
 
-    lbeTimeStampSuffix->setText(Q(FBackup.TimeStamping() ? FBackup.TimeStampingSuffix() : kDefaultTimeStampingSuffix));
+    lbeTimeStampSuffix->setText(
+        Q(FBackup.TimeStamping() ? FBackup.TimeStampingSuffix() : kDefaultTimeStampingSuffix));
     lbeTimeStampSuffixChange();
     UpdateAdvancedControls();
 }
@@ -229,7 +235,8 @@ void TAdvancedSettingsForm::lbeTimeStampSuffixChange() {
 
 bool TAdvancedSettingsForm::ValidateAdvancedSettings() {
     if (Trim(S(lbeTimeStampSuffix->text())).empty()) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Vous devez entrer un suffixe d'horodatage valide."));
+        ShowError(MakeTaskDialogsTexts("Impossible de continuer",
+                                       "Vous devez entrer un suffixe d'horodatage valide."));
         PageControl->setCurrentWidget(tsGeneral);
         lbeTimeStampSuffix->setFocus();
         return false;

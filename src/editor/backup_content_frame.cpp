@@ -13,13 +13,12 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <mutex>
 
 #include "editor/dialog_parts.h"
-#include "editor/plain_text.h"
 #include "editor/edit_backup_source_form.h"
+#include "editor/plain_text.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/compute_roots_size.h"
@@ -31,7 +30,6 @@
 namespace qv::editor {
 
 namespace {
-
 
 // Identifiers of the size computations, never reused while the program runs
 // so that a late report of a removed item cannot land on a new one.
@@ -90,10 +88,11 @@ private:
         FFree = reinterpret_cast<FreeFn>(FLibrary.resolve("liblnk_file_free"));
         FLocalPathSize = reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path_size"));
         FLocalPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path"));
-        FNetworkPathSize = reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path_size"));
+        FNetworkPathSize =
+            reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path_size"));
         FNetworkPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path"));
-        FAvailable = FInitialize && FOpen && FClose && FFree && FLocalPathSize && FLocalPath && FNetworkPathSize &&
-                     FNetworkPath;
+        FAvailable = FInitialize && FOpen && FClose && FFree && FLocalPathSize && FLocalPath &&
+                     FNetworkPathSize && FNetworkPath;
     }
 
     static std::string Read(void* file, SizeFn sizeOf, TextFn text) {
@@ -116,34 +115,43 @@ private:
     TextFn FNetworkPath = nullptr;
 };
 
-bool HasLnkExtension(const std::string& path) { return text::SameTextAscii(ExtractFileExt(path), ".lnk"); }
+bool HasLnkExtension(const std::string& path) {
+    return text::SameTextAscii(ExtractFileExt(path), ".lnk");
+}
 
 }  // namespace
 
 // ---- TBackupItemsModel -----------------------------------------------------------
 
-TBackupItemsModel::TBackupItemsModel(TBackupContentFrame& AFrame) : QAbstractItemModel(&AFrame), FFrame(AFrame) {}
+TBackupItemsModel::TBackupItemsModel(TBackupContentFrame& AFrame)
+    : QAbstractItemModel(&AFrame), FFrame(AFrame) {}
 
 QModelIndex TBackupItemsModel::index(int row, int column, const QModelIndex& parent) const {
     if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     return createIndex(row, column);
 }
 
-QModelIndex TBackupItemsModel::parent(const QModelIndex&) const { return {}; }
+QModelIndex TBackupItemsModel::parent(const QModelIndex&) const {
+    return {};
+}
 
 int TBackupItemsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : FFrame.NodeCount();
 }
 
-int TBackupItemsModel::columnCount(const QModelIndex&) const { return 2; }
+int TBackupItemsModel::columnCount(const QModelIndex&) const {
+    return 2;
+}
 
 QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const TBackupItemNode& node = FFrame.Node(index.row());
     const TQvBackupSource& source = *node.Source;
     switch (role) {
-        case Qt::DisplayRole: return FFrame.CellText(index.row(), index.column());
-        case Qt::ToolTipRole: return PlainToolTip(Q(source.PathName()));
+        case Qt::DisplayRole:
+            return FFrame.CellText(index.row(), index.column());
+        case Qt::ToolTipRole:
+            return PlainToolTip(Q(source.PathName()));
         case Qt::FontRole: {
             if (node.IsExisting) return {};
             QFont font = FFrame.ItemsToBackupTree->font();
@@ -157,8 +165,10 @@ QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
                                                               : icons.GetIconForFile(source.PathName(), true);
             return icons.GetSmallIcons().Icon(image);
         }
-        case Qt::SizeHintRole: return QSize(0, kNodeHeight);
-        default: return {};
+        case Qt::SizeHintRole:
+            return QSize(0, kNodeHeight);
+        default:
+            return {};
     }
 }
 
@@ -169,15 +179,20 @@ QVariant TBackupItemsModel::headerData(int section, Qt::Orientation orientation,
 
 // ---- TItemsTreeView --------------------------------------------------------------
 
-TItemsTreeView::TItemsTreeView(TBackupContentFrame& AFrame, QWidget* parent) : QTreeView(parent), FFrame(AFrame) {
+TItemsTreeView::TItemsTreeView(TBackupContentFrame& AFrame, QWidget* parent)
+    : QTreeView(parent), FFrame(AFrame) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
 }
 
-void TItemsTreeView::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+void TItemsTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    event->acceptProposedAction();
+}
 
-void TItemsTreeView::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void TItemsTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
 
 void TItemsTreeView::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
@@ -200,7 +215,8 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     // Workers queue their repaints; the window thread runs them from its
     // event loop. The frame outlives every worker (the pool goes first).
     FDispatcher->SetWakeHook([this] {
-        QMetaObject::invokeMethod(this, [this] { FDispatcher->RunPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FDispatcher->RunPending(); }, Qt::QueuedConnection);
     });
     FComputeRootsSizeThreadPool = std::make_unique<TLxComputeRootsSizeThreadPool>(FDispatcher.get());
 
@@ -305,7 +321,9 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     return source.RecurseDirs() ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
-std::size_t TBackupContentFrame::PendingComputations() const { return FComputeRootsSizeThreadPool->PendingCount(); }
+std::size_t TBackupContentFrame::PendingComputations() const {
+    return FComputeRootsSizeThreadPool->PendingCount();
+}
 
 int TBackupContentFrame::SelectedRow() const {
     const QModelIndexList rows = ItemsToBackupTree->selectionModel()->selectedRows();
@@ -326,7 +344,8 @@ void TBackupContentFrame::UpdateActions() {
     actShowInExplorer->setEnabled(selected);
 }
 
-TBackupItemNode& TBackupContentFrame::AppendNode(TQvBackupSource* ASource, bool AIsExisting, std::int64_t ARootID) {
+TBackupItemNode& TBackupContentFrame::AppendNode(TQvBackupSource* ASource, bool AIsExisting,
+                                                 std::int64_t ARootID) {
     const int row = NodeCount();
     FModel->beginInsertRows({}, row, row);
     auto node = std::make_unique<TBackupItemNode>();
@@ -342,19 +361,29 @@ TBackupItemNode& TBackupContentFrame::AppendNode(TQvBackupSource* ASource, bool 
     return added;
 }
 
-void TBackupContentFrame::LoadExistingBackupSource(TQvBackupSource* ASource) { AppendNode(ASource, true, -1); }
+void TBackupContentFrame::LoadExistingBackupSource(TQvBackupSource* ASource) {
+    AppendNode(ASource, true, -1);
+}
 
 // ---- Adding --------------------------------------------------------------------
 
 void TBackupContentFrame::actAddExecute() {
-    const auto outcome = ShowChoice(MakeTaskDialogsTexts("Que souhaitez-vous faire :"),
-                                    {"Sauvegarder un dossier ou un fichier", "Sauvegarder une ressource réseau",
-                                     "Saisir manuellement un chemin d'accès à sauvegarder", "Annuler"});
+    const auto outcome =
+        ShowChoice(MakeTaskDialogsTexts("Que souhaitez-vous faire :"),
+                   {"Sauvegarder un dossier ou un fichier", "Sauvegarder une ressource réseau",
+                    "Saisir manuellement un chemin d'accès à sauvegarder", "Annuler"});
     switch (outcome.Answer) {
-        case 0: AddLocalItem(); break;
-        case 1: AddNetworkResource(); break;
-        case 2: AddManualPath(); break;
-        default: break;
+        case 0:
+            AddLocalItem();
+            break;
+        case 1:
+            AddNetworkResource();
+            break;
+        case 2:
+            AddManualPath();
+            break;
+        default:
+            break;
     }
 }
 
@@ -407,7 +436,9 @@ void TBackupContentFrame::AddNetworkResource() {
 bool TBackupContentFrame::IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const {
     // A loaded folder ends with a backslash and a typed one may not: both
     // name the same folder.
-    const auto key = [AType](const std::string& p) { return AType == btFolder ? IncludeTrailingBackslash(p) : p; };
+    const auto key = [AType](const std::string& p) {
+        return AType == btFolder ? IncludeTrailingBackslash(p) : p;
+    };
     const std::string wanted = key(APath);
     for (const auto& s : FBackup->Sources()) {
         if (s->SourceType() == AType && text::SameTextAscii(key(s->PathName()), wanted)) return true;
@@ -431,7 +462,9 @@ std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
     return platform.ToWindowsPath(S(target)).value_or("");
 }
 
-void TBackupContentFrame::AddFile(const std::string& APath) { AddFileChecked(APath, true); }
+void TBackupContentFrame::AddFile(const std::string& APath) {
+    AddFileChecked(APath, true);
+}
 
 void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowShortcut) {
     if (!FBackup) return;
@@ -443,17 +476,19 @@ void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowS
     }
     if (AFollowShortcut && IsShortcut(APath)) {
         const std::string target = ResolveShortcut(APath);
-        const auto outcome = ShowChoice(
-            MakeTaskDialogsTexts("Vous avez sélectionné un raccouci Windows",
-                                 Fill("Le logiciel va sauvegarder le fichier et non la cible du raccouci (\"%s\"). "
-                                      "Que souhaitez vous faire ?",
-                                      target)),
-            {"Sauvegarder le raccourci", "Sauvegarder la cible du raccourci", "Annuler"});
+        const auto outcome =
+            ShowChoice(MakeTaskDialogsTexts(
+                           "Vous avez sélectionné un raccouci Windows",
+                           Fill("Le logiciel va sauvegarder le fichier et non la cible du raccouci (\"%s\"). "
+                                "Que souhaitez vous faire ?",
+                                target)),
+                       {"Sauvegarder le raccourci", "Sauvegarder la cible du raccourci", "Annuler"});
         if (outcome.Answer == 2) return;
         if (outcome.Answer == 1) {
             if (target.empty()) {
-                ShowError(MakeTaskDialogsTexts("Impossible de continuer",
-                                               Fill("La cible du raccourci \"%s\" ne peut être lue.", APath)));
+                ShowError(
+                    MakeTaskDialogsTexts("Impossible de continuer",
+                                         Fill("La cible du raccourci \"%s\" ne peut être lue.", APath)));
                 return;
             }
             // The target goes through the rules of its own kind, duplicate
@@ -501,14 +536,17 @@ void TBackupContentFrame::AddFolder(const std::string& APath) {
     }
     std::string unc;
     if (path.size() > 1 && !IsUNCPath(path) &&
-        platform::Platform::Get().GetDriveType(std::string(1, path[0]) + ":\\") == platform::DriveType::Remote &&
+        platform::Platform::Get().GetDriveType(std::string(1, path[0]) + ":\\") ==
+            platform::DriveType::Remote &&
         GetUniversalName(path, unc)) {
         const auto outcome = ShowChoiceEx(
-            MakeTaskDialogsTexts("Vous avez sélectionné un élément situé sur un volume réseau mappé",
-                                 "Il est déconseillé d'ajouter à sauvegarder des éléments placés sur un volume réseau "
-                                 "mappé, car ils ne sont pas accessibles depuis le service de sauvegarde en "
-                                 "arrière-plan. Souhaitez-vous plutôt ajouter le chemin réseau UNC de l'élément ?"),
-            {Fill("Ajouter %s", ExtractFileDrive(unc)), "Ignorer", "Annuler"}, MakeDialogKind(3, 0), NoVerification());
+            MakeTaskDialogsTexts(
+                "Vous avez sélectionné un élément situé sur un volume réseau mappé",
+                "Il est déconseillé d'ajouter à sauvegarder des éléments placés sur un volume réseau "
+                "mappé, car ils ne sont pas accessibles depuis le service de sauvegarde en "
+                "arrière-plan. Souhaitez-vous plutôt ajouter le chemin réseau UNC de l'élément ?"),
+            {Fill("Ajouter %s", ExtractFileDrive(unc)), "Ignorer", "Annuler"}, MakeDialogKind(3, 0),
+            NoVerification());
         if (outcome.Answer == 2) return;
         if (outcome.Answer == 0) {
             path = unc;
@@ -547,9 +585,10 @@ void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
         } else if (name && platform.DirectoryExists(*name)) {
             AddFolder(*name);
         } else {
-            ShowError(MakeTaskDialogsTexts(
-                "Impossible de continuer",
-                Fill("L'élément \"%s\" n'a pu être ajouté car il ne peut être trouvé.", name.value_or(host))));
+            ShowError(
+                MakeTaskDialogsTexts("Impossible de continuer",
+                                     Fill("L'élément \"%s\" n'a pu être ajouté car il ne peut être trouvé.",
+                                          name.value_or(host))));
         }
     }
 }
@@ -575,10 +614,11 @@ void TBackupContentFrame::actDeleteExecute() {
     TBackupItemNode& node = *FNodes[static_cast<std::size_t>(row)];
     if (node.IsExisting) {
         const auto outcome = ShowConfirmation(
-            MakeTaskDialogsTexts(Fill("Exclure \"%s\" de la sauvegarde ?", node.Source->DisplayName()),
-                                 "Si vous excluez l'élément de la sauvegarde, les données sélectionnées ne seront "
-                                 "plus mises à jour. Souhaitez-vous continuer ?",
-                                 "Les données déjà sauvegardées ne seront pas modifiées."),
+            MakeTaskDialogsTexts(
+                Fill("Exclure \"%s\" de la sauvegarde ?", node.Source->DisplayName()),
+                "Si vous excluez l'élément de la sauvegarde, les données sélectionnées ne seront "
+                "plus mises à jour. Souhaitez-vous continuer ?",
+                "Les données déjà sauvegardées ne seront pas modifiées."),
             true);
         if (!outcome.Accepted) return;
     }

@@ -5,7 +5,6 @@
 #include <QAbstractItemModel>
 #include <QTreeView>
 #include <QWidget>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -140,8 +139,8 @@ private:
     void UpdateActions();
     bool IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const;
     void AddFileChecked(const std::string& APath, bool AFollowShortcut);
-    void ComputingItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID, std::int64_t ACurrentSize,
-                                  std::int64_t ACurrentFileCount);
+    void ComputingItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID,
+                                  std::int64_t ACurrentSize, std::int64_t ACurrentFileCount);
     void ComputedItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID);
     void RepaintRoot(std::int64_t ARootID);
     void StartComputation(const std::string& APath, bool AIsFolder, std::int64_t ARootID);

@@ -43,15 +43,17 @@
 #include "shell/task_dialogs.h"
 
 // The images compiled into this static library must be registered by name.
-static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
+static void InitEditorResources() {
+    Q_INIT_RESOURCE(editor);
+}
 
 namespace qv::editor {
 
 namespace {
 
-
 constexpr const char* kCannotContinue = "Impossible de continuer";
-constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
+constexpr const char* kNameUsed =
+    "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
 
 // The category list shows where the keyboard is: the style draws its focus
 // frame in the selection colour, which vanishes on the selected category.
@@ -89,7 +91,8 @@ std::string ArchiveExtension(const std::string& name) {
 
 }  // namespace
 
-TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent) : QWidget(parent), FBackup(std::make_unique<TQvBackup>()) {
+TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
+    : QWidget(parent), FBackup(std::make_unique<TQvBackup>()) {
     InitEditorResources();
     setObjectName(QStringLiteral("BackupEditorMainForm"));
     auto* layout = new QHBoxLayout(this);
@@ -189,8 +192,9 @@ void TBackupEditorMainForm::BuildCategories() {
 
 void TBackupEditorMainForm::BuildGeneralPage() {
     GeneralList = new ItemList(this);
-    GeneralList->AddSection(QStringLiteral("Nom de la tâche"),
-                            QStringLiteral("Le nom de la tâche sera utilisé dans le logiciel pour identifier la sauvegarde :"));
+    GeneralList->AddSection(
+        QStringLiteral("Nom de la tâche"),
+        QStringLiteral("Le nom de la tâche sera utilisé dans le logiciel pour identifier la sauvegarde :"));
     lbeBackupName = new QLineEdit();
     lbeBackupName->setPlaceholderText(QStringLiteral("Saisissez un nom de sauvegarde"));
     GeneralList->AddTextItem(QStringLiteral("&Nom :"), lbeBackupName);
@@ -205,7 +209,8 @@ void TBackupEditorMainForm::BuildGeneralPage() {
         QStringLiteral("Fichier ZIP"),
         QStringLiteral("Les fichiers sauvegardés sont placés dans une archive compressée au format ZIP."));
     edtArchiveFileName = new QLineEdit();
-    lblArchiveFileName = GeneralList->AddTextItem(QStringLiteral("Nom de l'&archive ZIP :"), edtArchiveFileName);
+    lblArchiveFileName =
+        GeneralList->AddTextItem(QStringLiteral("Nom de l'&archive ZIP :"), edtArchiveFileName);
     GeneralList->Finish();
     Pages->addWidget(GeneralList);
 }
@@ -218,10 +223,11 @@ void TBackupEditorMainForm::BuildTargetPage() {
     btnBrowseForTarget = TargetList->AddButton(QStringLiteral("Parcourir..."), 100);
     btnChangeNetAuth = TargetList->AddButton(QStringLiteral("Paramètres d'authentification réseau"), 300);
     btnRemovableDriveOptions = TargetList->AddButton(QStringLiteral("Options des disques amovibles"), 200);
-    TargetList->AddSection(QStringLiteral("Horodatage"),
-                           QStringLiteral("Lorsque l'horodatage est activé, des sauvegardes complètes sont périodiquement "
-                                          "effectuées et l'ancien dossier ou archive de stockage est horodatée à la date "
-                                          "de la dernière exécution."));
+    TargetList->AddSection(
+        QStringLiteral("Horodatage"),
+        QStringLiteral("Lorsque l'horodatage est activé, des sauvegardes complètes sont périodiquement "
+                       "effectuées et l'ancien dossier ou archive de stockage est horodatée à la date "
+                       "de la dernière exécution."));
     cbEnableTimestamping = TargetList->AddCheck(QStringLiteral("Activer l'horodatage"));
     cmbTimestampWhen = new QComboBox();
     cmbTimestampWhen->addItems({QStringLiteral("Chaque jour"), QStringLiteral("Chaque semaine"),
@@ -245,11 +251,14 @@ void TBackupEditorMainForm::BuildTargetPage() {
 
 void TBackupEditorMainForm::BuildSchedulingPage() {
     SchedulingList = new ItemList(this);
-    SchedulingList->AddSection(QStringLiteral("Lancement automatique"),
-                               QStringLiteral("Le logiciel peut déclencher automatiquement l'exécution de cette "
-                                              "sauvegarde sans que vous ayez besoin de lancer la tâche manuellement :"));
-    cbSchdExecOnStartup = SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à l'ouverture de  session"));
-    cbSchdExecOnShutdown = SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à la fermeture de session"));
+    SchedulingList->AddSection(
+        QStringLiteral("Lancement automatique"),
+        QStringLiteral("Le logiciel peut déclencher automatiquement l'exécution de cette "
+                       "sauvegarde sans que vous ayez besoin de lancer la tâche manuellement :"));
+    cbSchdExecOnStartup =
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à l'ouverture de  session"));
+    cbSchdExecOnShutdown =
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à la fermeture de session"));
     cbSchdScheduleThisBackup =
         SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde de manière automatique :"));
     btnSchedulingParameters = SchedulingList->AddButton(QStringLiteral("Paramètres de planification"), 180);
@@ -265,8 +274,10 @@ void TBackupEditorMainForm::BuildFiltersPage() {
     FiltersList->AddSection(QStringLiteral("Filtres et exclusions"));
     cbBackupEmptyFiles = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers vides"));
     cbBackupDirectories = FiltersList->AddCheck(QStringLiteral("Sauvegarder les dossiers, même  vides"));
-    cbBackupSystemObjects = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers système"));
-    cbBackupHiddenObjects = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers cachés"));
+    cbBackupSystemObjects =
+        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers système"));
+    cbBackupHiddenObjects =
+        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers cachés"));
     btnCreateBackupRules = FiltersList->AddButton(QStringLiteral("Options avancées..."), 130);
     FiltersList->Finish();
     Pages->addWidget(FiltersList);
@@ -275,9 +286,10 @@ void TBackupEditorMainForm::BuildFiltersPage() {
 void TBackupEditorMainForm::BuildAdvancedPage() {
     AdvancedList = new ItemList(this);
     AdvancedList->AddSection(QStringLiteral("Clichés de volume (VSS)"));
-    rbVSSAlwaysEnable = AdvancedList->AddRadio(
-        QStringLiteral("Toujours créer un cliché des données"),
-        QStringLiteral("Assure la sauvegarde d'un état cohérent des données et autorise le traitement des fichiers ouverts."));
+    rbVSSAlwaysEnable =
+        AdvancedList->AddRadio(QStringLiteral("Toujours créer un cliché des données"),
+                               QStringLiteral("Assure la sauvegarde d'un état cohérent des données et "
+                                              "autorise le traitement des fichiers ouverts."));
     rbVSSNoSnapshot = AdvancedList->AddRadio(QStringLiteral("Ne pas créer de cliché des données"),
                                              QStringLiteral("Les fichiers ouverts ne seront pas traités."));
     rbVSSNoSnapshot->setChecked(true);
@@ -291,8 +303,10 @@ void TBackupEditorMainForm::BuildAdvancedPage() {
     rbBackupModeUseDates->setChecked(true);
     AdvancedList->AddSection(QStringLiteral("Autres options de sauvegarde"));
     cbFollowsSymLinks = AdvancedList->AddCheck(QStringLiteral("Explorer les jonctions NTFS"));
-    cbSendReportByEMail = AdvancedList->AddCheck(QStringLiteral("Envoyer les rapports d'exécution par e-mail"));
-    btnEditPrograms = AdvancedList->AddButton(QStringLiteral("Exécuter des &programmes avant ou après la sauvegarde..."), 320);
+    cbSendReportByEMail =
+        AdvancedList->AddCheck(QStringLiteral("Envoyer les rapports d'exécution par e-mail"));
+    btnEditPrograms = AdvancedList->AddButton(
+        QStringLiteral("Exécuter des &programmes avant ou après la sauvegarde..."), 320);
     btnMoreAdvancedItems = AdvancedList->AddButton(QStringLiteral("Plus d'&options..."), 100);
     AdvancedList->Finish();
     Pages->addWidget(AdvancedList);
@@ -351,9 +365,10 @@ void TBackupEditorMainForm::Wire() {
     connect(lbeBackupName, &QLineEdit::textChanged, this, [this] { BackupNameChanged(); });
     connect(edtBackupFolder, &QLineEdit::textEdited, this, [this] { FBackupFolderChanged = true; });
     connect(edtArchiveFileName, &QLineEdit::textEdited, this, [this] { FArchiveFileNameChanged = true; });
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(rbStorageModeFolder), static_cast<QAbstractButton*>(rbStorageModeZIP),
-                               static_cast<QAbstractButton*>(cbEnableTimestamping),
-                               static_cast<QAbstractButton*>(cbTimestampLimitNumberOfVersions)}) {
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(rbStorageModeFolder), static_cast<QAbstractButton*>(rbStorageModeZIP),
+          static_cast<QAbstractButton*>(cbEnableTimestamping),
+          static_cast<QAbstractButton*>(cbTimestampLimitNumberOfVersions)}) {
         connect(b, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
     }
     connect(edtTargetPath, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
@@ -365,20 +380,24 @@ void TBackupEditorMainForm::Wire() {
     });
     connect(btnBrowseForTarget, &QPushButton::clicked, this, [this] {
         std::string path = S(edtTargetPath->text());
-        if (SelectFolder(this, "Sélectionnez le dossier de destination :", path)) edtTargetPath->setText(Q(path));
+        if (SelectFolder(this, "Sélectionnez le dossier de destination :", path))
+            edtTargetPath->setText(Q(path));
     });
     connect(btnChangeNetAuth, &QPushButton::clicked, this,
             [this] { TNetAuthForm::EditNetAuthSettings(S(edtTargetPath->text()), *FBackup); });
-    connect(btnRemovableDriveOptions, &QPushButton::clicked, this,
-            [this] { TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, S(edtTargetPath->text())); });
-    connect(btnCreateBackupRules, &QPushButton::clicked, this, [this] { TConfigBackupFiltersForm::EditFilters(*FBackup); });
+    connect(btnRemovableDriveOptions, &QPushButton::clicked, this, [this] {
+        TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, S(edtTargetPath->text()));
+    });
+    connect(btnCreateBackupRules, &QPushButton::clicked, this,
+            [this] { TConfigBackupFiltersForm::EditFilters(*FBackup); });
     connect(btnMoreAdvancedItems, &QPushButton::clicked, this, [this] {
-        TAdvancedSettingsForm::EditAdvancedSettings(*FBackup, rbStorageModeFolder->isChecked() ? smFolder : smZipFile);
+        TAdvancedSettingsForm::EditAdvancedSettings(*FBackup,
+                                                    rbStorageModeFolder->isChecked() ? smFolder : smZipFile);
     });
     connect(btnEditPrograms, &QPushButton::clicked, this, [] {
-        ShowInformation(MakeTaskDialogsTexts(
-            "Programmes avant ou après la sauvegarde",
-            "Le lancement de programmes avant ou après la sauvegarde se règle dans le gestionnaire de sauvegardes."));
+        ShowInformation(MakeTaskDialogsTexts("Programmes avant ou après la sauvegarde",
+                                             "Le lancement de programmes avant ou après la sauvegarde se "
+                                             "règle dans le gestionnaire de sauvegardes."));
     });
 }
 
@@ -395,16 +414,20 @@ QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* item) const {
 }
 
 QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* page) const {
-    for (QListWidgetItem* item : {btnGeneralCategory, btnBackupItemsCategory, btnTargetCategory, btnSchedulingCategory,
-                                  btnFiltersCategory, btnAdvancedCategory}) {
+    for (QListWidgetItem* item : {btnGeneralCategory, btnBackupItemsCategory, btnTargetCategory,
+                                  btnSchedulingCategory, btnFiltersCategory, btnAdvancedCategory}) {
         if (PageOf(item) == page) return item;
     }
     return nullptr;
 }
 
-void TBackupEditorMainForm::HideAllPages() { Pages->setCurrentIndex(-1); }
+void TBackupEditorMainForm::HideAllPages() {
+    Pages->setCurrentIndex(-1);
+}
 
-QWidget* TBackupEditorMainForm::VisiblePage() const { return Pages->currentWidget(); }
+QWidget* TBackupEditorMainForm::VisiblePage() const {
+    return Pages->currentWidget();
+}
 
 void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
     HideAllPages();
@@ -470,9 +493,10 @@ void TBackupEditorMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     const auto outcome = ShowConfirmation(
-        MakeTaskDialogsTexts("Quitter sans enregistrer les modifications ?",
-                             "Si vous quittez l'éditeur de sauvegardes, les modifications ne seront pas enregistrées. "
-                             "Continuer ?"),
+        MakeTaskDialogsTexts(
+            "Quitter sans enregistrer les modifications ?",
+            "Si vous quittez l'éditeur de sauvegardes, les modifications ne seront pas enregistrées. "
+            "Continuer ?"),
         true);
     if (outcome.Accepted) {
         event->accept();
@@ -544,7 +568,8 @@ bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
         FBackup = std::make_unique<TQvBackup>();
         FFilePath.clear();
         FInitialTargetPath.clear();
-        ShowError(MakeTaskDialogsTexts(Format("Impossible de charger le fichier \"%s\"", {AFilePath}), e.what()));
+        ShowError(
+            MakeTaskDialogsTexts(Format("Impossible de charger le fichier \"%s\"", {AFilePath}), e.what()));
         return false;
     }
 }
@@ -630,7 +655,8 @@ void TBackupEditorMainForm::UpdateNextExecution() {
         TDateTime next = 0;
         try {
             if (QueryNextExecution(*FBackup, overdue, next))
-                AppendPiece(summary, overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
+                AppendPiece(summary,
+                            overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
         } catch (const std::exception&) {
             // A repository that cannot be read leaves the date out of the summary.
         }
@@ -760,14 +786,16 @@ bool TBackupEditorMainForm::SaveToFile() {
     const auto renameFailed = [this, &savedName](RenameOutcome AOutcome) {
         FBackup->SetName(savedName);
         switch (AOutcome) {
-            case RenameOutcome::Renamed: break;
+            case RenameOutcome::Renamed:
+                break;
             case RenameOutcome::NameAlreadyUsed:
                 ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
                 ShowNameField();
                 break;
             case RenameOutcome::RenameFailed:
                 ShowError(MakeTaskDialogsTexts(
-                    kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
+                    kCannotContinue,
+                    "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
                 break;
             case RenameOutcome::NotFound:
                 ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
@@ -807,7 +835,8 @@ bool TBackupEditorMainForm::SaveToFile() {
         if (cbSendReportByEMail->isChecked() && !TQvEMailAgent::HasValidConfig()) {
             ShowWarning(MakeTaskDialogsTexts(
                 "La configuration actuelle ne permet pas l'envoi des rapports par e-mail",
-                "Pour pouvoir envoyer des e-mails depuis le logiciel, vous devez configurer les paramètres d'envoi "
+                "Pour pouvoir envoyer des e-mails depuis le logiciel, vous devez configurer les paramètres "
+                "d'envoi "
                 "dans le gestionnaire de sauvegardes."));
         }
         StoreControls();
@@ -1002,15 +1031,17 @@ StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Ki
 
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
     if (!platform::Platform::Get().DirectoryExists(MakeLongPath(AOldPath))) return;
-    const auto answer = ShowConfirmation(
-        MakeTaskDialogsTexts(
-            "Le dossier de stockage a été modifié. Souhaitez vous déplacer les données vers le nouvel emplacement choisi ?",
-            Format("Les fichiers sauvegardés seront déplacées de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
-                   "Souhaitez-vous procéder à l'opération ?",
-                   {AOldPath, ANewPath}),
-            "Les fichiers ne pourront être déplacés que le disque de stockage d'origine est actuellement connecté à "
-            "l'ordinateur."),
-        true);
+    const auto answer =
+        ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
+                                              "les données vers le nouvel emplacement choisi ?",
+                                              Format("Les fichiers sauvegardés seront déplacées de : "
+                                                     "\r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
+                                                     "Souhaitez-vous procéder à l'opération ?",
+                                                     {AOldPath, ANewPath}),
+                                              "Les fichiers ne pourront être déplacés que le disque de "
+                                              "stockage d'origine est actuellement connecté à "
+                                              "l'ordinateur."),
+                         true);
     if (!answer.Accepted) return;
     switch (RunStorageMove(TQvStorageMoveThread::Kind::Folder, AOldPath, ANewPath, true)) {
         case StorageMoveResult::Moved:
@@ -1042,7 +1073,8 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
     if (!os.FileExists(MakeLongPath(AOldPath))) return;
     const auto answer = ShowConfirmation(
         MakeTaskDialogsTexts(
-            "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel emplacement choisi ?",
+            "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
+            "emplacement choisi ?",
             Format("L'archive de stockage sera déplacée de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
                    "Souhaitez-vous procéder à l'opération ?",
                    {AOldPath, ANewPath})),
@@ -1066,9 +1098,10 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
     bool replace = false;
     if (os.FindEntry(MakeLongPath(ANewPath))) {
         // The move replaces an existing file only when the user says so.
-        replace = ShowConfirmation(MakeTaskDialogsTexts("Le fichier de destination existe déjà",
-                                                        Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
-                                   false)
+        replace = ShowConfirmation(
+                      MakeTaskDialogsTexts("Le fichier de destination existe déjà",
+                                           Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
+                      false)
                       .Accepted;
         if (!replace) {
             notReplaced();

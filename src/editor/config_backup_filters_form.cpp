@@ -48,7 +48,8 @@ bool TFilterPreview::MatchesMask(const std::string& AMask, const std::string& AT
     std::size_t m = 0, t = 0;
     std::size_t starMask = std::string::npos, starText = 0;
     while (t < AText.size()) {
-        if (m < AMask.size() && (AMask[m] == '?' || (AMask[m] != '*' && text::AsciiLower(AMask[m]) == text::AsciiLower(AText[t])))) {
+        if (m < AMask.size() && (AMask[m] == '?' || (AMask[m] != '*' && text::AsciiLower(AMask[m]) ==
+                                                                            text::AsciiLower(AText[t])))) {
             ++m;
             ++t;
         } else if (m < AMask.size() && AMask[m] == '*') {
@@ -84,9 +85,12 @@ bool TFilterPreview::MatchesAny(const std::string& AFilePath) const {
 
 bool TFilterPreview::Keeps(const std::string& AFilePath) const {
     switch (FMode) {
-        case fmInclude: return MatchesAny(AFilePath);
-        case fmExclude: return !MatchesAny(AFilePath);
-        default: return true;
+        case fmInclude:
+            return MatchesAny(AFilePath);
+        case fmExclude:
+            return !MatchesAny(AFilePath);
+        default:
+            return true;
     }
 }
 
@@ -139,7 +143,8 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     layout->setContentsMargins(6, 6, 6, 6);
     pcIncludedOrExcludedFiles = new QTabWidget(this);
     auto* tsIncludedOrExcludedFiles = new QWidget(pcIncludedOrExcludedFiles);
-    pcIncludedOrExcludedFiles->addTab(tsIncludedOrExcludedFiles, QStringLiteral("Inclusion ou exclusion de fichiers"));
+    pcIncludedOrExcludedFiles->addTab(tsIncludedOrExcludedFiles,
+                                      QStringLiteral("Inclusion ou exclusion de fichiers"));
     auto* tab = new QVBoxLayout(tsIncludedOrExcludedFiles);
     tab->setContentsMargins(6, 6, 6, 6);
     auto* lblMode = new QLabel(QStringLiteral("Comportement :"), tsIncludedOrExcludedFiles);
@@ -156,10 +161,11 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     mmFilters->setLineWrapMode(QPlainTextEdit::NoWrap);
     lblFilters->setBuddy(mmFilters);
     tab->addWidget(mmFilters, 1);
-    auto* note = new QLabel(QStringLiteral("Saisissez des chemins d'accès complets ou des masques correspondant aux "
-                                           "fichiers à inclure ou exclure, un par ligne. Par exemple, \"*.mp3\" "
-                                           "désigne tous les fichiers d'extension MP3."),
-                            tsIncludedOrExcludedFiles);
+    auto* note =
+        new QLabel(QStringLiteral("Saisissez des chemins d'accès complets ou des masques correspondant aux "
+                                  "fichiers à inclure ou exclure, un par ligne. Par exemple, \"*.mp3\" "
+                                  "désigne tous les fichiers d'extension MP3."),
+                   tsIncludedOrExcludedFiles);
     note->setWordWrap(true);
     tab->addWidget(note);
     lblPreview = new QLabel(tsIncludedOrExcludedFiles);
@@ -194,14 +200,18 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     StartPreview();
 }
 
-TConfigBackupFiltersForm::~TConfigBackupFiltersForm() { StopPreview(); }
+TConfigBackupFiltersForm::~TConfigBackupFiltersForm() {
+    StopPreview();
+}
 
 void TConfigBackupFiltersForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     SetupForm(this);
 }
 
-void TConfigBackupFiltersForm::UpdateControls() { mmFilters->setEnabled(cmbFilterMode->currentIndex() > 0); }
+void TConfigBackupFiltersForm::UpdateControls() {
+    mmFilters->setEnabled(cmbFilterMode->currentIndex() > 0);
+}
 
 void TConfigBackupFiltersForm::btnOKClick() {
     if (!ValidateInputs()) return;
@@ -246,7 +256,8 @@ void TConfigBackupFiltersForm::StopPreview() {
 void TConfigBackupFiltersForm::StartPreview() {
     StopPreview();
     std::vector<TFilterPreview::TItem> items;
-    for (const auto& s : FBackup.Sources()) items.push_back({s->PathName(), s->SourceType() == btFolder, s->RecurseDirs()});
+    for (const auto& s : FBackup.Sources())
+        items.push_back({s->PathName(), s->SourceType() == btFolder, s->RecurseDirs()});
     if (items.empty()) {
         lblPreview->setText(QStringLiteral("Aucun élément n'est sauvegardé : rien à compter."));
         return;
@@ -257,15 +268,15 @@ void TConfigBackupFiltersForm::StartPreview() {
     FPreviewCancel = std::make_shared<std::atomic<bool>>(false);
     FPreviewDone = std::make_shared<std::atomic<bool>>(false);
     const std::uint64_t generation = FPreviewGeneration;
-    FPreviewThread = std::thread([this, preview, items = std::move(items), cancel = FPreviewCancel,
-                                  done = FPreviewDone, generation] {
-        const auto totals = preview->Compute(items, *cancel);
-        // The dialog joins this thread before it goes, so it is alive here;
-        // a queued call still pending at its destruction is dropped by Qt.
-        QMetaObject::invokeMethod(this, [this, generation, totals] { ShowPreview(generation, totals); },
-                                  Qt::QueuedConnection);
-        done->store(true);
-    });
+    FPreviewThread = std::thread(
+        [this, preview, items = std::move(items), cancel = FPreviewCancel, done = FPreviewDone, generation] {
+            const auto totals = preview->Compute(items, *cancel);
+            // The dialog joins this thread before it goes, so it is alive here;
+            // a queued call still pending at its destruction is dropped by Qt.
+            QMetaObject::invokeMethod(
+                this, [this, generation, totals] { ShowPreview(generation, totals); }, Qt::QueuedConnection);
+            done->store(true);
+        });
 }
 
 void TConfigBackupFiltersForm::ShowPreview(std::uint64_t generation, const TFilterPreview::TTotals& totals) {
@@ -273,8 +284,9 @@ void TConfigBackupFiltersForm::ShowPreview(std::uint64_t generation, const TFilt
     if (FPreviewThread.joinable()) FPreviewThread.join();
     const QString files = totals.Files == 1 ? QStringLiteral("1 fichier")
                                             : QStringLiteral("%1 fichiers").arg(Q(FormatCount(totals.Files)));
-    lblPreview->setText(QStringLiteral("Aperçu : les filtres retiennent %1 (%2) parmi les éléments sauvegardés.")
-                            .arg(files, Q(FormatByteSize(totals.Bytes))));
+    lblPreview->setText(
+        QStringLiteral("Aperçu : les filtres retiennent %1 (%2) parmi les éléments sauvegardés.")
+            .arg(files, Q(FormatByteSize(totals.Bytes))));
 }
 
 bool TConfigBackupFiltersForm::EditFilters(TQvBackup& ABackup) {

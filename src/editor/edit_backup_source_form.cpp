@@ -12,18 +12,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <vector>
 
 #include "editor/app_theme.h"
-#include "editor/plain_text.h"
 #include "editor/dialog_parts.h"
+#include "editor/plain_text.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/network_resources.h"
@@ -34,8 +33,6 @@
 namespace qv::editor {
 
 namespace {
-
-
 
 void RefuseInput(const std::string& description) {
     ShowError(MakeTaskDialogsTexts("Impossible de continuer", description));
@@ -313,7 +310,8 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     {
         auto* v = new QVBoxLayout(tsLocalBackupSource);
         v->setContentsMargins(6, 6, 6, 6);
-        lbeLocalPath = LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsLocalBackupSource);
+        lbeLocalPath =
+            LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsLocalBackupSource);
         btnBrowse = new QPushButton(QStringLiteral("&Parcourir"), tsLocalBackupSource);
         v->addWidget(btnBrowse, 0, Qt::AlignRight);
         v->addStretch(1);
@@ -322,12 +320,13 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     {
         auto* v = new QVBoxLayout(tsNetworkBackupSource);
         v->setContentsMargins(6, 6, 6, 6);
-        lbeNetworkPath = LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsNetworkBackupSource);
+        lbeNetworkPath =
+            LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsNetworkBackupSource);
         lbeNetworkPath->setText(QStringLiteral("\\\\Serveur\\Resource"));
         btnBrowseNetwork = new QPushButton(QStringLiteral("&Parcourir"), tsNetworkBackupSource);
         v->addWidget(btnBrowseNetwork, 0, Qt::AlignRight);
-        cbUseAuthentication =
-            new QCheckBox(QStringLiteral("L'accès à la ressource demande une authentification"), tsNetworkBackupSource);
+        cbUseAuthentication = new QCheckBox(
+            QStringLiteral("L'accès à la ressource demande une authentification"), tsNetworkBackupSource);
         v->addWidget(cbUseAuthentication);
         gbAuthent = new QGroupBox(QStringLiteral("Paramètres d'authentification"), tsNetworkBackupSource);
         auto* g = new QVBoxLayout(gbAuthent);
@@ -351,21 +350,24 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
         v->addWidget(cmbSourceType);
         cbRecurseDirs = new QCheckBox(QStringLiteral("Sauvegarder les sous-dossiers"), tsAdvanced);
         v->addWidget(cbRecurseDirs);
-        v->addWidget(Note(QStringLiteral("Dans le cas de dossiers à sauvegarder, cochez cette case si vous désirez "
-                                         "que le traitement soit récursif."),
-                          tsAdvanced));
+        v->addWidget(
+            Note(QStringLiteral("Dans le cas de dossiers à sauvegarder, cochez cette case si vous désirez "
+                                "que le traitement soit récursif."),
+                 tsAdvanced));
         cbIncludeInSnapshot =
             new QCheckBox(QStringLiteral("Inclure le volume parent dans le cliché des données"), tsAdvanced);
         v->addWidget(cbIncludeInSnapshot);
-        v->addWidget(Note(QStringLiteral("Le cliché des données ne sera réalisée que si l'utilisation de VSS a été "
-                                         "activée dans les options avancées de la copie."),
-                          tsAdvanced));
-        cbIsCaseSensitive =
-            new QCheckBox(QStringLiteral("Le répertoire ou le volume parent est sensible à la casse"), tsAdvanced);
+        v->addWidget(
+            Note(QStringLiteral("Le cliché des données ne sera réalisée que si l'utilisation de VSS a été "
+                                "activée dans les options avancées de la copie."),
+                 tsAdvanced));
+        cbIsCaseSensitive = new QCheckBox(
+            QStringLiteral("Le répertoire ou le volume parent est sensible à la casse"), tsAdvanced);
         v->addWidget(cbIsCaseSensitive);
-        v->addWidget(Note(QStringLiteral("Cochez cette case si les données sont stockées sur un système de fichiers "
-                                         "où la différence minuscules/majuscules est prise en compte."),
-                          tsAdvanced));
+        v->addWidget(
+            Note(QStringLiteral("Cochez cette case si les données sont stockées sur un système de fichiers "
+                                "où la différence minuscules/majuscules est prise en compte."),
+                 tsAdvanced));
         v->addStretch(1);
     }
     pcEditSource->addTab(tsLocalBackupSource, QStringLiteral("Propriétés"));
@@ -495,7 +497,8 @@ void TEditBackupSourceForm::btnBrowseNetworkClick() {
 
 void TEditBackupSourceForm::btnTestClick() {
     const bool authenticated = cbUseAuthentication->isChecked();
-    TestNetworkAccess(ExtractFileDrive(S(lbeNetworkPath->text())), authenticated ? S(lbeUsername->text()) : "",
+    TestNetworkAccess(ExtractFileDrive(S(lbeNetworkPath->text())),
+                      authenticated ? S(lbeUsername->text()) : "",
                       authenticated ? S(lbePassword->text()) : "");
 }
 
@@ -509,7 +512,8 @@ bool TEditBackupSourceForm::SelectNetworkResource(std::string& AResourcePath) {
     AResourcePath.clear();
     std::string typed = "\\\\";
     for (;;) {
-        if (!InputTextDialog("Saisissez le chemin d'une ressource réseau (\\\\serveur\\partage) :", typed)) return false;
+        if (!InputTextDialog("Saisissez le chemin d'une ressource réseau (\\\\serveur\\partage) :", typed))
+            return false;
         typed = Trim(typed);
         if (IsNetworkResourcePath(typed)) break;
         // The typed text comes back for correction.

@@ -11,9 +11,12 @@ namespace {
 
 RenameOutcome OutcomeOf(TQvRenameResult AResult) {
     switch (AResult) {
-        case rrSucccess: return RenameOutcome::Renamed;
-        case rrNameAlreadyUsed: return RenameOutcome::NameAlreadyUsed;
-        case rrRenameFailed: return RenameOutcome::RenameFailed;
+        case rrSucccess:
+            return RenameOutcome::Renamed;
+        case rrNameAlreadyUsed:
+            return RenameOutcome::NameAlreadyUsed;
+        case rrRenameFailed:
+            return RenameOutcome::RenameFailed;
     }
     return RenameOutcome::RenameFailed;
 }
@@ -39,7 +42,8 @@ RenameOutcome SaveRenamedInRepository(const std::string& AID, const TQvBackup& A
     const TQvLocalBackupRepository repository;
     TQvLocalBackup* entry = EntryOf(repository, AID);
     if (!entry) return RenameOutcome::NotFound;
-    const RenameOutcome outcome = OutcomeOf(repository.LocalBackups().RenameBackup(*entry, ABackup.Name(), &ABackup));
+    const RenameOutcome outcome =
+        OutcomeOf(repository.LocalBackups().RenameBackup(*entry, ABackup.Name(), &ABackup));
     if (outcome == RenameOutcome::Renamed) {
         VNewFile = entry->DefinitionFile();
         VNewID = entry->ID();

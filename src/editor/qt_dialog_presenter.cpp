@@ -1,8 +1,5 @@
 #include "editor/qt_dialog_presenter.h"
 
-#include "editor/dialog_parts.h"
-#include "editor/plain_text.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -15,8 +12,10 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
-
 #include <algorithm>
+
+#include "editor/dialog_parts.h"
+#include "editor/plain_text.h"
 
 namespace qv::editor {
 
@@ -25,13 +24,19 @@ namespace {
 QIcon IconFor(MainIcon icon) {
     QStyle* style = QApplication::style();
     switch (icon) {
-        case MainIcon::Question: return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-        case MainIcon::Information: return style->standardIcon(QStyle::SP_MessageBoxInformation);
-        case MainIcon::Warning: return style->standardIcon(QStyle::SP_MessageBoxWarning);
-        case MainIcon::Shield: return style->standardIcon(QStyle::SP_VistaShield);
-        case MainIcon::Error: return style->standardIcon(QStyle::SP_MessageBoxCritical);
+        case MainIcon::Question:
+            return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+        case MainIcon::Information:
+            return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        case MainIcon::Warning:
+            return style->standardIcon(QStyle::SP_MessageBoxWarning);
+        case MainIcon::Shield:
+            return style->standardIcon(QStyle::SP_VistaShield);
+        case MainIcon::Error:
+            return style->standardIcon(QStyle::SP_MessageBoxCritical);
         case MainIcon::None:
-        case MainIcon::Default: break;
+        case MainIcon::Default:
+            break;
     }
     return {};
 }
@@ -161,7 +166,8 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
         const FooterIcon fi = FooterIconOfKind(request.kind);
         if (fi != FooterIcon::None) {
             auto* icon = new QLabel(this);
-            icon->setPixmap(IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
+            icon->setPixmap(
+                IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
             footer->addWidget(icon, 0, Qt::AlignTop);
         }
         auto* text = PlainLabel(Q(request.texts.Footer), this);
@@ -197,9 +203,13 @@ void TaskDialog::Finish(int button) {
     done(button == kIdCancel || button == kIdNo ? QDialog::Rejected : QDialog::Accepted);
 }
 
-bool TaskDialog::VerificationChecked() const { return verification_ && verification_->isChecked(); }
+bool TaskDialog::VerificationChecked() const {
+    return verification_ && verification_->isChecked();
+}
 
-QString TaskDialog::InputText() const { return input_ ? input_->text() : QString(); }
+QString TaskDialog::InputText() const {
+    return input_ ? input_->text() : QString();
+}
 
 TaskDialogResult QtDialogPresenter::Show(const TaskDialogRequest& request) {
     TaskDialog dialog(request, QApplication::activeWindow());

@@ -63,10 +63,14 @@ std::optional<unsigned> EscapedUnit(std::string_view text, std::size_t pos) {
     for (std::size_t k = pos + 2; k < pos + 6; ++k) {
         const char c = text[k];
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
         unit = unit * 16 + digit;
     }
     return unit;
@@ -201,14 +205,30 @@ void WriteString(std::string& out, std::string_view s) {
     while (pos < s.size()) {
         const char32_t cp = text::NextCodePoint(s, pos);
         switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (cp < 32 || cp > 127) {
                     if (cp >= 0x10000) {
@@ -356,7 +376,9 @@ void WriteFile(const std::string& path, const Json& value) {
     platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value));
 }
 
-const Json* Find(const Json& root, std::string_view path) { return FindConst(root, path); }
+const Json* Find(const Json& root, std::string_view path) {
+    return FindConst(root, path);
+}
 
 Json* Find(Json& root, std::string_view path) {
     return const_cast<Json*>(FindConst(root, path));
@@ -372,23 +394,33 @@ bool IsArray(const Json& root, std::string_view path) {
     return v && v->is_array();
 }
 
-bool GetBool(const Json& root, std::string_view path) { return GetBoolOr(root, path, false); }
+bool GetBool(const Json& root, std::string_view path) {
+    return GetBoolOr(root, path, false);
+}
 
 bool GetBoolOr(const Json& root, std::string_view path, bool def) {
     const Json* v = Find(root, path);
     if (!v) return def;
     if (const Json::binary_t* kept = KeptNumber(*v)) return KeptNumberValue(*kept) != 0.0;
     switch (v->type()) {
-        case Json::value_t::boolean: return v->get<bool>();
-        case Json::value_t::number_integer: return v->get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v->get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return v->get<double>() != 0.0;
-        case Json::value_t::string: return text::SameTextAscii(v->get_ref<const std::string&>(), "true");
-        default: return false;
+        case Json::value_t::boolean:
+            return v->get<bool>();
+        case Json::value_t::number_integer:
+            return v->get<std::int64_t>() != 0;
+        case Json::value_t::number_unsigned:
+            return v->get<std::uint64_t>() != 0;
+        case Json::value_t::number_float:
+            return v->get<double>() != 0.0;
+        case Json::value_t::string:
+            return text::SameTextAscii(v->get_ref<const std::string&>(), "true");
+        default:
+            return false;
     }
 }
 
-std::int64_t GetInt(const Json& root, std::string_view path) { return GetIntOr(root, path, 0); }
+std::int64_t GetInt(const Json& root, std::string_view path) {
+    return GetIntOr(root, path, 0);
+}
 
 std::int64_t GetIntOr(const Json& root, std::string_view path, std::int64_t def) {
     const Json* v = Find(root, path);
@@ -399,17 +431,22 @@ std::int64_t GetIntOr(const Json& root, std::string_view path, std::int64_t def)
     };
     if (const Json::binary_t* kept = KeptNumber(*v)) return fromDouble(KeptNumberValue(*kept));
     switch (v->type()) {
-        case Json::value_t::boolean: return v->get<bool>() ? 1 : 0;
-        case Json::value_t::number_integer: return v->get<std::int64_t>();
-        case Json::value_t::number_unsigned: return static_cast<std::int64_t>(v->get<std::uint64_t>());
-        case Json::value_t::number_float: return fromDouble(v->get<double>());
+        case Json::value_t::boolean:
+            return v->get<bool>() ? 1 : 0;
+        case Json::value_t::number_integer:
+            return v->get<std::int64_t>();
+        case Json::value_t::number_unsigned:
+            return static_cast<std::int64_t>(v->get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return fromDouble(v->get<double>());
         case Json::value_t::string: {
             const std::string& s = v->get_ref<const std::string&>();
             std::int64_t result = 0;
             const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), result);
             return (ec == std::errc() && ptr == s.data() + s.size()) ? result : 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -417,13 +454,17 @@ std::string GetString(const Json& root, std::string_view path) {
     const Json* v = Find(root, path);
     if (!v) return {};
     switch (v->type()) {
-        case Json::value_t::string: return v->get<std::string>();
+        case Json::value_t::string:
+            return v->get<std::string>();
         case Json::value_t::boolean:
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return Serialize(*v);
-        case Json::value_t::binary: return KeptNumber(*v) ? Serialize(*v) : std::string();
-        default: return {};
+        case Json::value_t::number_float:
+            return Serialize(*v);
+        case Json::value_t::binary:
+            return KeptNumber(*v) ? Serialize(*v) : std::string();
+        default:
+            return {};
     }
 }
 

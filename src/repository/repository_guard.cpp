@@ -15,9 +15,13 @@ namespace {
 constexpr const char* kLockFileName = "qvrepository.lock";
 constexpr const char* kJournalFileName = "qvrepository.journal";
 
-platform::Platform& OS() { return platform::Platform::Get(); }
+platform::Platform& OS() {
+    return platform::Platform::Get();
+}
 
-std::string JournalPath(const std::string& ADefinitionsFolder) { return ADefinitionsFolder + "\\" + kJournalFileName; }
+std::string JournalPath(const std::string& ADefinitionsFolder) {
+    return ADefinitionsFolder + "\\" + kJournalFileName;
+}
 
 [[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
     const std::uint32_t code = OS().GetLastError();
@@ -38,10 +42,13 @@ bool FileExistsOrRaise(const std::string& APath) {
 
 namespace {
 
-bool Exists(const std::string& APath) { return FileExistsOrRaise(APath); }
+bool Exists(const std::string& APath) {
+    return FileExistsOrRaise(APath);
+}
 
 void Move(const std::string& AFrom, const std::string& ATo) {
-    if (!OS().MoveFile(MakeLongPath(AFrom), MakeLongPath(ATo))) RaiseLastError("Impossible de déplacer le fichier", AFrom);
+    if (!OS().MoveFile(MakeLongPath(AFrom), MakeLongPath(ATo)))
+        RaiseLastError("Impossible de déplacer le fichier", AFrom);
 }
 
 void DeleteIfThere(const std::string& APath) {
@@ -86,7 +93,9 @@ void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJour
     OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
 }
 
-void RemoveJournal(const std::string& ADefinitionsFolder) { DeleteIfThere(JournalPath(ADefinitionsFolder)); }
+void RemoveJournal(const std::string& ADefinitionsFolder) {
+    DeleteIfThere(JournalPath(ADefinitionsFolder));
+}
 
 // Once every step is taken the operation is done, whether or not its
 // journal can go: a journal left over replays as nothing left to do, at
@@ -154,11 +163,14 @@ void DeleteForward(const TQvDeleteIntent& AIntent) {
     }
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // The plain form of a drive or UNC path given in its long-path form.
 std::string WithoutLongPathPrefix(const std::string& path) {
-    if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\")) return "\\" + path.substr(7);
+    if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\"))
+        return "\\" + path.substr(7);
     if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
     return path;
 }
@@ -175,7 +187,8 @@ bool IsLexicallyUnder(const std::string& APath, const std::string& AFolder) {
         std::size_t end = start;
         while (end < path.size() && !IsPathSeparator(path[end])) ++end;
         const std::string_view part = std::string_view(path).substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
+        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos)
+            return false;
         start = end + 1;
     }
     return true;
@@ -197,11 +210,12 @@ LockTable& Locks() {
 
 ERepositoryBusy::ERepositoryBusy()
     : Exception(
-          "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques instants.") {}
+          "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques "
+          "instants.") {}
 
 ERepositoryRecovery::ERepositoryRecovery(const std::string& AReason)
-    : Exception("Une opération interrompue sur le référentiel des sauvegardes n'a pas pu être terminée. " + AReason) {
-}
+    : Exception("Une opération interrompue sur le référentiel des sauvegardes n'a pas pu être terminée. " +
+                AReason) {}
 
 namespace {
 std::atomic<std::int64_t> gTimeoutForTestingMs{0};
@@ -216,7 +230,8 @@ void TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds AT
     gTimeoutForTestingMs.store(ATimeout.count());
 }
 
-TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder, std::chrono::milliseconds ATimeout) {
+TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
+                                     std::chrono::milliseconds ATimeout) {
     const std::string path = ADefinitionsFolder + "\\" + kLockFileName;
     LockTable& table = Locks();
     std::lock_guard guard(table.mutex);
@@ -273,7 +288,8 @@ void RecoverRepository(const std::string& ADefinitionsFolder, const std::string&
             try {
                 journal = json::ParseFile(journalPath);
             } catch (const platform::OsError& e) {
-                if (e.code() != platform::err::kAccessDenied && e.code() != platform::err::kFileTooLarge) throw;
+                if (e.code() != platform::err::kAccessDenied && e.code() != platform::err::kFileTooLarge)
+                    throw;
             }
             const std::string operation = journal ? json::GetString(*journal, "operation") : std::string();
             if (operation == "rename") {

@@ -16,14 +16,8 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SortedIDs;
 using test::StagedRepository;
-
-std::vector<std::string> IDs(const TQvLocalBackupRepository& r) {
-    std::vector<std::string> ids;
-    for (const auto& entry : r.LocalBackups()) ids.push_back(entry->ID());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 unsigned ModeOf(const fs::path& path) {
     struct stat st {};
@@ -53,15 +47,17 @@ TEST_F(RepositoryFilesTest, OnlySaneRegularFilesAreRead) {
     fs::resize_file(repo_.DefinitionsHost() / "Enorme.qvdef", platform::kMaxWholeFileBytes + 1);
 
     const TQvLocalBackupRepository r;
-    EXPECT_EQ(IDs(r), (std::vector<std::string>{"Photos", "Vacances"}));
-    for (const char* id : {"Photos", "Vacances"}) EXPECT_TRUE(r.FindBackupByID(id)->AllBackupExecs().empty()) << id;
+    EXPECT_EQ(SortedIDs(r), (std::vector<std::string>{"Photos", "Vacances"}));
+    for (const char* id : {"Photos", "Vacances"})
+        EXPECT_TRUE(r.FindBackupByID(id)->AllBackupExecs().empty()) << id;
 }
 // A record names its reports by full path, and anything may write a
 // record: a link planted in the report folder, or a spelling of the folder
 // that differs in case (another folder on this host), leads nowhere.
 TEST_F(RepositoryFilesTest, ReportDeletionStaysInsideTheReportFolder) {
     const fs::path outside = repo_.host().dir().Write("ailleurs/precieux.txt", "à garder");
-    const fs::path lookalike = repo_.WriteBytes(repo_.DataFolder() / "localcba" / "Photos" / "2.html", "à garder");
+    const fs::path lookalike =
+        repo_.WriteBytes(repo_.DataFolder() / "localcba" / "Photos" / "2.html", "à garder");
     const fs::path inside = repo_.WriteBytes(repo_.ReportsHost() / "Photos" / "1.html", "<html/>");
     fs::create_directory_symlink(outside.parent_path(), repo_.ReportsHost() / "Photos" / "lien");
     const std::string reports = StagedRepository::Reports();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/json_document.h"
 #include "repository/qv_local_backup_repository.h"
@@ -41,6 +43,15 @@ inline json::Json DefinitionDocument(const std::string& name, const std::string&
     doc["config"]["name"] = name;
     doc["config"]["id"] = id;
     return doc;
+}
+
+// The IDs of a catalogue in sorted order: what is there, whatever order
+// the folder listing gave.
+inline std::vector<std::string> SortedIDs(const TQvLocalBackupRepository& r) {
+    std::vector<std::string> ids;
+    for (const auto& entry : r.LocalBackups()) ids.push_back(entry->ID());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 class StagedRepository {

@@ -17,14 +17,8 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SortedIDs;
 using test::StagedRepository;
-
-std::vector<std::string> IDs(const TQvLocalBackupRepository& r) {
-    std::vector<std::string> ids;
-    for (const auto& entry : r.LocalBackups()) ids.push_back(entry->ID());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 std::string Hex(const std::string& bytes) {
     std::string out;
@@ -43,15 +37,19 @@ protected:
     fs::path DefHost(const std::string& id) const { return repo_.DefinitionsHost() / (id + ".qvdef"); }
     fs::path RecHost(const std::string& id) const { return repo_.ExecutionsHost() / (id + ".qvexec"); }
     fs::path JournalHost() const { return repo_.DefinitionsHost() / "qvrepository.journal"; }
-    static std::string Def(const std::string& id) { return StagedRepository::Definitions() + "\\" + id + ".qvdef"; }
-    static std::string Rec(const std::string& id) { return StagedRepository::Executions() + "\\" + id + ".qvexec"; }
+    static std::string Def(const std::string& id) {
+        return StagedRepository::Definitions() + "\\" + id + ".qvdef";
+    }
+    static std::string Rec(const std::string& id) {
+        return StagedRepository::Executions() + "\\" + id + ".qvexec";
+    }
 
     // The journal a rename of Photos to Vacances writes before its first step.
     void StageRenameJournal(const std::string& content, const std::string& previous) const {
-        json::Json journal = {{"operation", "rename"},  {"definition", Def("Photos")},
-                              {"newDefinition", Def("Vacances")}, {"record", Rec("Photos")},
-                              {"newRecord", Rec("Vacances")},     {"content", Hex(content)},
-                              {"previous", Hex(previous)}};
+        json::Json journal = {
+            {"operation", "rename"},    {"definition", Def("Photos")},  {"newDefinition", Def("Vacances")},
+            {"record", Rec("Photos")},  {"newRecord", Rec("Vacances")}, {"content", Hex(content)},
+            {"previous", Hex(previous)}};
         repo_.WriteDocument(JournalHost(), journal);
     }
 };
@@ -83,7 +81,7 @@ TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedRename) {
         StageRenameJournal(renamed, previous);
 
         const TQvLocalBackupRepository r;
-        EXPECT_EQ(IDs(r), std::vector<std::string>{"Vacances"});
+        EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Vacances"});
         ASSERT_NE(r.FindBackupByID("Vacances"), nullptr);
         EXPECT_EQ(r.FindBackupByID("Vacances")->Name(), "Vacances");
         EXPECT_EQ(r.FindBackupByID("Vacances")->AllBackupExecs().size(), 1u);
@@ -128,7 +126,7 @@ TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedDelete) {
                                         {"reportFolder", StagedRepository::Reports() + "\\Photos"}});
 
     const TQvLocalBackupRepository r;
-    EXPECT_EQ(IDs(r), std::vector<std::string>{"Vacances"});
+    EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Vacances"});
     EXPECT_FALSE(fs::exists(RecHost("Photos")));
     EXPECT_FALSE(fs::exists(report));
     EXPECT_FALSE(fs::exists(report.parent_path()));
@@ -144,7 +142,7 @@ TEST_F(RepositoryGuardTest, LeftoverTemporaryFilesGoAndOtherFilesStay) {
     EXPECT_FALSE(fs::exists(tempDef));
     EXPECT_FALSE(fs::exists(tempRec));
     EXPECT_TRUE(fs::exists(userFile));
-    EXPECT_EQ(IDs(r), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Photos"});
 }
 
 // ---- the lock ------------------------------------------------------------------
@@ -152,12 +150,14 @@ TEST_F(RepositoryGuardTest, LeftoverTemporaryFilesGoAndOtherFilesStay) {
 class RepositoryLockTest : public RepositoryGuardTest {
 protected:
     RepositoryLockTest() { TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(300)); }
-    ~RepositoryLockTest() override { TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0)); }
+    ~RepositoryLockTest() override {
+        TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+    }
 
     // A lock taken on a descriptor of its own, as another process would.
     std::unique_ptr<platform::FileLock> HoldAsAnotherProgram() const {
-        return platform::Platform::Get().LockFileExclusive(StagedRepository::Definitions() + "\\qvrepository.lock",
-                                                           std::chrono::milliseconds(0));
+        return platform::Platform::Get().LockFileExclusive(
+            StagedRepository::Definitions() + "\\qvrepository.lock", std::chrono::milliseconds(0));
     }
 };
 
@@ -170,9 +170,10 @@ TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
         const TQvLocalBackupRepository r;
         ADD_FAILURE() << "the repository was loaded while another program held it";
     } catch (const ERepositoryBusy& e) {
-        EXPECT_STREQ(e.what(),
-                     "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques "
-                     "instants.");
+        EXPECT_STREQ(
+            e.what(),
+            "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques "
+            "instants.");
     }
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 
@@ -183,7 +184,7 @@ TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
     });
     const TQvLocalBackupRepository r;
     release.join();
-    EXPECT_EQ(IDs(r), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Photos"});
 }
 
 TEST_F(RepositoryLockTest, ARepositoryHeldKeepsOtherProgramsOutAndItsOwnProcessIn) {
@@ -193,14 +194,11 @@ TEST_F(RepositoryLockTest, ARepositoryHeldKeepsOtherProgramsOutAndItsOwnProcessI
         // A second repository of the same process (the editor asks for the
         // next execution while saving) does not wait for the first.
         const TQvLocalBackupRepository second;
-        EXPECT_EQ(IDs(second), IDs(first));
+        EXPECT_EQ(SortedIDs(second), SortedIDs(first));
         EXPECT_EQ(HoldAsAnotherProgram(), nullptr);
     }
     EXPECT_NE(HoldAsAnotherProgram(), nullptr);
 }
-
-
-
 
 TEST_F(RepositoryGuardTest, ANameAsLongAsTheFolderAllowsCanBeSavedAgain) {
     repo_.AddDefinition("Photos", "Photos");
@@ -210,7 +208,7 @@ TEST_F(RepositoryGuardTest, ANameAsLongAsTheFolderAllowsCanBeSavedAgain) {
     ASSERT_EQ(r.LocalBackups().RenameBackup(photos, longName), rrSucccess);
     r.LocalBackups().LockBackup(photos);
     EXPECT_TRUE(json::GetBool(*json::ParseFile(photos.DefinitionFile()), "locked"));
-    EXPECT_EQ(IDs(TQvLocalBackupRepository()), std::vector<std::string>{longName});
+    EXPECT_EQ(SortedIDs(TQvLocalBackupRepository()), std::vector<std::string>{longName});
 }
 
 TEST_F(RepositoryGuardTest, NamesThatAreNotTextAreRefusedAndChangeNothing) {
@@ -222,7 +220,7 @@ TEST_F(RepositoryGuardTest, NamesThatAreNotTextAreRefusedAndChangeNothing) {
     EXPECT_EQ(r.LocalBackups().RenameBackup(photos, notText), rrRenameFailed);
     EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, notText), drDuplicateDailed);
     const TQvLocalBackupRepository after;
-    EXPECT_EQ(IDs(after), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(SortedIDs(after), std::vector<std::string>{"Photos"});
     EXPECT_EQ(after.FindBackupByID("Photos")->AllBackupExecs().size(), 1u);
 }
 

@@ -15,12 +15,23 @@
 #include <cstdio>
 
 #include "platform/posix/error_texts.h"
+#include "platform/posix/relocation_ops.h"
 
 namespace qv::platform::posix {
 
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 namespace {
 
-constexpr std::uint32_t kNotSameDevice = 17;
 constexpr const char* kTemporaryWritePrefix = ".qvtmp-";
 // Files the program creates hold passwords (definitions) or the user's
 // history: private to the user, as are the folders it creates.
@@ -45,17 +56,6 @@ DirEntry EntryOf(std::string name, const struct stat& st) {
     entry.isDirectory = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) entry.size = static_cast<std::uint64_t>(st.st_size);
     return entry;
-}
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 int CopyContent(int from, int to) {
@@ -206,29 +206,18 @@ std::uint32_t RemoveFile(const std::string& path) {
 std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) return WindowsErrorForPath(errno, from);
-    int error = 0;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) {
-            // Some file systems (network ones mostly) cannot promise not to
-            // replace; a check just before the rename is the best left.
-            struct stat target {};
-            if (::lstat(to.c_str(), &target) == 0) return err::kAlreadyExists;
-            error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-        }
-    }
-    if (error == 0) {
+    const std::uint32_t renamed = RenameHostEntry(from, to);
+    if (renamed == err::kSuccess) {
         FlushFolder(ParentOf(to));
         if (ParentOf(to) != ParentOf(from)) FlushFolder(ParentOf(from));
         return err::kSuccess;
     }
-    if (error == EEXIST || error == ENOTEMPTY) return err::kAlreadyExists;
-    if (error != EXDEV) return WindowsErrorForPath(error, to);
-    if (!S_ISREG(st.st_mode)) return kNotSameDevice;
+    if (renamed != err::kNotSameDevice) return renamed;
+    if (!S_ISREG(st.st_mode)) return err::kNotSameDevice;
 
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return WindowsErrorForPath(errno, from);
-    error = CopyRegularFile(source, st, to, O_EXCL);
+    int error = CopyRegularFile(source, st, to, O_EXCL);
     ::close(source);
     if (error == EEXIST) return err::kAlreadyExists;
     if (error) return WindowsErrorForPath(error, to);

@@ -14,6 +14,9 @@
 
 namespace qv::platform::posix {
 
+// write(2) until every byte is written; 0 or an errno.
+int WriteAll(int fd, const char* data, std::size_t size);
+
 std::uint32_t CheckIsFile(const std::string& path);       // links followed
 std::uint32_t CheckIsDirectory(const std::string& path);  // links followed
 std::uint32_t MakeDirectory(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/error_texts.h"
+#include "platform/posix/file_ops.h"
 
 namespace qv::platform::posix {
 
@@ -20,17 +21,6 @@ namespace {
 // Large enough for any sensible piece, small enough never to strain memory
 // whatever a caller asks for.
 constexpr std::uint64_t kLargestChunk = 64ull << 20;
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 }  // namespace
 

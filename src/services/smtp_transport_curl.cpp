@@ -1,11 +1,9 @@
 // The SMTP transport on libcurl.
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
+#include "services/curl_library.h"
 #include "services/email_agent.h"
 
 namespace qv::mail {
@@ -26,21 +24,14 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 }
 
 struct EasyDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { Curl()->easy_cleanup(curl); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl()->multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
-
-bool InitialiseCurl() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ready;
-}
 
 std::string UrlHost(const std::string& host) {
     // An IPv6 literal needs its brackets in a URL.
@@ -73,13 +64,15 @@ std::string FailureText(CURLcode code, const char* detail, std::chrono::millisec
             return "le serveur SMTP a refusé le message ou interrompu l'échange" + withDetail;
         default:
             return std::string("l'échange avec le serveur SMTP a échoué (") +
-                   (detail[0] != '\0' ? detail : curl_easy_strerror(code)) + ")";
+                   (detail[0] != '\0' ? detail : Curl()->easy_strerror(code)) + ")";
     }
 }
 
 }  // namespace
 
-bool CanSendOverSmtp() { return true; }
+bool CanSendOverSmtp() {
+    return true;
+}
 
 bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
                   const std::vector<std::string>& recipients, const std::string& message,
@@ -101,8 +94,9 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
     // Written by the easy handle until it is freed.
     char detail[CURL_ERROR_SIZE] = {};
     failure = "le client SMTP (libcurl) n'a pas pu être initialisé";
-    if (!InitialiseCurl()) return false;
-    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    const CurlLibrary* lib = Curl();
+    if (!lib) return false;
+    std::unique_ptr<CURL, EasyDeleter> curl(lib->easy_init());
     if (!curl) return false;
     CURL* c = curl.get();
     failure.clear();
@@ -115,72 +109,72 @@ bool SendOverSmtp(const TQvSmtpClient& client, const std::string& from,
     const milliseconds transferBound =
         client.Timeout > seconds(1) ? client.Timeout - seconds(1) : client.Timeout;
 
-    const std::string url =
-        std::string(client.UseTls ? "smtps://" : "smtp://") + UrlHost(client.Host) + ":" + std::to_string(client.Port);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, client.UseTls ? "smtps" : "smtp");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transferBound.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(transferBound.count()));
+    const std::string url = std::string(client.UseTls ? "smtps://" : "smtp://") + UrlHost(client.Host) + ":" +
+                            std::to_string(client.Port);
+    lib->easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, client.UseTls ? "smtps" : "smtp");
+    lib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    lib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transferBound.count()));
+    lib->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(transferBound.count()));
     if (client.UseTls) {
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!client.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, client.CaFile.c_str());
+        lib->easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        lib->easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        lib->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!client.CaFile.empty()) lib->easy_setopt(c, CURLOPT_CAINFO, client.CaFile.c_str());
     } else {
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        lib->easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
     }
     if (client.UserName) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, client.UserName->c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, client.Password.value_or(std::string()).c_str());
-        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+        lib->easy_setopt(c, CURLOPT_USERNAME, client.UserName->c_str());
+        lib->easy_setopt(c, CURLOPT_PASSWORD, client.Password.value_or(std::string()).c_str());
+        lib->easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
     const std::string envelopeFrom = "<" + mail::BareAddress(from) + ">";
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
+    lib->easy_setopt(c, CURLOPT_MAIL_FROM, envelopeFrom.c_str());
     curl_slist* rawList = nullptr;
     for (const auto& recipient : recipients) {
-        curl_slist* grown = curl_slist_append(rawList, ("<" + mail::BareAddress(recipient) + ">").c_str());
+        curl_slist* grown = lib->slist_append(rawList, ("<" + mail::BareAddress(recipient) + ">").c_str());
         if (!grown) {
-            curl_slist_free_all(rawList);
+            lib->slist_free_all(rawList);
             failure = "mémoire insuffisante";
             return false;
         }
         rawList = grown;
     }
     const std::unique_ptr<curl_slist, ListDeleter> rcpt(rawList);
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    lib->easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     Upload upload{&message};
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    lib->easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
+    lib->easy_setopt(c, CURLOPT_READDATA, &upload);
+    lib->easy_setopt(c, CURLOPT_UPLOAD, 1L);
 
     // A multi handle of our own, so that the timeouts of the connection's
     // closing can be set once the transfer is over.
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(lib->multi_init());
+    if (!multi || lib->multi_add_handle(multi.get(), c) != CURLM_OK) {
         failure = "le client SMTP (libcurl) n'a pas pu être initialisé";
         return false;
     }
     CURLcode result = CURLE_FAILED_INIT;
     for (int running = 1; running > 0;) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-        if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr) != CURLM_OK) break;
+        if (lib->multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running > 0 && lib->multi_poll(multi.get(), nullptr, 0, 100, nullptr) != CURLM_OK) break;
     }
     int queued = 0;
-    while (const CURLMsg* done = curl_multi_info_read(multi.get(), &queued)) {
+    while (const CURLMsg* done = lib->multi_info_read(multi.get(), &queued)) {
         if (done->msg == CURLMSG_DONE && done->easy_handle == c) result = done->data.result;
     }
     if (result != CURLE_OK) failure = FailureText(result, detail, client.Timeout);
-    curl_multi_remove_handle(multi.get(), c);
+    lib->multi_remove_handle(multi.get(), c);
     // The multi handle closes its connections with the timeouts of the
     // easy handle added last: adding this one again hands it what is left
     // of the bound for the QUIT.
     const auto left = duration_cast<seconds>(deadline - steady_clock::now()).count();
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+    lib->easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      static_cast<long>(std::max<decltype(left)>(left, 1)));
-    if (curl_multi_add_handle(multi.get(), c) == CURLM_OK) curl_multi_remove_handle(multi.get(), c);
+    if (lib->multi_add_handle(multi.get(), c) == CURLM_OK) lib->multi_remove_handle(multi.get(), c);
     // The server's answer to the end of the data is the acceptance; the
     // QUIT that follows here cannot change the result.
     multi.reset();

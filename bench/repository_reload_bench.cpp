@@ -31,12 +31,13 @@ Json Definition(int i) {
     const std::string id = qv::CleanFileName(name);
     Json sources = Json::array();
     for (int s = 0; s < 4; ++s) {
-        sources.push_back({{"sourceType", s % 2 ? "file" : "folder"},
-                           {"pathName", "C:\\Users\\Famille\\Documents\\Dossier " + std::to_string(s) + "\\"},
-                           {"recurse", true},
-                           {"filters", {{"selMode", "exclude"}, {"filtersList", "*.tmp\r\n*.bak\r\nThumbs.db"}}},
-                           {"netMount", false},
-                           {"inSnapshot", true}});
+        sources.push_back(
+            {{"sourceType", s % 2 ? "file" : "folder"},
+             {"pathName", "C:\\Users\\Famille\\Documents\\Dossier " + std::to_string(s) + "\\"},
+             {"recurse", true},
+             {"filters", {{"selMode", "exclude"}, {"filtersList", "*.tmp\r\n*.bak\r\nThumbs.db"}}},
+             {"netMount", false},
+             {"inSnapshot", true}});
     }
     return {{"creationDate", 1767225600 + i},
             {"locked", i % 7 == 0},
@@ -106,7 +107,8 @@ Json Record(int i, const std::string& id) {
                                           std::to_string(e) + ".html"}});
     }
     return {{"allExecs", all},
-            {"lastExecInformation", {{"completed", true}, {"execDate", 1767225600 + 86400 * 20 + i}, {"processID", 0}}}};
+            {"lastExecInformation",
+             {{"completed", true}, {"execDate", 1767225600 + 86400 * 20 + i}, {"processID", 0}}}};
 }
 
 // A staged host whose C: is a temporary folder holding the repository.

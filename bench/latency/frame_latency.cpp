@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -51,7 +50,9 @@ int main(int argc, char** argv) {
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::sort(lateness.begin(), lateness.end());
     const auto pct = [&](double p) {
-        return lateness.empty() ? 0.0 : lateness[std::min(lateness.size() - 1, static_cast<std::size_t>(p * lateness.size()))];
+        return lateness.empty()
+                   ? 0.0
+                   : lateness[std::min(lateness.size() - 1, static_cast<std::size_t>(p * lateness.size()))];
     };
     std::printf("computations: %d, duration %.2f s, heartbeats %zu\n", argc - 1, seconds, lateness.size());
     for (int row = 0; row < frame.NodeCount(); ++row)

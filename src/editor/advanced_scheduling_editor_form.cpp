@@ -16,7 +16,6 @@
 #include <QTime>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -52,21 +51,21 @@ const QStringList& IndexNumberItems() {
 
 const QStringList& IndexDayItems() {
     static const QStringList items = {
-        QStringLiteral("Jour"),  QStringLiteral("Jour de semaine"), QStringLiteral("Jour de weekend"),
-        QStringLiteral("Lundi"), QStringLiteral("Mardi"),           QStringLiteral("Mercredi"),
-        QStringLiteral("Jeudi"), QStringLiteral("Vendredi"),        QStringLiteral("Samedi"),
+        QStringLiteral("Jour"),    QStringLiteral("Jour de semaine"), QStringLiteral("Jour de weekend"),
+        QStringLiteral("Lundi"),   QStringLiteral("Mardi"),           QStringLiteral("Mercredi"),
+        QStringLiteral("Jeudi"),   QStringLiteral("Vendredi"),        QStringLiteral("Samedi"),
         QStringLiteral("Dimanche")};
     return items;
 }
 
 const QStringList& MonthItems() {
     static const QStringList items = {
-        QStringLiteral("Janvier"), QStringLiteral("Février"),  QStringLiteral("Mars"),      QStringLiteral("Avril"),
-        QStringLiteral("Mai"),     QStringLiteral("Juin"),     QStringLiteral("Juillet"),   QStringLiteral("Aout"),
-        QStringLiteral("Septembre"), QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Décembre")};
+        QStringLiteral("Janvier"), QStringLiteral("Février"),  QStringLiteral("Mars"),
+        QStringLiteral("Avril"),   QStringLiteral("Mai"),      QStringLiteral("Juin"),
+        QStringLiteral("Juillet"), QStringLiteral("Aout"),     QStringLiteral("Septembre"),
+        QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Décembre")};
     return items;
 }
-
 
 QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
     auto* edit = new QLineEdit(QStringLiteral("1"), parent);
@@ -113,7 +112,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int indent = 0) {
     return row;
 }
 
-QLabel* Text(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+QLabel* Text(const QString& text, QWidget* parent) {
+    return new QLabel(text, parent);
+}
 
 // The numbers of the form are read before anything is stored, so that a
 // refused field leaves the shared schedule exactly as it was.
@@ -143,13 +144,13 @@ private:
         if (ok && value >= min && value <= max) return value;
         faulty_ = field;
         const bool anyInteger = min == std::numeric_limits<std::int32_t>::min();
-        const std::string wanted =
-            anyInteger ? "Entrez un nombre entier."
-                       : Format("Entrez un nombre entier de %s à %s.", {std::to_string(min), std::to_string(max)});
+        const std::string wanted = anyInteger ? "Entrez un nombre entier."
+                                              : Format("Entrez un nombre entier de %s à %s.",
+                                                       {std::to_string(min), std::to_string(max)});
         const std::string name = field->accessibleName().toStdString();
-        message_ = text.trimmed().isEmpty()
-                       ? Format("Champ « %s » : %s", {name, wanted})
-                       : Format("Champ « %s » : « %s » ne convient pas. %s", {name, text.toStdString(), wanted});
+        message_ = text.trimmed().isEmpty() ? Format("Champ « %s » : %s", {name, wanted})
+                                            : Format("Champ « %s » : « %s » ne convient pas. %s",
+                                                     {name, text.toStdString(), wanted});
         return min;
     }
 
@@ -159,7 +160,8 @@ private:
 
 // Pickers hold a time of day; the schedule keeps whole minutes of it.
 std::uint32_t PickerMs(const QTimeEdit* picker) {
-    const TDateTime time = static_cast<double>(picker->time().msecsSinceStartOfDay()) / static_cast<double>(kMsPerDay);
+    const TDateTime time =
+        static_cast<double>(picker->time().msecsSinceStartOfDay()) / static_cast<double>(kMsPerDay);
     return static_cast<std::uint32_t>(DateTimeToMs(TruncToMinute(time)));
 }
 
@@ -187,7 +189,8 @@ void RequireShownKind(IndexKind kind) {
 
 // ---- construction -----------------------------------------------------------------
 
-TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner, const TLxSchedulingSettings& ASettings)
+TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner,
+                                                             const TLxSchedulingSettings& ASettings)
     : QDialog(AOwner), FSettings(ASettings) {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -252,7 +255,8 @@ void TAdvancedSchedulingEditorForm::BuildDailyPage() {
     KindPages->addWidget(DailyPage);
     auto* v = new QVBoxLayout(DailyPage);
     v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée tous les jours."), DailyPage));
-    DailyEvery1Day = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les jours de semaine"), DailyPage);
+    DailyEvery1Day =
+        new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les jours de semaine"), DailyPage);
     DailyEveryXDays = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les"), DailyPage);
     DailyEveryXDaysEdit = NumberEdit(DailyPage, QStringLiteral("Nombre de jours entre deux sauvegardes"));
     v->addLayout(Row({DailyEvery1Day}));
@@ -268,8 +272,8 @@ void TAdvancedSchedulingEditorForm::BuildWeeklyPage() {
     WeeklyPage = new QWidget(KindPages);
     KindPages->addWidget(WeeklyPage);
     auto* v = new QVBoxLayout(WeeklyPage);
-    v->addWidget(
-        Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois dans la semaine."), WeeklyPage));
+    v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois dans la semaine."),
+                         WeeklyPage));
     WeeklyEveryXWeek = NumberEdit(WeeklyPage, QStringLiteral("Nombre de semaines entre deux sauvegardes"));
     v->addLayout(Row({Text(QStringLiteral("Copier les fichiers toutes les"), WeeklyPage), WeeklyEveryXWeek,
                       Text(QStringLiteral("semaines, les :"), WeeklyPage)}));
@@ -295,13 +299,14 @@ void TAdvancedSchedulingEditorForm::BuildMonthlyPage() {
     MonthlyPage = new QWidget(KindPages);
     KindPages->addWidget(MonthlyPage);
     auto* v = new QVBoxLayout(MonthlyPage);
-    v->addWidget(
-        Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois tous les mois."), MonthlyPage));
+    v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois tous les mois."),
+                         MonthlyPage));
     MonthlyDayNumber = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
     MonthlyDayNumberEdit = NumberEdit(MonthlyPage, QStringLiteral("Jour du mois"));
     MonthlyEveryXMountEdit = NumberEdit(MonthlyPage, QStringLiteral("Nombre de mois entre deux sauvegardes"));
-    v->addLayout(Row({MonthlyDayNumber, MonthlyDayNumberEdit, Text(QStringLiteral("du mois, tous les :"), MonthlyPage),
-                      MonthlyEveryXMountEdit, Text(QStringLiteral("mois"), MonthlyPage)}));
+    v->addLayout(
+        Row({MonthlyDayNumber, MonthlyDayNumberEdit, Text(QStringLiteral("du mois, tous les :"), MonthlyPage),
+             MonthlyEveryXMountEdit, Text(QStringLiteral("mois"), MonthlyPage)}));
     MonthlyDayInWeek = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
     MonthlyDayInWeekNumber = IndexNumberCombo(MonthlyPage, QStringLiteral("Rang du jour dans le mois"));
     MonthlyDayInWeekDay = FixedList(MonthlyPage, IndexDayItems(), QStringLiteral("Jour"));
@@ -320,7 +325,8 @@ void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
     YearlyPage = new QWidget(KindPages);
     KindPages->addWidget(YearlyPage);
     auto* v = new QVBoxLayout(YearlyPage);
-    v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois par an."), YearlyPage));
+    v->addWidget(
+        Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois par an."), YearlyPage));
     YearlyEveryXofXofXYears = new QRadioButton(QStringLiteral("Le"), YearlyPage);
     YearlyXDayEdit = NumberEdit(YearlyPage, QStringLiteral("Jour du mois"));
     YearlyXMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
@@ -333,8 +339,8 @@ void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
     YearlyYDay = FixedList(YearlyPage, IndexDayItems(), QStringLiteral("Jour"));
     YearlyYMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
     YearlyEveryXYearEdit = NumberEdit(YearlyPage, QStringLiteral("Nombre d'années entre deux sauvegardes"));
-    v->addLayout(Row({YearlyEveryYofYofY, YearlyYDayNumber, YearlyYDay, Text(QStringLiteral("du mois de"), YearlyPage),
-                      YearlyYMonthEdit}));
+    v->addLayout(Row({YearlyEveryYofYofY, YearlyYDayNumber, YearlyYDay,
+                      Text(QStringLiteral("du mois de"), YearlyPage), YearlyYMonthEdit}));
     // The second row is too long for one line; its interval goes under it,
     // aligned with the controls rather than the radio button.
     v->addLayout(Row({Text(QStringLiteral("toutes les"), YearlyPage), YearlyEveryXYearEdit,
@@ -359,8 +365,9 @@ void TAdvancedSchedulingEditorForm::BuildFrequencyPanel(QWidget* parent, QVBoxLa
                               QStringLiteral("Unité de la fréquence"));
     FrequencyFromDateTimePicker = TimePicker(panel, QTime(0, 0), QStringLiteral("Début de la plage"));
     FrequencyToDateTimePicker = TimePicker(panel, QTime(23, 59, 59), QStringLiteral("Fin de la plage"));
-    v->addLayout(Row({FrequencyInterval, FrequencyCnt, FrequencyType, Text(QStringLiteral("entre"), panel),
-                      FrequencyFromDateTimePicker, Text(QStringLiteral("et"), panel), FrequencyToDateTimePicker}));
+    v->addLayout(
+        Row({FrequencyInterval, FrequencyCnt, FrequencyType, Text(QStringLiteral("entre"), panel),
+             FrequencyFromDateTimePicker, Text(QStringLiteral("et"), panel), FrequencyToDateTimePicker}));
     auto* group = new QButtonGroup(panel);
     group->addButton(FrequencyOneShot);
     group->addButton(FrequencyInterval);
@@ -372,16 +379,19 @@ void TAdvancedSchedulingEditorForm::BuildMissSchedulingTab() {
     tsMissScheduling = new QWidget(PageControl);
     PageControl->addTab(tsMissScheduling, QStringLiteral("Exécutions manquées"));
     auto* v = new QVBoxLayout(tsMissScheduling);
-    v->addWidget(Heading(QStringLiteral("Lorsqu'une exécution n'a pas pu être effectuée (par exemple, si "
-                                        "l'ordinateur était éteint, ou que le disque n'était pas connecté) :"),
-                         tsMissScheduling));
+    v->addWidget(
+        Heading(QStringLiteral("Lorsqu'une exécution n'a pas pu être effectuée (par exemple, si "
+                               "l'ordinateur était éteint, ou que le disque n'était pas connecté) :"),
+                tsMissScheduling));
     cbMissedEventWaitForNext =
         new QRadioButton(QStringLiteral("Attendre la prochaine exécution planifiée"), tsMissScheduling);
     cbMissedEventExecuteConditionnaly = new QRadioButton(
         QStringLiteral("Exécuter si la prochaine exécution est planifiée dans plus de"), tsMissScheduling);
-    edtMissedEventHours = NumberEdit(tsMissScheduling, QStringLiteral("Délai des exécutions manquées, en heures"));
+    edtMissedEventHours =
+        NumberEdit(tsMissScheduling, QStringLiteral("Délai des exécutions manquées, en heures"));
     edtMissedEventHours->setText(QStringLiteral("2"));
-    cbMissedEventAlwaysExecute = new QRadioButton(QStringLiteral("Exécuter inconditionnellement"), tsMissScheduling);
+    cbMissedEventAlwaysExecute =
+        new QRadioButton(QStringLiteral("Exécuter inconditionnellement"), tsMissScheduling);
     v->addLayout(Row({cbMissedEventWaitForNext}));
     v->addLayout(Row({cbMissedEventExecuteConditionnaly, edtMissedEventHours,
                       Text(QStringLiteral("heure(s)."), tsMissScheduling)}));
@@ -403,8 +413,12 @@ void TAdvancedSchedulingEditorForm::showEvent(QShowEvent* event) {
 
 void TAdvancedSchedulingEditorForm::LoadSchedulingSettings() {
     switch (FSettings.OnMissSchedule) {
-        case msaIgnore: cbMissedEventWaitForNext->setChecked(true); break;
-        case msaExecute: cbMissedEventAlwaysExecute->setChecked(true); break;
+        case msaIgnore:
+            cbMissedEventWaitForNext->setChecked(true);
+            break;
+        case msaExecute:
+            cbMissedEventAlwaysExecute->setChecked(true);
+            break;
         case msaConditionalExecute:
             cbMissedEventExecuteConditionnaly->setChecked(true);
             if (FSettings.ConditionalDelay > 0)
@@ -468,7 +482,8 @@ void TAdvancedSchedulingEditorForm::LoadSchedulingSettings() {
                 YearlyEveryXYearEdit->setText(QString::number(s->YearlyInterval()));
             }
             break;
-        case RecurringType::Once: break;
+        case RecurringType::Once:
+            break;
     }
 
     if (s->DayStartTime() == s->DayEndTime()) {
@@ -505,9 +520,11 @@ void TAdvancedSchedulingEditorForm::UpdateSchedulingControls() {
            {FrequencyCnt, FrequencyType, FrequencyFromDateTimePicker, FrequencyToDateTimePicker});
     enable(DailyEveryXDays->isChecked(), {DailyEveryXDaysEdit});
     enable(MonthlyDayNumber->isChecked(), {MonthlyDayNumberEdit, MonthlyEveryXMountEdit});
-    enable(MonthlyDayInWeek->isChecked(), {MonthlyDayInWeekNumber, MonthlyDayInWeekDay, MonthlyEveryYMountEdit});
+    enable(MonthlyDayInWeek->isChecked(),
+           {MonthlyDayInWeekNumber, MonthlyDayInWeekDay, MonthlyEveryYMountEdit});
     enable(YearlyEveryXofXofXYears->isChecked(), {YearlyXDayEdit, YearlyXMonthEdit, YearlyEveryYYearEdit});
-    enable(YearlyEveryYofYofY->isChecked(), {YearlyYDayNumber, YearlyYDay, YearlyYMonthEdit, YearlyEveryXYearEdit});
+    enable(YearlyEveryYofYofY->isChecked(),
+           {YearlyYDayNumber, YearlyYDay, YearlyYMonthEdit, YearlyEveryXYearEdit});
     enable(cbMissedEventExecuteConditionnaly->isChecked(), {edtMissedEventHours});
 }
 
@@ -516,9 +533,10 @@ void TAdvancedSchedulingEditorForm::UpdateSchedulingControls() {
 bool TAdvancedSchedulingEditorForm::ValidateScheduling() {
     if (KindComboBox->currentIndex() == 0 && FrequencyInterval->isChecked() &&
         PickerMs(FrequencyFromDateTimePicker) > PickerMs(FrequencyToDateTimePicker)) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer",
-                                       "La date de début de la plage de planification doit précéder la date de "
-                                       "fin de la plage."));
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer",
+                                 "La date de début de la plage de planification doit précéder la date de "
+                                 "fin de la plage."));
         return false;
     }
     return true;
@@ -539,7 +557,9 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
         case 0:
             if (!everyWeekDay) dailyInterval = in.Read(DailyEveryXDaysEdit, 1, kMaxInterval);
             break;
-        case 1: weeklyInterval = in.Read(WeeklyEveryXWeek, 1, kMaxInterval); break;
+        case 1:
+            weeklyInterval = in.Read(WeeklyEveryXWeek, 1, kMaxInterval);
+            break;
         case 2:
             if (byDayNumber) {
                 day = in.Read(MonthlyDayNumberEdit, 1, 31);
@@ -558,7 +578,8 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
                 interval = in.Read(YearlyEveryXYearEdit, 1, kMaxInterval);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     const bool hourly = FrequencyType->currentIndex() == kHoursIndex;
     // A whole day or more between two runs leaves only the first one.
@@ -593,8 +614,8 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
         case 1: {
             TLxWeekDays days;
             const std::pair<QCheckBox*, TLxWeekDay> boxes[] = {
-                {WeeklyMonday, wdMonday},     {WeeklyTuesday, wdTuesday},   {WeeklyWednesday, wdWednesday},
-                {WeeklyThursday, wdThursday}, {WeeklyFriday, wdFriday},     {WeeklySaturday, wdSaturday},
+                {WeeklyMonday, wdMonday},     {WeeklyTuesday, wdTuesday}, {WeeklyWednesday, wdWednesday},
+                {WeeklyThursday, wdThursday}, {WeeklyFriday, wdFriday},   {WeeklySaturday, wdSaturday},
                 {WeeklySunday, wdSunday}};
             for (const auto& [box, weekDay] : boxes)
                 if (box->isChecked()) days.Include(weekDay);
@@ -624,7 +645,8 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
             }
             s.SetYearlyInterval(static_cast<std::uint32_t>(interval));
             break;
-        default: break;
+        default:
+            break;
     }
 
     if (FrequencyOneShot->isChecked()) {

@@ -10,7 +10,9 @@
 
 namespace qv::editor {
 
-bool IsVistaOrLater() { return platform::Platform::Get().WindowsVersion().first >= 6; }
+bool IsVistaOrLater() {
+    return platform::Platform::Get().WindowsVersion().first >= 6;
+}
 
 void SetupForm(QWidget* form) {
     form->setWindowTitle(QString::fromUtf8(kDialogTitle));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>

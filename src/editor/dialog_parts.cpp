@@ -7,7 +7,9 @@
 
 namespace qv::editor {
 
-QWidget* DialogOwner() { return QApplication::activeWindow(); }
+QWidget* DialogOwner() {
+    return QApplication::activeWindow();
+}
 
 void AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
     auto* row = new QHBoxLayout();

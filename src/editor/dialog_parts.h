@@ -12,8 +12,12 @@ class QWidget;
 namespace qv::editor {
 
 // The core's UTF-8 strings and Qt's strings, both ways.
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 // The owner of a dialog opened by a class operation: the active window.
 QWidget* DialogOwner();

@@ -26,8 +26,6 @@ namespace qv::editor {
 
 namespace {
 
-
-
 QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
@@ -47,7 +45,8 @@ TNetAuthForm::TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBa
     auto* tsGeneral = new QWidget(pcGeneral);
     pcGeneral->addTab(tsGeneral, QStringLiteral("Authentification réseau"));
     auto* tab = new QVBoxLayout(tsGeneral);
-    cbMountableVolume = new QCheckBox(QStringLiteral("Le volume réseau demande une authentification"), tsGeneral);
+    cbMountableVolume =
+        new QCheckBox(QStringLiteral("Le volume réseau demande une authentification"), tsGeneral);
     tab->addWidget(cbMountableVolume);
     auto* form = new QFormLayout();
     lbeUsername = LabelledEdit(form, QStringLiteral("&Utilisateur :"), tsGeneral);
@@ -110,14 +109,16 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
     auto* page = new QWidget(tabs);
     tabs->addTab(page, QStringLiteral("Options des disques amovible"));
     auto* v = new QVBoxLayout(page);
-    rbNoDiskCheck = new QRadioButton(QStringLiteral("Ne pas vérifier la présence du disque de stockage"), page);
-    rbLocateByDriveLetter = new QRadioButton(QStringLiteral("Vérifier la présence du disque dans le lecteur"), page);
+    rbNoDiskCheck =
+        new QRadioButton(QStringLiteral("Ne pas vérifier la présence du disque de stockage"), page);
+    rbLocateByDriveLetter =
+        new QRadioButton(QStringLiteral("Vérifier la présence du disque dans le lecteur"), page);
     rbLocateByName = new QRadioButton(QStringLiteral("Vérifier que le disque de stockage est nommé :"), page);
     v->addWidget(rbNoDiskCheck);
     v->addWidget(rbLocateByDriveLetter);
     v->addWidget(rbLocateByName);
-    const auto pickerRow = [&](const QString& caption, QLineEdit*& edit, QComboBox*& picker, QPushButton*& button,
-                               const QString& buttonCaption, const QString& note) {
+    const auto pickerRow = [&](const QString& caption, QLineEdit*& edit, QComboBox*& picker,
+                               QPushButton*& button, const QString& buttonCaption, const QString& note) {
         auto* form = new QFormLayout();
         form->setContentsMargins(22, 0, 0, 0);
         edit = LabelledEdit(form, caption, page);
@@ -137,14 +138,17 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
     };
     pickerRow(QStringLiteral("&Nom du disque :"), lbeDiskName, cmbDiskName, btnDiskName,
               QStringLiteral("Nom de ce disque"),
-              QStringLiteral("Si un disque de stockage du nom choisi est connecté sur un autre lecteur, le logiciel "
-                             "utilisera ce lecteur comme nouvelle cible de sauvegarde."));
-    rbLocateBySID = new QRadioButton(QStringLiteral("Vérifier que le disque de stockage possède le S/N :"), page);
+              QStringLiteral(
+                  "Si un disque de stockage du nom choisi est connecté sur un autre lecteur, le logiciel "
+                  "utilisera ce lecteur comme nouvelle cible de sauvegarde."));
+    rbLocateBySID =
+        new QRadioButton(QStringLiteral("Vérifier que le disque de stockage possède le S/N :"), page);
     v->addWidget(rbLocateBySID);
     pickerRow(QStringLiteral("N&uméro de série :"), lbeDiskID, cmbDiskID, btnDiskID,
               QStringLiteral("N° de série de ce disque"),
-              QStringLiteral("Si un disque de stockage du numéro de série choisi est connecté sur un autre lecteur, le "
-                             "logiciel utilisera ce lecteur comme nouvelle cible de sauvegarde."));
+              QStringLiteral(
+                  "Si un disque de stockage du numéro de série choisi est connecté sur un autre lecteur, le "
+                  "logiciel utilisera ce lecteur comme nouvelle cible de sauvegarde."));
     v->addStretch(1);
     layout->addWidget(tabs, 1);
     AddOkCancelRow(this, layout, btnOK, btnCancel);
@@ -165,7 +169,8 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
         const std::string root = S(drive.left(1)) + ":\\";
         edit->setText(Q(serial ? VolumeSerialToText(GetVolumeSerialNumber(root)) : GetVolumeName(root)));
     };
-    connect(btnDiskName, &QPushButton::clicked, this, [=, this] { copyFrom(cmbDiskName, lbeDiskName, false); });
+    connect(btnDiskName, &QPushButton::clicked, this,
+            [=, this] { copyFrom(cmbDiskName, lbeDiskName, false); });
     connect(btnDiskID, &QPushButton::clicked, this, [=, this] { copyFrom(cmbDiskID, lbeDiskID, true); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (ValidateDiskSettings()) {
@@ -205,8 +210,12 @@ void TRemovableDiskOptionsForm::LoadDiskSettings() {
         }
     }
     switch (FBackup.LocateTargetDiskMode()) {
-        case ltNone: rbNoDiskCheck->setChecked(true); break;
-        case ltByDriveLetter: rbLocateByDriveLetter->setChecked(true); break;
+        case ltNone:
+            rbNoDiskCheck->setChecked(true);
+            break;
+        case ltByDriveLetter:
+            rbLocateByDriveLetter->setChecked(true);
+            break;
         case ltBySID:
             rbLocateBySID->setChecked(true);
             lbeDiskID->setText(Q(FBackup.LocateTargetDiskValue()));
@@ -231,11 +240,13 @@ void TRemovableDiskOptionsForm::UpdateDiskControls() {
 
 bool TRemovableDiskOptionsForm::ValidateDiskSettings() {
     if (rbLocateByName->isChecked() && Trim(S(lbeDiskName->text())).empty()) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
         return false;
     }
     if (rbLocateBySID->isChecked() && Trim(S(lbeDiskID->text())).empty()) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
         return false;
     }
     return true;
@@ -259,7 +270,8 @@ void TRemovableDiskOptionsForm::showEvent(QShowEvent* event) {
     SetupForm(this);
 }
 
-void TRemovableDiskOptionsForm::EditRemovableDiskSettings(TQvBackup& ABackup, const std::string& ASelectedPath) {
+void TRemovableDiskOptionsForm::EditRemovableDiskSettings(TQvBackup& ABackup,
+                                                          const std::string& ASelectedPath) {
     TRemovableDiskOptionsForm form(DialogOwner(), ABackup, ASelectedPath);
     form.exec();
 }
@@ -271,7 +283,8 @@ bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath)
     if (chosen.isEmpty()) return false;
     const auto windowsPath = platform::Platform::Get().ToWindowsPath(S(chosen));
     if (!windowsPath) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
         return false;
     }
     APath = *windowsPath;

@@ -47,8 +47,9 @@ TLxFileIconsManager::TLxFileIconsManager() {
     // used when it is installed. A session's own theme is left alone.
     if (QIcon::themeName().isEmpty()) {
         QStringList paths = QIcon::themeSearchPaths();
-        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                            QStandardPaths::LocateDirectory)) {
+        for (const QString& dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory)) {
             if (!paths.contains(dir)) paths.append(dir);
         }
         QIcon::setThemeSearchPaths(paths);

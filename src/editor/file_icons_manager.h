@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QSize>
 #include <QStringList>
-
 #include <mutex>
 #include <string>
 

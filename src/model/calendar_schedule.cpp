@@ -21,18 +21,27 @@ constexpr int64_t kSearchYears = 400;
 
 // Every day counted here lies on or after kFirstDay, so day numbers taken
 // from this Monday are never negative and plain division is floor division.
-constexpr local_days kMondayBeforeFirstDay =
-    kFirstDay - (weekday{kFirstDay} - Monday);
+constexpr local_days kMondayBeforeFirstDay = kFirstDay - (weekday{kFirstDay} - Monday);
 
-int64_t DayNumber(local_days d) { return (d - kMondayBeforeFirstDay).count(); }
-local_days FromDayNumber(int64_t n) { return kMondayBeforeFirstDay + days{n}; }
+int64_t DayNumber(local_days d) {
+    return (d - kMondayBeforeFirstDay).count();
+}
+local_days FromDayNumber(int64_t n) {
+    return kMondayBeforeFirstDay + days{n};
+}
 
 // 0 Monday ... 6 Sunday.
-unsigned WeekdayIndex(local_days d) { return weekday{d}.iso_encoding() - 1; }
+unsigned WeekdayIndex(local_days d) {
+    return weekday{d}.iso_encoding() - 1;
+}
 
-int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return a <= 0 ? 0 : (a + b - 1) / b;
+}
 
-bool ValidMoment(LocalTime t) { return t >= kFirstMoment && t <= kLastMoment; }
+bool ValidMoment(LocalTime t) {
+    return t >= kFirstMoment && t <= kLastMoment;
+}
 
 void Require(bool ok, const char* what) {
     if (!ok) throw ScheduleError(what);
@@ -79,7 +88,9 @@ bool MatchesKind(IndexKind kind, local_days d) {
     }
 }
 
-bool IndexValueMatchable(std::int32_t value) { return (value >= 1 && value <= 4) || value == kIndexLast; }
+bool IndexValueMatchable(std::int32_t value) {
+    return (value >= 1 && value <= 4) || value == kIndexLast;
+}
 
 // The day the rule picks in a month, nullopt when the month has none.
 std::optional<local_days> DayInMonth(year y, month m, const MonthRuleView& rule) {
@@ -217,7 +228,8 @@ private:
         const int64_t lastMonth = MonthIndex(year_month_day{kLastDay});
         const int64_t limit = std::min(lastMonth, asked + kSearchYears * 12);
         for (int64_t m = first + CeilDiv(asked - first, step) * step; m <= limit; m += step) {
-            const auto day = DayInMonth(year{static_cast<int>(m / 12)}, month{static_cast<unsigned>(m % 12 + 1)}, rule);
+            const auto day =
+                DayInMonth(year{static_cast<int>(m / 12)}, month{static_cast<unsigned>(m % 12 + 1)}, rule);
             if (day && *day >= d) return day;
         }
         return std::nullopt;
@@ -291,7 +303,9 @@ void RequireKind(IndexKind value) {
     const int v = static_cast<int>(value);
     Require(v >= 0 && v <= 10, "unknown index kind");
 }
-void RequireDay(std::uint32_t day) { Require(day >= 1 && day <= 31, "day must be 1 to 31"); }
+void RequireDay(std::uint32_t day) {
+    Require(day >= 1 && day <= 31, "day must be 1 to 31");
+}
 }  // namespace
 
 void CalendarSchedule::SetMonthlyIndexKind(IndexKind value) {
@@ -375,7 +389,8 @@ std::optional<LocalTime> CalendarSchedule::NextEventFrom(LocalTime from) const {
             if (*event > endDate_) return std::nullopt;
             break;
         case EndType::AfterDays:
-            if ((floor<days>(*event) - floor<days>(startDate_)).count() >= int64_t{endCount_}) return std::nullopt;
+            if ((floor<days>(*event) - floor<days>(startDate_)).count() >= int64_t{endCount_})
+                return std::nullopt;
             break;
         case EndType::AfterRuns: {
             // The event's rank among all events from the start date on.

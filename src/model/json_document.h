@@ -22,11 +22,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace qv::json {
 
@@ -73,8 +72,12 @@ bool GetBoolOr(const Json& root, std::string_view path, bool def);
 // intermediate value that is not an object is replaced by one). Returns the
 // stored value.
 Json& Put(Json& root, std::string_view path, Json value);
-inline void PutBool(Json& root, std::string_view path, bool v) { Put(root, path, Json(v)); }
-inline void PutInt(Json& root, std::string_view path, std::int64_t v) { Put(root, path, Json(v)); }
+inline void PutBool(Json& root, std::string_view path, bool v) {
+    Put(root, path, Json(v));
+}
+inline void PutInt(Json& root, std::string_view path, std::int64_t v) {
+    Put(root, path, Json(v));
+}
 inline void PutString(Json& root, std::string_view path, std::string v) {
     Put(root, path, Json(std::move(v)));
 }

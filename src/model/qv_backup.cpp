@@ -116,8 +116,8 @@ void TQvBackup::LoadFrom(const json::Json& ADocument) {
         FTargetNetUserName = json::GetString(c, "target.netAuth.userName");
         FTargetNetPassword = json::GetString(c, "target.netAuth.password");
     }
-    FLocateTargetDiskMode =
-        ParseWord<TQvLocateTargetDiskMode>(json::GetString(c, "target.locateDriveMode"), kLocateDriveModeNames);
+    FLocateTargetDiskMode = ParseWord<TQvLocateTargetDiskMode>(json::GetString(c, "target.locateDriveMode"),
+                                                               kLocateDriveModeNames);
     FLocateTargetDiskValue = json::GetString(c, "target.locateDriveValue");
 
     FTimeStampingSuffix.clear();
@@ -139,12 +139,14 @@ void TQvBackup::LoadFrom(const json::Json& ADocument) {
     FBackupHiddenObjects = json::GetBool(ADocument, "config.filters.hiddenObjects");
     FBackupSystemObjects = json::GetBool(ADocument, "config.filters.systemObjects");
     FBackupDirectories = json::GetBool(ADocument, "config.filters.directories");
-    FFilterMode = ParseWord<TQvFilterMode>(json::GetString(ADocument, "config.filters.selMode"), kFilterModeNames);
+    FFilterMode =
+        ParseWord<TQvFilterMode>(json::GetString(ADocument, "config.filters.selMode"), kFilterModeNames);
     TQvStringListReader::Read(ADocument, "config.filters.filtersList", FFilters);
 
     FSchedulingOptions = TQvSchedulingOptions();
     if (json::GetBool(ADocument, "config.scheduling.execOnLogon")) FSchedulingOptions.Include(soExecOnLogon);
-    if (json::GetBool(ADocument, "config.scheduling.execOnLogoff")) FSchedulingOptions.Include(soExecOnLogoff);
+    if (json::GetBool(ADocument, "config.scheduling.execOnLogoff"))
+        FSchedulingOptions.Include(soExecOnLogoff);
     if (json::GetBool(ADocument, "config.scheduling.autoExec")) FSchedulingOptions.Include(soAutoExec);
 
     JsonToScheduleSettings(Scheduling, json::Find(ADocument, "config.scheduling.autoExecParams"));
@@ -158,7 +160,8 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
     json::PutString(ADocument, "config.id", FID);
     json::PutString(ADocument, "config.name", FName);
     json::PutBool(ADocument, "config.mirror", FMirror);
-    json::PutString(ADocument, "config.compareMethod", WriteWord<TQvCompareMethod>(FCompareMethod, kCompareMethodNames));
+    json::PutString(ADocument, "config.compareMethod",
+                    WriteWord<TQvCompareMethod>(FCompareMethod, kCompareMethodNames));
     json::PutBool(ADocument, "config.themeBackupFolder", FThemeBackupFolder);
     json::PutBool(ADocument, "config.caseSensitive", FIsCaseSensitive);
     json::PutBool(ADocument, "config.vss", FEnableVSS);
@@ -172,8 +175,10 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
     json::PutBool(ADocument, "config.fixFATDates", FFixFATDates);
     json::PutBool(ADocument, "config.reporting.enabled", FReportingEnabled);
     if (FReportingEnabled) {
-        json::PutBool(ADocument, "config.reporting.excludedFiles", FReportingOptions.Contains(roIncludeExcludedFiles));
-        json::PutBool(ADocument, "config.reporting.sendReportsByEMail", FReportingOptions.Contains(roSendReportsByEMail));
+        json::PutBool(ADocument, "config.reporting.excludedFiles",
+                      FReportingOptions.Contains(roIncludeExcludedFiles));
+        json::PutBool(ADocument, "config.reporting.sendReportsByEMail",
+                      FReportingOptions.Contains(roSendReportsByEMail));
     }
 
     json::Json* sources = json::Find(ADocument, "config.backupSources");
@@ -190,7 +195,8 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
 
     json::PutString(ADocument, "config.target.pathName", FTargetBasePath);
     json::PutString(ADocument, "config.target.backupFolder", FBackupFolder);
-    json::PutString(ADocument, "config.target.storageMode", WriteWord<TQvStorageMode>(FStorageMode, kStorageModeNames));
+    json::PutString(ADocument, "config.target.storageMode",
+                    WriteWord<TQvStorageMode>(FStorageMode, kStorageModeNames));
     json::PutString(ADocument, "config.target.archiveFileName", FArchiveFileName);
     json::PutBool(ADocument, "config.target.autoRecreateOnCorruption", FAutoRecreateArchiveOnCorruption);
     json::PutBool(ADocument, "config.target.netMount", FTargetNeedMounting);
@@ -207,14 +213,16 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
         json::PutString(ADocument, "config.target.timestamping.suffix", FTimeStampingSuffix);
         json::PutString(ADocument, "config.target.timestamping.fullbackupWhen",
                         WriteWord<TQvTSFullBackupWhen>(FTimeStampingFullBackupWhen, kFullBackupWhenNames));
-        json::PutInt(ADocument, "config.target.timestamping.maxVersionsToKeep", FTimeStampingMaxVersionsToKeep);
+        json::PutInt(ADocument, "config.target.timestamping.maxVersionsToKeep",
+                     FTimeStampingMaxVersionsToKeep);
     }
 
     json::PutBool(ADocument, "config.filters.emptyFiles", FBackupEmptyFiles);
     json::PutBool(ADocument, "config.filters.hiddenObjects", FBackupHiddenObjects);
     json::PutBool(ADocument, "config.filters.systemObjects", FBackupSystemObjects);
     json::PutBool(ADocument, "config.filters.directories", FBackupDirectories);
-    json::PutString(ADocument, "config.filters.selMode", WriteWord<TQvFilterMode>(FFilterMode, kFilterModeNames));
+    json::PutString(ADocument, "config.filters.selMode",
+                    WriteWord<TQvFilterMode>(FFilterMode, kFilterModeNames));
     TQvStringListWriter::Write(ADocument, "config.filters.filtersList", FFilters);
 
     json::PutBool(ADocument, "config.scheduling.execOnLogon", FSchedulingOptions.Contains(soExecOnLogon));

@@ -43,12 +43,13 @@ public:
 
     // ---- target disk --------------------------------------------------------
     static TQvCheckTargetDiskAvailibility FindTargetDriveLetter(const std::string& ATargetBasePath,
-                                                               TQvLocateTargetDiskMode ALocateTargetDiskMode,
-                                                               const std::string& ALocateTargetDiskValue,
-                                                               char& ADriveLetter);
+                                                                TQvLocateTargetDiskMode ALocateTargetDiskMode,
+                                                                const std::string& ALocateTargetDiskValue,
+                                                                char& ADriveLetter);
     TQvCheckTargetDiskAvailibility CheckTargetDiskAvailibility() const;
     TQvCheckTargetDiskAvailibility UpdateTargetDiskLetter();
-    static TQvCheckTargetDiskAvailibility GetTargetPathNameForBackup(TQvBackup& ABackup, std::string& ATargetPath);
+    static TQvCheckTargetDiskAvailibility GetTargetPathNameForBackup(TQvBackup& ABackup,
+                                                                     std::string& ATargetPath);
 
     // ---- properties -----------------------------------------------------------
     std::vector<std::unique_ptr<TQvBackupSource>>& Sources() { return FSources; }

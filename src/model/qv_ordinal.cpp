@@ -10,7 +10,9 @@ void RaiseUnknownWord(std::string_view token, std::string_view expectedList) {
                            {std::string(token), std::string(expectedList)}));
 }
 
-bool SameWordAscii(std::string_view a, std::string_view b) { return text::SameTextAscii(a, b); }
+bool SameWordAscii(std::string_view a, std::string_view b) {
+    return text::SameTextAscii(a, b);
+}
 
 void TQvStringListReader::Read(const json::Json& document, std::string_view path, TStringList& list) {
     const json::Json* array = json::Find(document, path);

@@ -18,10 +18,9 @@ namespace qv {
 inline constexpr std::array<std::string_view, 2> kSourceTypeNames{"folder", "file"};
 inline constexpr std::array<std::string_view, 2> kCompareMethodNames{"filetimes", "md5"};
 inline constexpr std::array<std::string_view, 2> kStorageModeNames{"folder", "zip"};
-inline constexpr std::array<std::string_view, 4> kLocateDriveModeNames{"none", "byDriveLetter",
-                                                                       "bySID", "byName"};
-inline constexpr std::array<std::string_view, 4> kFullBackupWhenNames{"daily", "weekly",
-                                                                      "monthly", "yearly"};
+inline constexpr std::array<std::string_view, 4> kLocateDriveModeNames{"none", "byDriveLetter", "bySID",
+                                                                       "byName"};
+inline constexpr std::array<std::string_view, 4> kFullBackupWhenNames{"daily", "weekly", "monthly", "yearly"};
 inline constexpr std::array<std::string_view, 3> kFilterModeNames{"none", "include", "exclude"};
 
 // The members of an enumeration in ordinal order, the values array of every
@@ -62,8 +61,7 @@ private:
 
 template <typename T>
 struct TQvOrdinalWriter {
-    static std::string Write(T value, std::span<const std::string_view> names,
-                             std::span<const T> values) {
+    static std::string Write(T value, std::span<const std::string_view> names, std::span<const T> values) {
         for (std::size_t n = 0; n < names.size() && n < values.size(); ++n) {
             if (values[n] == value) return std::string(names[n]);
         }

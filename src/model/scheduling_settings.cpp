@@ -112,7 +112,8 @@ bool ScheduleSettingsToJson(const TLxSchedulingSettings& ASettings, json::Json& 
                 json::PutInt(ADocument, "interval", s.DailyInterval());
                 break;
             case RecurringType::Weekly:
-                json::PutInt(ADocument, "daysOfWeek", WeekDaysToMask(MaskToWeekDays(static_cast<std::int32_t>(s.WeeklyDays()))));
+                json::PutInt(ADocument, "daysOfWeek",
+                             WeekDaysToMask(MaskToWeekDays(static_cast<std::int32_t>(s.WeeklyDays()))));
                 json::PutInt(ADocument, "interval", s.WeeklyInterval());
                 break;
             case RecurringType::Monthly:
@@ -135,7 +136,8 @@ bool ScheduleSettingsToJson(const TLxSchedulingSettings& ASettings, json::Json& 
         }
         if (s.Recurring() != RecurringType::Once) {
             json::PutInt(ADocument, "endType", static_cast<int>(s.End()));
-            if (s.End() == EndType::UntilDate) json::PutInt(ADocument, "endDate", ToDocumentSeconds(s.EndDate()));
+            if (s.End() == EndType::UntilDate)
+                json::PutInt(ADocument, "endDate", ToDocumentSeconds(s.EndDate()));
             if (s.End() == EndType::AfterRuns || s.End() == EndType::AfterDays)
                 json::PutInt(ADocument, "endCount", s.EndCount());
         }
@@ -236,7 +238,8 @@ bool ComputeNextExecution(const TLxSchedulingSettings& ASettings, TDateTime ALas
             if (!SameMinute(missed, next) && ALastExec < missed) {
                 if (ASettings.OnMissSchedule == msaExecute) {
                     AExecuteMissed = true;
-                } else if (ASettings.OnMissSchedule == msaConditionalExecute && ASettings.ConditionalDelay > 0) {
+                } else if (ASettings.OnMissSchedule == msaConditionalExecute &&
+                           ASettings.ConditionalDelay > 0) {
                     const std::int64_t diffMs = DateTimeToMs(next) - DateTimeToMs(now);
                     const std::int64_t minutes = (diffMs < 0 ? -diffMs : diffMs) / 60'000;
                     AExecuteMissed = minutes >= ASettings.ConditionalDelay;
@@ -256,9 +259,13 @@ TDateTime TruncToMinute(TDateTime AValue) {
     return MsToDateTime(ms - rest);
 }
 
-bool SameMinute(TDateTime A, TDateTime B) { return DateTimeToMs(TruncToMinute(A)) == DateTimeToMs(TruncToMinute(B)); }
+bool SameMinute(TDateTime A, TDateTime B) {
+    return DateTimeToMs(TruncToMinute(A)) == DateTimeToMs(TruncToMinute(B));
+}
 
-std::int32_t WeekDaysToMask(TLxWeekDays ADays) { return ADays.Bits() & 0x7F; }
+std::int32_t WeekDaysToMask(TLxWeekDays ADays) {
+    return ADays.Bits() & 0x7F;
+}
 
 TLxWeekDays MaskToWeekDays(std::int32_t AMask) {
     return TLxWeekDays::FromByte(static_cast<std::uint8_t>(AMask & 0x7F));

@@ -13,7 +13,15 @@
 
 namespace qv {
 
-enum TLxWeekDay : std::uint8_t { wdMonday, wdTuesday, wdWednesday, wdThursday, wdFriday, wdSaturday, wdSunday };
+enum TLxWeekDay : std::uint8_t {
+    wdMonday,
+    wdTuesday,
+    wdWednesday,
+    wdThursday,
+    wdFriday,
+    wdSaturday,
+    wdSunday
+};
 using TLxWeekDays = TQvSet<TLxWeekDay>;
 
 // Copied by value; the schedule inside is shared by the copies.

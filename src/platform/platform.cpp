@@ -4,8 +4,7 @@
 
 namespace qv::platform {
 
-OsError::OsError(std::uint32_t code, std::string message)
-    : code_(code), message_(std::move(message)) {}
+OsError::OsError(std::uint32_t code, std::string message) : code_(code), message_(std::move(message)) {}
 
 namespace {
 std::mutex& InstanceMutex() {
@@ -30,6 +29,8 @@ void Platform::SetForTesting(std::unique_ptr<Platform> platform) {
     InstanceSlot() = std::move(platform);
 }
 
-bool Platform::IsTemporaryWriteName(const std::string& name) { return name.rfind(".qvtmp-", 0) == 0; }
+bool Platform::IsTemporaryWriteName(const std::string& name) {
+    return name.rfind(".qvtmp-", 0) == 0;
+}
 
 }  // namespace qv::platform

@@ -34,7 +34,7 @@ enum class DriveType : std::uint32_t {
 
 // What GetVolumeInformationW tells of a drive root.
 struct VolumeInfo {
-    std::string label;           // up to the first NUL of the name buffer
+    std::string label;  // up to the first NUL of the name buffer
     std::uint32_t serial = 0;
     std::uint32_t maxComponentLength = 255;
     std::uint32_t fileSystemFlags = 0;
@@ -231,11 +231,11 @@ public:
 
     // ---- Files and folders (Windows paths, long-path forms accepted) ----
     // Each returns false on failure and sets the last error.
-    virtual bool FileExists(const std::string& path) = 0;       // a file (links followed)
-    virtual bool DirectoryExists(const std::string& path) = 0;  // a folder (links followed)
-    virtual bool CreateDirectory(const std::string& path) = 0;  // one level
-    virtual bool ForceDirectories(const std::string& path) = 0; // with every parent
-    virtual bool RemoveDirectory(const std::string& path) = 0;  // only when empty
+    virtual bool FileExists(const std::string& path) = 0;        // a file (links followed)
+    virtual bool DirectoryExists(const std::string& path) = 0;   // a folder (links followed)
+    virtual bool CreateDirectory(const std::string& path) = 0;   // one level
+    virtual bool ForceDirectories(const std::string& path) = 0;  // with every parent
+    virtual bool RemoveDirectory(const std::string& path) = 0;   // only when empty
     virtual bool DeleteFile(const std::string& path) = 0;
     // MoveFileExW with MOVEFILE_COPY_ALLOWED: a rename, or a copy then a
     // delete across volumes. Never replaces an existing target.
@@ -307,16 +307,14 @@ public:
     // reads exactly replySize bytes. A busy pipe is waited for at most
     // busyTimeout. Returns the bytes read (fewer than replySize when the
     // server closed early) or nullopt when no connection or write worked.
-    virtual std::optional<std::string> PipeTransact(const std::string& pipeName,
-                                                    const std::string& request,
+    virtual std::optional<std::string> PipeTransact(const std::string& pipeName, const std::string& request,
                                                     std::size_t replySize,
                                                     std::chrono::milliseconds busyTimeout) = 0;
 
     // ---- Network connections --------------------------------------------
     // WNetAddConnection2W of a deviceless disk connection; user name and
     // password are always passed, empty or not. Returns a Windows code.
-    virtual std::uint32_t AddNetworkConnection(const std::string& remoteName,
-                                               const std::string& userName,
+    virtual std::uint32_t AddNetworkConnection(const std::string& remoteName, const std::string& userName,
                                                const std::string& password) = 0;
     // WNetCancelConnection2W without profile update and without force.
     virtual std::uint32_t CancelNetworkConnection(const std::string& remoteName) = 0;

@@ -17,7 +17,9 @@ namespace {
 // name it must never lead out of its folder, so it goes through the same
 // cleaning as a name. IDs made by this program are clean already and map to
 // themselves.
-std::string IDFileName(const std::string& ABackupID) { return CleanFileName(ABackupID); }
+std::string IDFileName(const std::string& ABackupID) {
+    return CleanFileName(ABackupID);
+}
 
 std::string ExecFileIn(const std::string& AExecutionsFolder, const std::string& ABackupID) {
     return AExecutionsFolder + "\\" + Format("%s.%s", {IDFileName(ABackupID), "qvexec"});
@@ -35,27 +37,40 @@ TDateTime RecordMoment(std::int64_t seconds) {
 // path lookup each, still with the document layer's reading of every value
 // (absent reads as 0, "" or false; other types are coerced).
 std::unique_ptr<TQvLocalBackupExec> ReadExecution(const json::Json& AElement) {
-    std::int64_t date = 0, duration = 0, copied = 0, errors = 0, onSource = 0, onTarget = 0, deleted = 0, bytes = 0;
+    std::int64_t date = 0, duration = 0, copied = 0, errors = 0, onSource = 0, onTarget = 0, deleted = 0,
+                 bytes = 0;
     bool completed = false;
     std::string report;
     for (auto it = AElement.begin(); it != AElement.end(); ++it) {
         const std::string& key = it.key();
         const json::Json& value = it.value();
-        if (key == "execDate") date = json::GetInt(value, "");
-        else if (key == "execDuration") duration = json::GetInt(value, "");
-        else if (key == "completed") completed = json::GetBool(value, "");
-        else if (key == "copiedFiles") copied = json::GetInt(value, "");
-        else if (key == "errors") errors = json::GetInt(value, "");
-        else if (key == "scannedFilesOnSource") onSource = json::GetInt(value, "");
-        else if (key == "scannedFilesOnTarget") onTarget = json::GetInt(value, "");
-        else if (key == "deletedFiles") deleted = json::GetInt(value, "");
-        else if (key == "processedBytes") bytes = json::GetInt(value, "");
-        else if (key == "reportPath") report = json::GetString(value, "");
+        if (key == "execDate")
+            date = json::GetInt(value, "");
+        else if (key == "execDuration")
+            duration = json::GetInt(value, "");
+        else if (key == "completed")
+            completed = json::GetBool(value, "");
+        else if (key == "copiedFiles")
+            copied = json::GetInt(value, "");
+        else if (key == "errors")
+            errors = json::GetInt(value, "");
+        else if (key == "scannedFilesOnSource")
+            onSource = json::GetInt(value, "");
+        else if (key == "scannedFilesOnTarget")
+            onTarget = json::GetInt(value, "");
+        else if (key == "deletedFiles")
+            deleted = json::GetInt(value, "");
+        else if (key == "processedBytes")
+            bytes = json::GetInt(value, "");
+        else if (key == "reportPath")
+            report = json::GetString(value, "");
     }
     return std::make_unique<TQvLocalBackupExec>(
-        RecordMoment(date), static_cast<std::int32_t>(static_cast<std::uint32_t>(duration)), completed, copied, errors,
+        RecordMoment(date), static_cast<std::int32_t>(static_cast<std::uint32_t>(duration)), completed,
+        copied, errors,
         // Wrapping, not overflowing, on absurd counts.
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(onSource) + static_cast<std::uint64_t>(onTarget)),
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(onSource) +
+                                  static_cast<std::uint64_t>(onTarget)),
         deleted, bytes, std::move(report));
 }
 
@@ -72,9 +87,9 @@ std::string ReportFolderOf(const std::string& ABackupID) {
 // ---- TQvLocalBackupExec -----------------------------------------------------
 
 TQvLocalBackupExec::TQvLocalBackupExec(TDateTime AExecDate, std::int32_t AExecDuration, bool ACompleted,
-                                       std::int64_t ACopiedFiles, std::int64_t AErrors, std::int64_t AAnalyzed,
-                                       std::int64_t ADeleted, std::int64_t AProcessedBytes,
-                                       std::string AReportPath)
+                                       std::int64_t ACopiedFiles, std::int64_t AErrors,
+                                       std::int64_t AAnalyzed, std::int64_t ADeleted,
+                                       std::int64_t AProcessedBytes, std::string AReportPath)
     : FDeletedFiles(ADeleted),
       FExecDuration(AExecDuration),
       FErrors(AErrors),
@@ -87,7 +102,9 @@ TQvLocalBackupExec::TQvLocalBackupExec(TDateTime AExecDate, std::int32_t AExecDu
 
 // ---- TQvLocalBackup: class operations ----------------------------------------
 
-std::string TQvLocalBackup::BackupNameToBackupID(const std::string& ABackupName) { return CleanFileName(ABackupName); }
+std::string TQvLocalBackup::BackupNameToBackupID(const std::string& ABackupName) {
+    return CleanFileName(ABackupName);
+}
 
 std::string TQvLocalBackup::GetBackupExecFile(const std::string& ABackupID) {
     return ExecFileIn(GetBackupExecutionsFolder(), ABackupID);
@@ -135,9 +152,10 @@ void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
             for (const json::Json& e : *all) {
                 if (e.is_object()) FAllBackupExecs.push_back(ReadExecution(e));
             }
-            std::stable_sort(FAllBackupExecs.begin(), FAllBackupExecs.end(), [](const auto& a, const auto& b) {
-                return DateTimeToMs(a->ExecDate()) < DateTimeToMs(b->ExecDate());
-            });
+            std::stable_sort(FAllBackupExecs.begin(), FAllBackupExecs.end(),
+                             [](const auto& a, const auto& b) {
+                                 return DateTimeToMs(a->ExecDate()) < DateTimeToMs(b->ExecDate());
+                             });
         }
         FLastExecCompleted = json::GetBool(*document, "lastExecInformation.completed");
         FLastExecDate = RecordMoment(json::GetInt(*document, "lastExecInformation.execDate"));

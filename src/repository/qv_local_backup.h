@@ -25,9 +25,9 @@ namespace qv {
 // One past execution; immutable.
 class TQvLocalBackupExec {
 public:
-    TQvLocalBackupExec(TDateTime AExecDate, std::int32_t AExecDuration, bool ACompleted, std::int64_t ACopiedFiles,
-                       std::int64_t AErrors, std::int64_t AAnalyzed, std::int64_t ADeleted,
-                       std::int64_t AProcessedBytes, std::string AReportPath);
+    TQvLocalBackupExec(TDateTime AExecDate, std::int32_t AExecDuration, bool ACompleted,
+                       std::int64_t ACopiedFiles, std::int64_t AErrors, std::int64_t AAnalyzed,
+                       std::int64_t ADeleted, std::int64_t AProcessedBytes, std::string AReportPath);
 
     std::int64_t DeletedFiles() const { return FDeletedFiles; }
     // Carried as stored; this program gives it no unit.

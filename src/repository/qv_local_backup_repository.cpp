@@ -16,14 +16,20 @@ namespace {
 
 constexpr const char* kDefinitionExt = "qvdef";
 
-platform::Platform& OS() { return platform::Platform::Get(); }
+platform::Platform& OS() {
+    return platform::Platform::Get();
+}
 
-bool FileExistsLong(const std::string& path) { return FileExistsOrRaise(path); }
+bool FileExistsLong(const std::string& path) {
+    return FileExistsOrRaise(path);
+}
 
 // A name that is not well-formed text (possible only from a host that
 // passes raw bytes) would be written into the document as something other
 // than the file's name, and the ID would no longer find its file.
-bool IsUsableName(const std::string& AName) { return text::IsValidUtf8(AName); }
+bool IsUsableName(const std::string& AName) {
+    return text::IsValidUtf8(AName);
+}
 
 // An exclusive creation refused because a file took the name meanwhile;
 // a folder in the way is a failure of the copy, as the name itself is free
@@ -57,7 +63,8 @@ void TQvLocalBackups::Delete(int AIndex) {
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(AIndex));
 }
 
-TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup, const std::string& ANewName) const {
+TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup,
+                                             const std::string& ANewName) const {
     if (!IsUsableName(ANewName)) return rrRenameFailed;
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     // The entry itself counts: a rename to its own name, in any ASCII case,
@@ -90,7 +97,8 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
         // Checked and done under one hold of the lock: no other program of
         // the product can take the name in between.
         const TQvRepositoryLock lock(definitions);
-        if (const TQvRenameResult checked = CheckRename(ABackup, ANewName); checked != rrSucccess) return checked;
+        if (const TQvRenameResult checked = CheckRename(ABackup, ANewName); checked != rrSucccess)
+            return checked;
         const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
         const std::string newPath = DefinitionFileOf(definitions, ANewName);
         return ABackup.Rename(ANewName, newID, newPath, AContent) ? rrSucccess : rrRenameFailed;
@@ -101,7 +109,8 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
     }
 }
 
-TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup, const std::string& ANewName) {
+TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup,
+                                                    const std::string& ANewName) {
     if (!IsUsableName(ANewName)) return drDuplicateDailed;
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     for (const auto& entry : FItems) {
@@ -159,9 +168,13 @@ void TQvLocalBackups::SetLocked(TQvLocalBackup& ABackup, bool ALocked) {
     ABackup.Parameters().SetLocked(ALocked);
 }
 
-void TQvLocalBackups::LockBackup(TQvLocalBackup& ABackup) { SetLocked(ABackup, true); }
+void TQvLocalBackups::LockBackup(TQvLocalBackup& ABackup) {
+    SetLocked(ABackup, true);
+}
 
-void TQvLocalBackups::UnlockBackup(TQvLocalBackup& ABackup) { SetLocked(ABackup, false); }
+void TQvLocalBackups::UnlockBackup(TQvLocalBackup& ABackup) {
+    SetLocked(ABackup, false);
+}
 
 // ---- TQvLocalBackupRepository --------------------------------------------------
 
@@ -228,11 +241,13 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
     return crSuccess;
 }
 
-TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup, const std::string& AFilePath) {
+TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup,
+                                                        const std::string& AFilePath) {
     std::string id;
     std::string path;
     if (GetNameAndIDForNewBackup(ABackup.Name(), id, path) != crSuccess) return crNameAlreadyUsed;
-    if (!text::SameTextAscii(id, ABackup.ID()) || !text::SameTextAscii(path, AFilePath)) return crNameAlreadyUsed;
+    if (!text::SameTextAscii(id, ABackup.ID()) || !text::SameTextAscii(path, AFilePath))
+        return crNameAlreadyUsed;
     // The record check of a rename holds here too: a record left by an
     // earlier backup of that ID is no history of this one.
     if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(id))) return crNameAlreadyUsed;
@@ -294,8 +309,8 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
 
 // ---- next execution ------------------------------------------------------------
 
-bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository, bool& VOverdue,
-                          TDateTime& VNextDate) {
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
+                          bool& VOverdue, TDateTime& VNextDate) {
     const TQvLocalBackup* entry = ARepository.FindBackupByID(ABackup.ID());
     if (!entry) return false;
     // Exactly 0.0 means "no record"; a record without its last execution

@@ -126,8 +126,8 @@ private:
 // of its catalogue entry (or from its creation when it never ran), in local
 // time. False when the catalogue has no entry of the definition's ID or the
 // schedule has no next run; VOverdue tells a run missed and due at once.
-bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository, bool& VOverdue,
-                          TDateTime& VNextDate);
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
+                          bool& VOverdue, TDateTime& VNextDate);
 // The same with a repository loaded for the question and freed after it.
 bool GetNextExecutionDate(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNextDate);
 

@@ -53,9 +53,9 @@ std::string TaskInteropPipeName(std::uint32_t AProcessID) {
 }
 
 bool QueryTaskInformation(std::uint32_t AProcessID, TQvTaskInformation& AInfo) {
-    const auto reply = platform::Platform::Get().PipeTransact(
-        TaskInteropPipeName(AProcessID), std::string(1, kTaskInformationRequest), kTaskInformationSize,
-        kTaskInteropTimeout);
+    const auto reply = platform::Platform::Get().PipeTransact(TaskInteropPipeName(AProcessID),
+                                                              std::string(1, kTaskInformationRequest),
+                                                              kTaskInformationSize, kTaskInteropTimeout);
     return reply && DecodeTaskInformation(*reply, AInfo);
 }
 

@@ -28,7 +28,8 @@ std::uint32_t TickCount() {
 
 // ---- TLxComputeRootSizeThread ---------------------------------------------
 
-TLxComputeRootSizeThread::TLxComputeRootSizeThread(const std::string& APath, std::int64_t ARootID, bool AIsFolder,
+TLxComputeRootSizeThread::TLxComputeRootSizeThread(const std::string& APath, std::int64_t ARootID,
+                                                   bool AIsFolder,
                                                    TLxComputingItemSizeEvent AComputingCallback,
                                                    TLxComputedItemSizeEvent AComputedCallback)
     : FRootID(ARootID),
@@ -188,7 +189,8 @@ void TLxComputeRootsSizeThreadPool::ProcessQueue() {
 
 void TLxComputeRootsSizeThreadPool::WaitEnded(const std::vector<ThreadPtr>& AThreads) {
     FDispatcher->ServeUntil([&AThreads] {
-        return std::all_of(AThreads.begin(), AThreads.end(), [](const ThreadPtr& t) { return t->Computed(); });
+        return std::all_of(AThreads.begin(), AThreads.end(),
+                           [](const ThreadPtr& t) { return t->Computed(); });
     });
 }
 

@@ -24,8 +24,9 @@ namespace qv {
 
 class TLxComputeRootSizeThread;
 
-using TLxComputingItemSizeEvent = std::function<void(TLxComputeRootSizeThread& Sender, std::int64_t ARootID,
-                                                     std::int64_t ACurrentSize, std::int64_t ACurrentFileCount)>;
+using TLxComputingItemSizeEvent =
+    std::function<void(TLxComputeRootSizeThread& Sender, std::int64_t ARootID, std::int64_t ACurrentSize,
+                       std::int64_t ACurrentFileCount)>;
 using TLxComputedItemSizeEvent = std::function<void(TLxComputeRootSizeThread& Sender, std::int64_t ARootID)>;
 
 // Decides when progress is due: when more than AInterval ms have passed
@@ -54,13 +55,12 @@ std::uint32_t TickCount();
 // below normal. Created suspended; Start() runs it once.
 class TLxComputeRootSizeThread {
 public:
-    static std::unique_ptr<TLxComputeRootSizeThread> CreateForFile(const std::string& APath, std::int64_t ARootID,
-                                                                   TLxComputingItemSizeEvent AComputingCallback,
-                                                                   TLxComputedItemSizeEvent AComputedCallback);
-    static std::unique_ptr<TLxComputeRootSizeThread> CreateForFolder(const std::string& APath,
-                                                                     std::int64_t ARootID,
-                                                                     TLxComputingItemSizeEvent AComputingCallback,
-                                                                     TLxComputedItemSizeEvent AComputedCallback);
+    static std::unique_ptr<TLxComputeRootSizeThread> CreateForFile(
+        const std::string& APath, std::int64_t ARootID, TLxComputingItemSizeEvent AComputingCallback,
+        TLxComputedItemSizeEvent AComputedCallback);
+    static std::unique_ptr<TLxComputeRootSizeThread> CreateForFolder(
+        const std::string& APath, std::int64_t ARootID, TLxComputingItemSizeEvent AComputingCallback,
+        TLxComputedItemSizeEvent AComputedCallback);
     // Asks a running thread to end and waits for it.
     ~TLxComputeRootSizeThread();
     TLxComputeRootSizeThread(const TLxComputeRootSizeThread&) = delete;
@@ -126,7 +126,8 @@ public:
 
     // Queue a computation and return at once.
     void ComputeFileSize(const std::string& APath, std::int64_t ARootID,
-                         TLxComputingItemSizeEvent AComputingCallback, TLxComputedItemSizeEvent AComputedCallback);
+                         TLxComputingItemSizeEvent AComputingCallback,
+                         TLxComputedItemSizeEvent AComputedCallback);
     void ComputeFolderSize(const std::string& APath, std::int64_t ARootID,
                            TLxComputingItemSizeEvent AComputingCallback,
                            TLxComputedItemSizeEvent AComputedCallback);

@@ -21,13 +21,12 @@ TDateTime MsToDateTime(std::int64_t ms) {
     return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     using namespace std::chrono;
     const sys_days d = sys_days{std::chrono::year{year} / month / day};
     const std::int64_t days = (d - kDateTimeEpoch).count();
-    const std::int64_t ms = days * kMsPerDay + ((hour * 60LL + minute) * 60LL + second) * 1000LL +
-                            millisecond;
+    const std::int64_t ms =
+        days * kMsPerDay + ((hour * 60LL + minute) * 60LL + second) * 1000LL + millisecond;
     return MsToDateTime(ms);
 }
 
@@ -111,8 +110,8 @@ bool ParseIsoDateTime(const std::string& text, TDateTime& value) {
 std::string FormatIsoDateTime(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
     return buffer;
 }
 

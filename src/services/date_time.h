@@ -26,8 +26,8 @@ struct DateTimeParts {
 std::int64_t DateTimeToMs(TDateTime value);
 TDateTime MsToDateTime(std::int64_t ms);
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                         int second = 0, int millisecond = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int millisecond = 0);
 DateTimeParts DecodeDateTime(TDateTime value);
 // Time of day (fraction) and date (whole days).
 TDateTime TimeOf(TDateTime value);

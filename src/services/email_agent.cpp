@@ -24,7 +24,8 @@ std::string Base64(const std::string& bytes) {
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const auto n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
         out += kBase64[(n >> 18) & 63];
         out += kBase64[(n >> 12) & 63];
         out += kBase64[(n >> 6) & 63];
@@ -36,7 +37,8 @@ std::string Base64(const std::string& bytes) {
         out += kBase64[(n >> 12) & 63];
         out += "==";
     } else if (i + 2 == bytes.size()) {
-        const auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const auto n =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += kBase64[(n >> 18) & 63];
         out += kBase64[(n >> 12) & 63];
         out += kBase64[(n >> 6) & 63];
@@ -144,11 +146,10 @@ std::string DateHeader(std::chrono::system_clock::time_point at) {
     const year_month_day ymd{day};
     const hh_mm_ss<seconds> time{floor<seconds>(at - day)};
     char text[64];
-    std::snprintf(text, sizeof text, "%s, %u %s %d %02d:%02d:%02d +0000",
-                  kDays[weekday{day}.c_encoding()], static_cast<unsigned>(ymd.day()),
-                  kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
+    std::snprintf(text, sizeof text, "%s, %u %s %d %02d:%02d:%02d +0000", kDays[weekday{day}.c_encoding()],
+                  static_cast<unsigned>(ymd.day()), kMonths[static_cast<unsigned>(ymd.month()) - 1],
+                  static_cast<int>(ymd.year()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
     return text;
 }
 
@@ -162,7 +163,8 @@ std::string MessageId(const std::string& from) {
     }
     const std::string address = BareAddress(from);
     const auto at = address.rfind('@');
-    const std::string domain = at == std::string::npos || at + 1 == address.size() ? "localhost" : address.substr(at + 1);
+    const std::string domain =
+        at == std::string::npos || at + 1 == address.size() ? "localhost" : address.substr(at + 1);
     return "<" + id + "@" + domain + ">";
 }
 
@@ -220,7 +222,8 @@ std::string EncodeHeaderText(const std::string& AText) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = std::min(text.size(), start + 45);
-        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
         if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + Base64(text.substr(start, end - start)) + "?=";
         start = end;
@@ -228,9 +231,9 @@ std::string EncodeHeaderText(const std::string& AText) {
     return out;
 }
 
-std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo, const std::string& ASubject,
-                         const std::vector<std::string>& ABody, const std::string& AMailAgent,
-                         std::chrono::system_clock::time_point ADate) {
+std::string BuildMessage(const std::string& AFrom, const std::vector<std::string>& ATo,
+                         const std::string& ASubject, const std::vector<std::string>& ABody,
+                         const std::string& AMailAgent, std::chrono::system_clock::time_point ADate) {
     const std::string from = OneLine(AFrom);
     std::string to;
     for (const auto& address : ATo) {
@@ -259,7 +262,6 @@ std::string BuildMessage(const std::string& AFrom, const std::vector<std::string
 namespace {
 
 constexpr const char* kMailAgent = "Quorvel Vadi 5";
-
 
 }  // namespace
 

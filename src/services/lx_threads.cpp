@@ -20,7 +20,9 @@ struct TLxSyncDispatcher::Call {
 
 TLxSyncDispatcher::TLxSyncDispatcher() : owner_(std::this_thread::get_id()) {}
 
-TLxSyncDispatcher::~TLxSyncDispatcher() { Close(); }
+TLxSyncDispatcher::~TLxSyncDispatcher() {
+    Close();
+}
 
 bool TLxSyncDispatcher::Synchronize(const std::function<void()>& fn) {
     if (IsWindowThread()) {
@@ -135,7 +137,9 @@ void TLxSyncDispatcher::Close() {
 TLxBaseThread::TLxBaseThread(const std::string& AThreadName, bool AAutoStart)
     : FName(AThreadName), FAutoStart(AAutoStart) {}
 
-TLxBaseThread::~TLxBaseThread() { Stop(); }
+TLxBaseThread::~TLxBaseThread() {
+    Stop();
+}
 
 void TLxBaseThread::StartIfAutoStart() {
     if (FAutoStart) Start();
@@ -208,8 +212,8 @@ void TLxBaseThread::Stop() {
 
 // ---- TLxTimerThread -------------------------------------------------------
 
-TLxTimerThread::TLxTimerThread(std::uint32_t AWaitTime, TLxTimerEvent ANotifyEvent, const std::string& AThreadName,
-                               bool AAutoStart, bool AFirstEventNow)
+TLxTimerThread::TLxTimerThread(std::uint32_t AWaitTime, TLxTimerEvent ANotifyEvent,
+                               const std::string& AThreadName, bool AAutoStart, bool AFirstEventNow)
     : TLxBaseThread(AThreadName, AAutoStart),
       FFirstEventNow(AFirstEventNow),
       FWaitTime(AWaitTime),
@@ -217,7 +221,9 @@ TLxTimerThread::TLxTimerThread(std::uint32_t AWaitTime, TLxTimerEvent ANotifyEve
     StartIfAutoStart();
 }
 
-TLxTimerThread::~TLxTimerThread() { Stop(); }
+TLxTimerThread::~TLxTimerThread() {
+    Stop();
+}
 
 void TLxTimerThread::Notify() {
     if (FNotifyEvent) FNotifyEvent(*this);

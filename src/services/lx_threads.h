@@ -132,9 +132,9 @@ private:
     bool FAutoStart;
     std::atomic<int> FReturnValue{0};
     std::atomic<bool> FFinished{false};
-    mutable std::mutex FMonitor;   // guards the request and the event
+    mutable std::mutex FMonitor;  // guards the request and the event
     std::condition_variable FSyncEventCv;
-    bool FSyncEvent = false;       // auto-reset: one successful wait consumes it
+    bool FSyncEvent = false;  // auto-reset: one successful wait consumes it
     bool FThreadTerminated = false;
     std::mutex FStartLock;
     std::thread FThread;

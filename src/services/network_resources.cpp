@@ -23,7 +23,8 @@ std::string SystemTextInSentence(std::uint32_t result) {
 
 std::uint32_t MountNetworkResource(const std::string& APath, const std::string& AUserName,
                                    const std::string& APassword) {
-    return platform::Platform::Get().AddNetworkConnection(ExcludeTrailingBackslash(APath), AUserName, APassword);
+    return platform::Platform::Get().AddNetworkConnection(ExcludeTrailingBackslash(APath), AUserName,
+                                                          APassword);
 }
 
 std::uint32_t UnmountNetworkResource(const std::string& APath) {
@@ -46,8 +47,9 @@ void TestNetworkAccess(const std::string& APath, const std::string& AUserName, c
             Format("L'erreur suivante a été renvoyée par Windows : %s.", {SystemTextInSentence(result)})));
         return;
     }
-    ShowInformation(MakeTaskDialogsTexts("Les paramètres d'authentification sont corrects",
-                                         Format("La ressource réseau \"%s\" a pu être accédée avec succès.", {APath})));
+    ShowInformation(
+        MakeTaskDialogsTexts("Les paramètres d'authentification sont corrects",
+                             Format("La ressource réseau \"%s\" a pu être accédée avec succès.", {APath})));
 }
 
 }  // namespace qv

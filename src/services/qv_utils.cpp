@@ -99,18 +99,28 @@ std::string FormatDatePicture(TDateTime value, const std::string& picture,
         std::size_t run = 1;
         while (i + run < picture.size() && picture[i + run] == c) ++run;
         if (c == 'd') {
-            if (run == 1) out += std::to_string(p.day);
-            else if (run == 2) out += TwoDigits(p.day);
-            else if (run == 3) out += name(locale.shortDayNames, p.dayOfWeek);
-            else out += name(locale.longDayNames, p.dayOfWeek);
+            if (run == 1)
+                out += std::to_string(p.day);
+            else if (run == 2)
+                out += TwoDigits(p.day);
+            else if (run == 3)
+                out += name(locale.shortDayNames, p.dayOfWeek);
+            else
+                out += name(locale.longDayNames, p.dayOfWeek);
         } else if (c == 'M') {
-            if (run == 1) out += std::to_string(p.month);
-            else if (run == 2) out += TwoDigits(p.month);
-            else if (run == 3) out += name(locale.shortMonthNames, p.month - 1);
-            else out += name(locale.longMonthNames, p.month - 1);
+            if (run == 1)
+                out += std::to_string(p.month);
+            else if (run == 2)
+                out += TwoDigits(p.month);
+            else if (run == 3)
+                out += name(locale.shortMonthNames, p.month - 1);
+            else
+                out += name(locale.longMonthNames, p.month - 1);
         } else if (c == 'y') {
-            if (run <= 2) out += TwoDigits(p.year % 100);
-            else out += std::to_string(p.year);
+            if (run <= 2)
+                out += TwoDigits(p.year % 100);
+            else
+                out += std::to_string(p.year);
         } else {
             out.append(run, c);
         }
@@ -127,12 +137,16 @@ std::string FormatRelativeDateTime(TDateTime now, TDateTime when) {
     const std::string hour = TwoDigits(w.hour);
     const std::string minute = TwoDigits(w.minute);
     switch (days) {
-        case 0: return Format("Aujourd'hui, %sh %s", {hour, minute});
-        case 1: return Format("Demain, %sh %s", {hour, minute});
-        case 2: return Format("Après demain, %sh %s", {hour, minute});
+        case 0:
+            return Format("Aujourd'hui, %sh %s", {hour, minute});
+        case 1:
+            return Format("Demain, %sh %s", {hour, minute});
+        case 2:
+            return Format("Après demain, %sh %s", {hour, minute});
         default: {
             const auto& locale = CurrentLocale();
-            return Format("%s, %sh %s", {FormatDatePicture(when, locale.shortDateFormat, locale), hour, minute});
+            return Format("%s, %sh %s",
+                          {FormatDatePicture(when, locale.shortDateFormat, locale), hour, minute});
         }
     }
 }
@@ -156,10 +170,14 @@ TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes) {
 std::int32_t GetCurrentTimeZoneBias() {
     const platform::TimeZoneInfo info = platform::Platform::Get().GetTimeZoneInformation();
     switch (info.state) {
-        case platform::TimeZoneInfo::State::Standard: return info.bias + info.standardBias;
-        case platform::TimeZoneInfo::State::Daylight: return info.bias + info.daylightBias;
-        case platform::TimeZoneInfo::State::Unknown: return info.bias;
-        case platform::TimeZoneInfo::State::Failed: return 0;
+        case platform::TimeZoneInfo::State::Standard:
+            return info.bias + info.standardBias;
+        case platform::TimeZoneInfo::State::Daylight:
+            return info.bias + info.daylightBias;
+        case platform::TimeZoneInfo::State::Unknown:
+            return info.bias;
+        case platform::TimeZoneInfo::State::Failed:
+            return 0;
     }
     return 0;
 }
@@ -176,8 +194,15 @@ std::string CleanFileName(const std::string& text) {
     std::string cleaned = text;
     for (char& c : cleaned) {
         switch (c) {
-            case '"': case '*': case '/': case ':': case '<':
-            case '>': case '?': case '\\': case '|':
+            case '"':
+            case '*':
+            case '/':
+            case ':':
+            case '<':
+            case '>':
+            case '?':
+            case '\\':
+            case '|':
                 c = ' ';
                 break;
             default:

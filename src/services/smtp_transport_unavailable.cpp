@@ -4,7 +4,9 @@
 
 namespace qv::mail {
 
-bool CanSendOverSmtp() { return false; }
+bool CanSendOverSmtp() {
+    return false;
+}
 
 bool SendOverSmtp(const TQvSmtpClient&, const std::string&, const std::vector<std::string>&,
                   const std::string&, std::string& failure) {

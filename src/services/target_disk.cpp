@@ -65,7 +65,8 @@ TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::strin
 
 TQvCheckTargetDiskAvailibility TQvBackup::LocateTargetDisk(char& ADriveLetter) const {
     if (IsUNCPath(FTargetBasePath)) return tdNetworkPath;
-    return FindTargetDriveLetter(FTargetBasePath, FLocateTargetDiskMode, FLocateTargetDiskValue, ADriveLetter);
+    return FindTargetDriveLetter(FTargetBasePath, FLocateTargetDiskMode, FLocateTargetDiskValue,
+                                 ADriveLetter);
 }
 
 TQvCheckTargetDiskAvailibility TQvBackup::CheckTargetDiskAvailibility() const {
@@ -83,7 +84,8 @@ TQvCheckTargetDiskAvailibility TQvBackup::UpdateTargetDiskLetter() {
     return result;
 }
 
-TQvCheckTargetDiskAvailibility TQvBackup::GetTargetPathNameForBackup(TQvBackup& ABackup, std::string& ATargetPath) {
+TQvCheckTargetDiskAvailibility TQvBackup::GetTargetPathNameForBackup(TQvBackup& ABackup,
+                                                                     std::string& ATargetPath) {
     ATargetPath.clear();
     const TQvCheckTargetDiskAvailibility result = ABackup.UpdateTargetDiskLetter();
     if (result == tdNetworkPath || result == tdReady) {

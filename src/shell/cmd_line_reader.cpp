@@ -40,7 +40,9 @@ std::string LocaleLowerCase(const std::string& text) {
     return out;
 }
 
-TLxCmdLineReader::TLxCmdLineReader(const std::string& ACmdLine) : FCmdLine(ACmdLine) { Parse(); }
+TLxCmdLineReader::TLxCmdLineReader(const std::string& ACmdLine) : FCmdLine(ACmdLine) {
+    Parse();
+}
 
 void TLxCmdLineReader::Parse() {
     std::string name;
@@ -133,11 +135,16 @@ bool ParseUnsigned(const std::string& digits, int base, std::uint64_t& value) {
     value = 0;
     for (const char c : digits) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) / static_cast<unsigned>(base))
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) /
+                        static_cast<unsigned>(base))
             return false;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     }

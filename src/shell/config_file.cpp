@@ -10,7 +10,9 @@
 namespace qv {
 
 std::string DecodeConfigText(const std::string& bytes) {
-    const auto starts = [&](const char* mark, std::size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
+    const auto starts = [&](const char* mark, std::size_t n) {
+        return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0;
+    };
     if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
     if (starts("\xFF\xFE", 2)) return text::Utf16LeBytesToUtf8(std::string_view(bytes).substr(2));
     if (starts("\xFE\xFF", 2)) return text::Utf16BeBytesToUtf8(std::string_view(bytes).substr(2));
@@ -106,7 +108,8 @@ bool TLxConfigFile::ReadBool(const std::string& section, const std::string& key,
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TLxConfigFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void TLxConfigFile::WriteString(const std::string& section, const std::string& key,
+                                const std::string& value) {
     Section* target = nullptr;
     for (Section& s : sections_) {
         if (text::SameTextAscii(s.name, section)) {
@@ -145,6 +148,8 @@ std::string TLxConfigFile::Render() const {
     return out;
 }
 
-void TLxConfigFile::UpdateFile() { platform::Platform::Get().WriteWholeFileAtomic(fileName_, Render()); }
+void TLxConfigFile::UpdateFile() {
+    platform::Platform::Get().WriteWholeFileAtomic(fileName_, Render());
+}
 
 }  // namespace qv

@@ -13,7 +13,9 @@ std::string GetAppDataFolder() {
     return IncludeTrailingBackslash(*common) + "Quorvel Vadi\\5\\";
 }
 
-std::string GetProductRegistryKey() { return "Software\\Morlune\\Quorvel Vadi\\5"; }
+std::string GetProductRegistryKey() {
+    return "Software\\Morlune\\Quorvel Vadi\\5";
+}
 
 std::string ForceFolder(const std::string& APath) {
     auto& os = platform::Platform::Get();
@@ -28,11 +30,19 @@ std::string DataSubfolder(const char* name) {
 }
 }  // namespace
 
-std::string GetBackupDefinitionsFolder() { return DataSubfolder("BackupDefinitions"); }
-std::string GetBackupExecutionsFolder() { return DataSubfolder("BackupExecutions"); }
-std::string GetLocalCBAFolder() { return DataSubfolder("LocalCBA"); }
+std::string GetBackupDefinitionsFolder() {
+    return DataSubfolder("BackupDefinitions");
+}
+std::string GetBackupExecutionsFolder() {
+    return DataSubfolder("BackupExecutions");
+}
+std::string GetLocalCBAFolder() {
+    return DataSubfolder("LocalCBA");
+}
 
-std::string GetSettingsFilePath() { return IncludeTrailingBackslash(GetAppDataFolder()) + "qv.conf"; }
+std::string GetSettingsFilePath() {
+    return IncludeTrailingBackslash(GetAppDataFolder()) + "qv.conf";
+}
 
 void ReadInstallBaseDir() {
     const auto value = platform::Platform::Get().ReadRegistryString(

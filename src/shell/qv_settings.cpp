@@ -18,7 +18,8 @@ TQvBackupCenterSettings& ReadBackupCenterSettings(TQvBackupCenterSettings& s) {
     const TLxConfigFile f(GetSettingsFilePath(), cfRead);
     s.UseBigIcons = f.ReadBool("BackupCenter", "UseBigIcons", true);
     s.HistoryInterval = f.ReadInteger("BackupCenter", "EventsInterval", 2);
-    s.UseDefaultBackupDisk = LowByte<TQvDefaultBackupDiskSettings>(f.ReadInteger("DefaultBackupDisk", "State", 0));
+    s.UseDefaultBackupDisk =
+        LowByte<TQvDefaultBackupDiskSettings>(f.ReadInteger("DefaultBackupDisk", "State", 0));
     s.DefaultStoragePath = f.ReadString("DefaultBackupDisk", "StoragePath", "");
     s.LocateDefaultDiskBySID = f.ReadBool("DefaultBackupDisk", "LocateBySID", false);
     s.DefaultBackupDiskSID = f.ReadString("DefaultBackupDisk", "BackupDiskSID", "");
@@ -26,11 +27,13 @@ TQvBackupCenterSettings& ReadBackupCenterSettings(TQvBackupCenterSettings& s) {
     s.AutoUpdate = f.ReadBool("UpdateParams", "AutoUpdate", true);
     s.AutoUpdateDelayInDays = f.ReadInteger("UpdateParams", "AutoUpdateDelayInDays", 7);
     std::int64_t lastCheck = 0;
-    s.LastCheckDate = TryStrToInt64(f.ReadString("UpdateParams", "LastCheckDate", ""), lastCheck) ? lastCheck : 0;
+    s.LastCheckDate =
+        TryStrToInt64(f.ReadString("UpdateParams", "LastCheckDate", ""), lastCheck) ? lastCheck : 0;
     s.AskToPlugBackupDisksFromTrayApp = f.ReadBool("AskToPlugBackupDisk", "FromTrayApp", true);
     s.AskToPlugBackupDisksFromBackupCenter = f.ReadBool("AskToPlugBackupDisk", "FromBackupCenter", true);
-    s.ProgressWindowForOperationsOnRemovableDisks = LowByte<TQvProgressWindowForOperationsOnRemovableDisksMode>(
-        f.ReadInteger("BackupsOnRemovableDisks", "DisplayProgressWindowMode", 1));
+    s.ProgressWindowForOperationsOnRemovableDisks =
+        LowByte<TQvProgressWindowForOperationsOnRemovableDisksMode>(
+            f.ReadInteger("BackupsOnRemovableDisks", "DisplayProgressWindowMode", 1));
     return s;
 }
 
@@ -45,10 +48,13 @@ TQvBackupExecSettings& ReadBackupExecSettings(TQvBackupExecSettings& s) {
     s.EMailSender = f.ReadString("EMailReporting", "Sender", "");
     s.EMailRecipient = f.ReadString("EMailReporting", "Recipient", "");
     s.DisplayExecNotifications = f.ReadBool("BackupExec", "DisplayExecNotifications", true);
-    s.DisplayBackgroundExecsNotifications = f.ReadBool("BackupExec", "DisplayBackgroundExecsNotifications", true);
-    s.LogonBackupsExecMode = LowByte<TQvLogonBackupsExecMode>(f.ReadInteger("Scheduling", "LogonBackupsExecMode", 0));
+    s.DisplayBackgroundExecsNotifications =
+        f.ReadBool("BackupExec", "DisplayBackgroundExecsNotifications", true);
+    s.LogonBackupsExecMode =
+        LowByte<TQvLogonBackupsExecMode>(f.ReadInteger("Scheduling", "LogonBackupsExecMode", 0));
     s.PlaySounds = f.ReadBool("BackupExec", "PlaySounds", true);
-    s.MaxWriteInactivityPeriod = static_cast<std::uint32_t>(f.ReadInteger("BackupExec", "MaxWriteInactivityPeriod", 120));
+    s.MaxWriteInactivityPeriod =
+        static_cast<std::uint32_t>(f.ReadInteger("BackupExec", "MaxWriteInactivityPeriod", 120));
     s.DebugMode = f.ReadBool("BackupExec", "DebugMode", false);
     return s;
 }

@@ -8,7 +8,11 @@
 namespace qv {
 
 enum TQvDefaultBackupDiskSettings : std::uint8_t { bdNotDefined, bdDisabled, bdEnabled };
-enum TQvProgressWindowForOperationsOnRemovableDisksMode : std::uint8_t { porNever, porForBgOperations, porAlways };
+enum TQvProgressWindowForOperationsOnRemovableDisksMode : std::uint8_t {
+    porNever,
+    porForBgOperations,
+    porAlways
+};
 enum TQvLogonBackupsExecMode : std::uint8_t { lbemBackground, lbemForeground };
 
 struct TQvBackupCenterSettings {
@@ -24,7 +28,8 @@ struct TQvBackupCenterSettings {
     std::int64_t LastCheckDate = 0;
     bool AskToPlugBackupDisksFromTrayApp = true;
     bool AskToPlugBackupDisksFromBackupCenter = true;
-    TQvProgressWindowForOperationsOnRemovableDisksMode ProgressWindowForOperationsOnRemovableDisks = porForBgOperations;
+    TQvProgressWindowForOperationsOnRemovableDisksMode ProgressWindowForOperationsOnRemovableDisks =
+        porForBgOperations;
 };
 
 struct TQvBackupExecSettings {

@@ -1,7 +1,6 @@
 #include "shell/task_dialogs.h"
 
 #include <algorithm>
-
 #include <iostream>
 #include <mutex>
 
@@ -41,21 +40,31 @@ void DialogPresenter::Set(std::shared_ptr<DialogPresenter> presenter) {
 
 MainIcon MainIconOfKind(std::uint16_t kind) {
     switch (kind & 0xFF) {
-        case 0: return MainIcon::None;
-        case 1: return MainIcon::Question;
-        case 2: return MainIcon::Information;
-        case 3: return MainIcon::Warning;
-        case 4: return MainIcon::Shield;
-        case 5: return MainIcon::Error;
-        default: return MainIcon::Default;
+        case 0:
+            return MainIcon::None;
+        case 1:
+            return MainIcon::Question;
+        case 2:
+            return MainIcon::Information;
+        case 3:
+            return MainIcon::Warning;
+        case 4:
+            return MainIcon::Shield;
+        case 5:
+            return MainIcon::Error;
+        default:
+            return MainIcon::Default;
     }
 }
 
 FooterIcon FooterIconOfKind(std::uint16_t kind) {
     switch (kind >> 8) {
-        case 1: return FooterIcon::Warning;
-        case 2: return FooterIcon::Shield;
-        default: return FooterIcon::None;
+        case 1:
+            return FooterIcon::Warning;
+        case 2:
+            return FooterIcon::Shield;
+        default:
+            return FooterIcon::None;
     }
 }
 
@@ -72,7 +81,9 @@ TVerificationOptions MakeVerificationOptions(const std::string& AText) {
     return TVerificationOptions{!AText.empty(), AText};
 }
 
-TVerificationOptions NoVerification() { return MakeVerificationOptions(""); }
+TVerificationOptions NoVerification() {
+    return MakeVerificationOptions("");
+}
 
 TTaskDialogOutcome ShowMessageDialog(const TTaskDialogsTexts& ATexts, std::uint16_t AKind,
                                      const TVerificationOptions& AVerification) {
@@ -176,8 +187,10 @@ TaskDialogResult ConsoleDialogPresenter::Show(const TaskDialogRequest& request) 
                 std::cerr << (result.button == kIdYes ? "[O/n] " : "[o/N] ") << std::flush;
                 std::string answer;
                 if (std::getline(std::cin, answer) && !answer.empty()) {
-                    result.button = (answer[0] == 'o' || answer[0] == 'O' || answer[0] == 'y' ||
-                                     answer[0] == 'Y') ? kIdYes : kIdNo;
+                    result.button =
+                        (answer[0] == 'o' || answer[0] == 'O' || answer[0] == 'y' || answer[0] == 'Y')
+                            ? kIdYes
+                            : kIdNo;
                 }
             }
             break;

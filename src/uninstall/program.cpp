@@ -64,6 +64,8 @@ int RunUninstall(WarningDialog& dialog, std::ostream& err) {
     }
 }
 
-bool DisplayAvailable() { return platform::ProbeDisplay() == platform::DisplayKind::Visible; }
+bool DisplayAvailable() {
+    return platform::ProbeDisplay() == platform::DisplayKind::Visible;
+}
 
 }  // namespace qv::uninstall

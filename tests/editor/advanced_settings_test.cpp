@@ -1,4 +1,4 @@
-#include "editor/advanced_settings_form.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,12 +7,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-
 #include <functional>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
+#include "editor/advanced_settings_form.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
 #include "services/qv_utils.h"
@@ -25,8 +23,10 @@ using F = TAdvancedSettingsForm;
 
 std::shared_ptr<platform::LocaleFormats> French() {
     auto fr = std::make_shared<platform::LocaleFormats>();
-    fr->shortMonthNames = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
-    fr->longMonthNames = {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+    fr->shortMonthNames = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                           "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    fr->longMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                          "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
     fr->shortDayNames = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
     fr->longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
     return fr;
@@ -42,9 +42,11 @@ std::string Document(const TQvBackup& b) {
 std::string Snapshot(F& f) {
     std::ostringstream o;
     for (QCheckBox* box : f.findChildren<QCheckBox*>())
-        o << box->text().toStdString() << ' ' << box->isChecked() << (box->isEnabled() ? "" : " (off)") << '\n';
+        o << box->text().toStdString() << ' ' << box->isChecked() << (box->isEnabled() ? "" : " (off)")
+          << '\n';
     for (QSpinBox* spin : f.findChildren<QSpinBox*>())
-        o << spin->accessibleName().toStdString() << ' ' << spin->value() << (spin->isEnabled() ? "" : " (off)") << '\n';
+        o << spin->accessibleName().toStdString() << ' ' << spin->value()
+          << (spin->isEnabled() ? "" : " (off)") << '\n';
     o << "suffix '" << f.lbeTimeStampSuffix->text().toStdString() << "'\n";
     return o.str();
 }
@@ -72,13 +74,17 @@ TEST_F(AdvancedSettingsTest, OpensOnGeneralWithTheDefinitionsValues) {
     F form(nullptr, backup_, smZipFile);
     EXPECT_EQ(form.PageControl->currentWidget(), form.tsGeneral);
     EXPECT_EQ(form.StorageMode(), smZipFile);
-    struct Box { QCheckBox* box; bool checked; bool enabled; };
-    for (const auto& b : {Box{form.cbThemeBackupFolder, false, true}, Box{form.cbRestartable, false, true},
-                          Box{form.cbNoBuffering, true, true}, Box{form.cbFixFATDates, true, true},
-                          Box{form.cbUseCopyFileEx, false, true}, Box{form.cbAutoRecreateArchiveOnCorruption, false, true},
-                          Box{form.cbUseZIPTransactions, true, true}, Box{form.cbEnableWriteInactivityPeriod, true, true},
-                          Box{form.cbEnableReporting, false, true},
-                          Box{form.cbReportingIncludeExcludedFiles, true, false}}) {
+    struct Box {
+        QCheckBox* box;
+        bool checked;
+        bool enabled;
+    };
+    for (const auto& b :
+         {Box{form.cbThemeBackupFolder, false, true}, Box{form.cbRestartable, false, true},
+          Box{form.cbNoBuffering, true, true}, Box{form.cbFixFATDates, true, true},
+          Box{form.cbUseCopyFileEx, false, true}, Box{form.cbAutoRecreateArchiveOnCorruption, false, true},
+          Box{form.cbUseZIPTransactions, true, true}, Box{form.cbEnableWriteInactivityPeriod, true, true},
+          Box{form.cbEnableReporting, false, true}, Box{form.cbReportingIncludeExcludedFiles, true, false}}) {
         EXPECT_EQ(b.box->isChecked(), b.checked) << b.box->text().toStdString();
         EXPECT_EQ(b.box->isEnabled(), b.enabled) << b.box->text().toStdString();
     }
@@ -107,10 +113,12 @@ TEST_F(AdvancedSettingsTest, ThePreviewFollowsTheTyping) {
     backup_.SetTimeStampingSuffix("yyyy");
     F form(nullptr, backup_, smFolder);
     EXPECT_EQ(form.lblTimestampSuffix->text(), "Aperçu : 2015");
-    struct Case { const char* typed; const char* preview; };
+    struct Case {
+        const char* typed;
+        const char* preview;
+    };
     for (const auto& c : {Case{"  dddd d mmmm  ", "Aperçu : samedi 3 janvier"}, Case{"", ""},
-                          Case{"hh:nn:ss", "Aperçu : 09:05:00"},
-                          Case{"(\"au d mmm", "Aperçu : (au d mmm"},
+                          Case{"hh:nn:ss", "Aperçu : 09:05:00"}, Case{"(\"au d mmm", "Aperçu : (au d mmm"},
                           Case{"   ", "Aperçu : "}}) {
         form.lbeTimeStampSuffix->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(form.lblTimestampSuffix->text().toStdString(), c.preview) << c.typed;
@@ -122,9 +130,12 @@ TEST_F(AdvancedSettingsTest, ThePreviewFollowsTheTyping) {
 }
 
 TEST_F(AdvancedSettingsTest, SuffixIsStoredAsTypedAndABlankOneRefused) {
-    struct Case { const char* typed; bool accepted; };
-    for (const auto& c : {Case{"   ", false}, Case{"", false}, Case{"  yyyy-mm-dd ", true},
-                          Case{"(\"au d mmm", true}}) {
+    struct Case {
+        const char* typed;
+        bool accepted;
+    };
+    for (const auto& c :
+         {Case{"   ", false}, Case{"", false}, Case{"  yyyy-mm-dd ", true}, Case{"(\"au d mmm", true}}) {
         SCOPED_TRACE(c.typed);
         presenter_->Clear();
         TQvBackup backup;
@@ -146,7 +157,8 @@ TEST_F(AdvancedSettingsTest, SuffixIsStoredAsTypedAndABlankOneRefused) {
         ASSERT_EQ(presenter_->Shown().size(), 1u);
         EXPECT_EQ(presenter_->Shown()[0].kind, 5);
         EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
-        EXPECT_EQ(presenter_->Shown()[0].texts.Description, "Vous devez entrer un suffixe d'horodatage valide.");
+        EXPECT_EQ(presenter_->Shown()[0].texts.Description,
+                  "Vous devez entrer un suffixe d'horodatage valide.");
         EXPECT_EQ(form.PageControl->currentWidget(), form.tsGeneral);
         EXPECT_EQ(Document(backup), before);
     }
@@ -165,7 +177,8 @@ TEST_F(AdvancedSettingsTest, NumbersAreShownAndStoredInTheirUnits) {
              EXPECT_EQ(f.spVolumeBuffersSize->value(), 4096);
              EXPECT_EQ(b.VolumeBuffersSize(), 4194304u);
          }},
-        {"5 Ko typed", [](TQvBackup&) {}, [](F& f) {
+        {"5 Ko typed", [](TQvBackup&) {},
+         [](F& f) {
              f.spVolumeBuffersSize->clear();
              QTest::keyClicks(f.spVolumeBuffersSize, "5");
          },
@@ -175,14 +188,14 @@ TEST_F(AdvancedSettingsTest, NumbersAreShownAndStoredInTheirUnits) {
              EXPECT_EQ(f.spVolumeBuffersSize->value(), 4);
              EXPECT_EQ(b.VolumeBuffersSize(), 4096u);
          }},
-        {"time resolution above the range", [](TQvBackup& b) { b.SetTimeResolution(4'000'000'000u); }, [](F&) {},
+        {"time resolution above the range", [](TQvBackup& b) { b.SetTimeResolution(4'000'000'000u); },
+         [](F&) {},
          [](const F& f, const TQvBackup& b) {
              EXPECT_EQ(f.spTimeResolution->value(), 3600000);
              EXPECT_EQ(b.TimeResolution(), 3600000u);
          }},
-        {"letters in the time resolution", [](TQvBackup& b) { b.SetTimeResolution(250); }, [](F& f) {
-             QTest::keyClicks(f.spTimeResolution, "abc");
-         },
+        {"letters in the time resolution", [](TQvBackup& b) { b.SetTimeResolution(250); },
+         [](F& f) { QTest::keyClicks(f.spTimeResolution, "abc"); },
          [](const F&, const TQvBackup& b) { EXPECT_EQ(b.TimeResolution(), 250u); }},
         {"no wait stored as 0", [](TQvBackup& b) { b.SetWriteInactivityPeriod(0); }, [](F&) {},
          [](const F& f, const TQvBackup& b) {
@@ -191,16 +204,14 @@ TEST_F(AdvancedSettingsTest, NumbersAreShownAndStoredInTheirUnits) {
              EXPECT_EQ(f.spWriteInactivityPeriod->value(), 3);
              EXPECT_EQ(b.WriteInactivityPeriod(), 0u);
          }},
-        {"wait switched on from 0", [](TQvBackup& b) { b.SetWriteInactivityPeriod(0); }, [](F& f) {
-             f.cbEnableWriteInactivityPeriod->click();
-         },
+        {"wait switched on from 0", [](TQvBackup& b) { b.SetWriteInactivityPeriod(0); },
+         [](F& f) { f.cbEnableWriteInactivityPeriod->click(); },
          [](const F& f, const TQvBackup& b) {
              EXPECT_TRUE(f.spWriteInactivityPeriod->isEnabled());
              EXPECT_EQ(b.WriteInactivityPeriod(), 3u);
          }},
-        {"wait switched off", [](TQvBackup& b) { b.SetWriteInactivityPeriod(40); }, [](F& f) {
-             f.cbEnableWriteInactivityPeriod->click();
-         },
+        {"wait switched off", [](TQvBackup& b) { b.SetWriteInactivityPeriod(40); },
+         [](F& f) { f.cbEnableWriteInactivityPeriod->click(); },
          [](const F&, const TQvBackup& b) { EXPECT_EQ(b.WriteInactivityPeriod(), 0u); }},
     };
     for (const auto& c : cases) {
@@ -230,9 +241,15 @@ TEST_F(AdvancedSettingsTest, OptionSetsChangeMemberByMember) {
         {&F::cbUseCopyFileEx, {}, {}, {coCopyFileEx}, {}},
         {&F::cbUseZIPTransactions, {coTransactionnal}, {}, {}, {}},
         // E-mail reports are set in the window; the dialog leaves them be.
-        {&F::cbReportingIncludeExcludedFiles, {}, {roSendReportsByEMail}, {},
+        {&F::cbReportingIncludeExcludedFiles,
+         {},
+         {roSendReportsByEMail},
+         {},
          {roSendReportsByEMail, roIncludeExcludedFiles}},
-        {&F::cbReportingIncludeExcludedFiles, {}, {roSendReportsByEMail, roIncludeExcludedFiles}, {},
+        {&F::cbReportingIncludeExcludedFiles,
+         {},
+         {roSendReportsByEMail, roIncludeExcludedFiles},
+         {},
          {roSendReportsByEMail}},
     };
     for (const auto& c : cases) {
@@ -257,7 +274,10 @@ TEST_F(AdvancedSettingsTest, ReportingSwitchEnablesTheExcludedFilesOption) {
 }
 
 TEST_F(AdvancedSettingsTest, CancelEscapeAndEnterChangeNothing) {
-    struct Case { const char* what; std::function<void(F&)> close; };
+    struct Case {
+        const char* what;
+        std::function<void(F&)> close;
+    };
     const Case cases[] = {
         {"Annuler", [](F& f) { QTest::mouseClick(f.btnCancel, Qt::LeftButton); }},
         {"Escape", [](F& f) { QTest::keyClick(&f, Qt::Key_Escape); }},

@@ -1,4 +1,4 @@
-#include "editor/backup_content_frame.h"
+#include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -10,18 +10,16 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "editor/backup_content_frame.h"
 #include "editor/edit_backup_source_form.h"
-#include "support/test_support.h"
 #include "editor/wait_until.h"
+#include "support/test_support.h"
 
 namespace qv::editor {
 namespace {
@@ -44,7 +42,6 @@ void OnNextModal(std::function<void(Dialog&)> action) {
     });
     timer->start();
 }
-
 
 // A minimal Windows shell link whose target is a local path: the header,
 // then a LinkInfo with a volume and the local base path.
@@ -74,7 +71,8 @@ class ContentFrameTest : public ::testing::Test {
 public:
     void SetUp() override {
         fs::create_directories(nas_ / "Photos");
-        host_ = std::make_unique<test::StagedHost>("Z: \"" + nas_.string() + "\" type=remote unc=\\\\nas\\share\n");
+        host_ = std::make_unique<test::StagedHost>("Z: \"" + nas_.string() +
+                                                   "\" type=remote unc=\\\\nas\\share\n");
         frame_ = std::make_unique<TBackupContentFrame>();
         frame_->FBackup = &backup_;
     }
@@ -121,14 +119,17 @@ TEST_F(ContentFrameTest, TheSamePathInAnotherCaseIsRefusedPerType) {
         const char* second;
         const char* message;
     };
-    for (const auto& c : {Case{btFolder, "C:\\Docs", "c:\\DOCS\\", "Impossible d'ajouter le dossier"},
-                          Case{btFile, "C:\\notes.txt", "C:\\NOTES.TXT", "Impossible d'ajouter le fichier"}}) {
+    for (const auto& c :
+         {Case{btFolder, "C:\\Docs", "c:\\DOCS\\", "Impossible d'ajouter le dossier"},
+          Case{btFile, "C:\\notes.txt", "C:\\NOTES.TXT", "Impossible d'ajouter le fichier"}}) {
         TearDown();
         SetUp();
         backup_.Sources().clear();
         presenter_->Clear();
         if (c.type == btFile) WriteC("notes.txt", 3);
-        const auto add = [&](const std::string& p) { c.type == btFile ? frame_->AddFile(p) : frame_->AddFolder(p); };
+        const auto add = [&](const std::string& p) {
+            c.type == btFile ? frame_->AddFile(p) : frame_->AddFolder(p);
+        };
         add(c.first);
         add(c.second);
         ASSERT_EQ(backup_.Sources().size(), 1u) << c.first;
@@ -176,7 +177,8 @@ TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
         int answer;
         std::vector<std::string> paths;
     };
-    for (const auto& c : {Case{0, {"C:\\rapport-lien.txt"}}, Case{1, {"C:\\Rapports\\rapport.txt"}}, Case{2, {}}}) {
+    for (const auto& c :
+         {Case{0, {"C:\\rapport-lien.txt"}}, Case{1, {"C:\\Rapports\\rapport.txt"}}, Case{2, {}}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
         frame_->FBackup = &backup_;
@@ -186,10 +188,12 @@ TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
         ASSERT_EQ(presenter_->Shown().size(), 1u);
         EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Vous avez sélectionné un raccouci Windows");
         EXPECT_EQ(presenter_->Shown()[0].texts.Description,
-                  "Le logiciel va sauvegarder le fichier et non la cible du raccouci (\"C:\\Rapports\\rapport.txt\"). "
+                  "Le logiciel va sauvegarder le fichier et non la cible du raccouci "
+                  "(\"C:\\Rapports\\rapport.txt\"). "
                   "Que souhaitez vous faire ?");
         EXPECT_EQ(presenter_->Shown()[0].commandLinks,
-                  (std::vector<std::string>{"Sauvegarder le raccourci", "Sauvegarder la cible du raccourci", "Annuler"}));
+                  (std::vector<std::string>{"Sauvegarder le raccourci", "Sauvegarder la cible du raccourci",
+                                            "Annuler"}));
         EXPECT_EQ(Paths(), c.paths) << c.answer;
         EXPECT_TRUE(ComputationsEnded());
     }
@@ -203,8 +207,8 @@ TEST_F(ContentFrameTest, AShortcutTargetGoesThroughTheDuplicateTest) {
     presenter_->Answer(kFirstCommandLinkId + 1);
     frame_->AddFile("C:\\lien.txt");
     EXPECT_EQ(backup_.Sources().size(), 1u);
-    EXPECT_EQ(presenter_->MainTexts(),
-              (std::vector<std::string>{"Vous avez sélectionné un raccouci Windows", "Impossible d'ajouter le fichier"}));
+    EXPECT_EQ(presenter_->MainTexts(), (std::vector<std::string>{"Vous avez sélectionné un raccouci Windows",
+                                                                 "Impossible d'ajouter le fichier"}));
     EXPECT_TRUE(ComputationsEnded());
 }
 
@@ -235,8 +239,8 @@ TEST_F(ContentFrameTest, AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarge
     frame_->AddFile("C:\\vide.lnk");
     if (presenter_->Shown().empty()) GTEST_SKIP() << "the shell link library is not installed";
     EXPECT_TRUE(backup_.Sources().empty());
-    EXPECT_EQ(presenter_->MainTexts(),
-              (std::vector<std::string>{"Vous avez sélectionné un raccouci Windows", "Impossible de continuer"}));
+    EXPECT_EQ(presenter_->MainTexts(), (std::vector<std::string>{"Vous avez sélectionné un raccouci Windows",
+                                                                 "Impossible de continuer"}));
 }
 
 TEST_F(ContentFrameTest, AFolderOnAMappedDriveOffersItsUNCPath) {
@@ -383,9 +387,10 @@ TEST_F(ContentFrameTest, TheAddChoiceRunsTheChosenWay) {
     frame_->actAddExecute();
     ASSERT_GE(presenter_->Shown().size(), 2u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Que souhaitez-vous faire :");
-    EXPECT_EQ(presenter_->Shown()[0].commandLinks,
-              (std::vector<std::string>{"Sauvegarder un dossier ou un fichier", "Sauvegarder une ressource réseau",
-                                        "Saisir manuellement un chemin d'accès à sauvegarder", "Annuler"}));
+    EXPECT_EQ(
+        presenter_->Shown()[0].commandLinks,
+        (std::vector<std::string>{"Sauvegarder un dossier ou un fichier", "Sauvegarder une ressource réseau",
+                                  "Saisir manuellement un chemin d'accès à sauvegarder", "Annuler"}));
     EXPECT_EQ(presenter_->Shown()[1].texts.Text, "Entrez le chemin d'accès à un élément à sauvegarder :");
     EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\Docs\\"});
     presenter_->Clear();

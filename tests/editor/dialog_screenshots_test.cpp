@@ -1,15 +1,14 @@
 // Draws the scheduling and advanced settings dialogs into PNG files for
 // scripts/screenshots.sh; runs only when QV_SCREENSHOT_DIR names the folder.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
-
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
@@ -33,7 +32,8 @@ TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
     const QString folder = QString::fromLocal8Bit(out);
     ASSERT_TRUE(QDir().mkpath(folder));
     auto fr = std::make_shared<platform::LocaleFormats>();
-    fr->shortMonthNames = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+    fr->shortMonthNames = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                           "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
     SetLocaleForTesting(fr);
     qv::test::ScopedClock clock(EncodeDateTime(2015, 1, 3, 9, 5));
 

@@ -1,4 +1,4 @@
-#include "editor/edit_backup_source_form.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,15 +6,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "editor/edit_backup_source_form.h"
 #include "support/test_support.h"
 
 namespace qv::editor {

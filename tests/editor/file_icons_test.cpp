@@ -1,6 +1,6 @@
-#include "editor/file_icons_manager.h"
-
 #include <gtest/gtest.h>
+
+#include "editor/file_icons_manager.h"
 
 namespace qv::editor {
 namespace {
@@ -28,14 +28,16 @@ TEST(FileIconsTest, OneEntryPerExtensionWhateverItsCase) {
 }
 
 TEST(FileIconsTest, FilesWithoutExtensionShareThePseudoExtension) {
-    struct Case { const char* path; const char* key; };
-    for (const auto& c : {Case{"C:\\Docs\\Makefile", ".QUORVEL_UNKNOWN_EXTENSION"},
-                          Case{"C:\\v1.2\\mes.docs\\LISEZMOI", ".QUORVEL_UNKNOWN_EXTENSION"},
-                          Case{"C:README", ".QUORVEL_UNKNOWN_EXTENSION"},
-                          Case{"\\\\nas\\share.d\\x", ".QUORVEL_UNKNOWN_EXTENSION"},
-                          Case{"C:\\v1.2\\photo.JPEG", ".JPEG"},
-                          Case{"C:\\archive.tar.gz", ".gz"},
-                          Case{"C:\\.profile", ".profile"}}) {
+    struct Case {
+        const char* path;
+        const char* key;
+    };
+    for (const auto& c :
+         {Case{"C:\\Docs\\Makefile", ".QUORVEL_UNKNOWN_EXTENSION"},
+          Case{"C:\\v1.2\\mes.docs\\LISEZMOI", ".QUORVEL_UNKNOWN_EXTENSION"},
+          Case{"C:README", ".QUORVEL_UNKNOWN_EXTENSION"},
+          Case{"\\\\nas\\share.d\\x", ".QUORVEL_UNKNOWN_EXTENSION"}, Case{"C:\\v1.2\\photo.JPEG", ".JPEG"},
+          Case{"C:\\archive.tar.gz", ".gz"}, Case{"C:\\.profile", ".profile"}}) {
         EXPECT_EQ(TLxFileIconsManager::ExtensionKey(c.path), c.key) << c.path;
     }
     TLxFileIconsManager icons;

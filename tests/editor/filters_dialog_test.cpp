@@ -1,22 +1,20 @@
-#include "editor/config_backup_filters_form.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "editor/config_backup_filters_form.h"
+#include "editor/wait_until.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
-#include "editor/wait_until.h"
 
 namespace qv::editor {
 namespace {
@@ -78,7 +76,10 @@ TEST_F(FiltersDialogTest, AnEmptyIncludeListIsAcceptedAndCancelKeepsThePrevious)
 }
 
 TEST_F(FiltersDialogTest, SplittingTheListText) {
-    struct Case { const char* text; TStringList list; };
+    struct Case {
+        const char* text;
+        TStringList list;
+    };
     for (const auto& c : {Case{"", {}}, Case{"a", {"a"}}, Case{"a\n", {"a"}}, Case{"a\r\nb", {"a", "b"}},
                           Case{"a\rb\r", {"a", "b"}}, Case{"a\n\nb\n", {"a", "", "b"}}, Case{"\n", {""}},
                           Case{" x \n", {" x "}}}) {
@@ -126,7 +127,8 @@ TEST_F(FiltersDialogTest, ThePreviewCountsWhatTheCurrentTextKeeps) {
     std::ofstream(root / "Musique" / "Album" / "b.mp3") << std::string(1024, 'b');
     std::ofstream(root / "Musique" / "Album" / "notes.txt") << std::string(10, 'c');
     std::ofstream(root / "seul.txt") << "xyz";
-    for (auto [type, path, recurse] : {std::tuple{btFolder, "C:\\Musique\\", true}, std::tuple{btFile, "C:\\seul.txt", false}}) {
+    for (auto [type, path, recurse] :
+         {std::tuple{btFolder, "C:\\Musique\\", true}, std::tuple{btFile, "C:\\seul.txt", false}}) {
         auto s = std::make_unique<TQvBackupSource>();
         s->SetSourceType(type);
         s->SetPathName(path);

@@ -1,21 +1,19 @@
 // Draws the items page and its dialogs into PNG files for
 // scripts/screenshots.sh; runs only when QV_SCREENSHOT_DIR names the folder.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QLabel>
-
-#include <iostream>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "editor/backup_content_frame.h"
 #include "editor/config_backup_filters_form.h"

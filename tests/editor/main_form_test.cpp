@@ -1,4 +1,4 @@
-#include "editor/backup_editor_main_form.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,13 +9,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
-
 #include <fstream>
 #include <functional>
 
-#include <gtest/gtest.h>
-
 #include "editor/backup_content_frame.h"
+#include "editor/backup_editor_main_form.h"
 #include "model/json_document.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
@@ -23,7 +21,9 @@
 namespace qv::editor {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 class MainFormTest : public ::testing::Test {
 public:
@@ -31,7 +31,8 @@ public:
         std::filesystem::create_directories(volumes_ / "usb");
         std::filesystem::create_directories(volumes_ / "fixed");
         host_ = std::make_unique<test::StagedHost>(
-            "E: " + (volumes_ / "usb").string() + " label=USB serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n" +
+            "E: " + (volumes_ / "usb").string() +
+            " label=USB serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n" +
             "F: " + (volumes_ / "fixed").string() + " type=fixed fs=NTFS\n");
         form_ = std::make_unique<TBackupEditorMainForm>();
     }
@@ -103,7 +104,8 @@ TEST_F(MainFormTest, ValidationShowsOneMessageAndThePage) {
              t.form_->rbStorageModeZIP->setChecked(true);
              t.form_->edtArchiveFileName->setText("");
          },
-         "Vous devez saisir un dossier de destination.", [](TBackupEditorMainForm& f) { return f.TargetList; }},
+         "Vous devez saisir un dossier de destination.",
+         [](TBackupEditorMainForm& f) { return f.TargetList; }},
         {[](MainFormTest& t) {
              t.AddSource(btFolder, "C:\\Docs\\");
              t.form_->lbeBackupName->setText("Mes documents");
@@ -128,7 +130,10 @@ TEST_F(MainFormTest, ValidationShowsOneMessageAndThePage) {
 }
 
 TEST_F(MainFormTest, ArchiveNamesThatPassAndFail) {
-    struct Case { const char* name; bool ok; };
+    struct Case {
+        const char* name;
+        bool ok;
+    };
     for (const auto& c : {Case{"backup.ZIP", true}, Case{".zip", true}, Case{"backup.zip.bak", false},
                           Case{"backup", false}, Case{"   ", false}, Case{"dir.zip\\backup", false}}) {
         form_ = std::make_unique<TBackupEditorMainForm>();
@@ -166,10 +171,15 @@ TEST_F(MainFormTest, ZipModeForcesTheDateMethod) {
 }
 
 TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
-    struct Case { const char* target; TQvLocateTargetDiskMode before; TQvLocateTargetDiskMode after; const char* value; };
-    for (const auto& c : {Case{"E:\\Sauvegardes", ltNone, ltByDriveLetter, ""},
-                          Case{"F:\\Sauvegardes", ltBySID, ltNone, ""},
-                          Case{"\\\\nas\\share", ltBySID, ltBySID, "0A1B-2C3D"}}) {
+    struct Case {
+        const char* target;
+        TQvLocateTargetDiskMode before;
+        TQvLocateTargetDiskMode after;
+        const char* value;
+    };
+    for (const auto& c :
+         {Case{"E:\\Sauvegardes", ltNone, ltByDriveLetter, ""}, Case{"F:\\Sauvegardes", ltBySID, ltNone, ""},
+          Case{"\\\\nas\\share", ltBySID, ltBySID, "0A1B-2C3D"}}) {
         form_ = std::make_unique<TBackupEditorMainForm>();
         form_->InitForNewBackup();
         form_->Backup().SetLocateTargetDiskMode(c.before);
@@ -208,14 +218,17 @@ TEST_F(MainFormTest, TimestampingNeverEnabledStoresNoVersions) {
 TEST_F(MainFormTest, RenameToATakenNameWritesNothing) {
     SaveExisting("Autre");
     const std::string file = SaveExisting("Photos");
-    const std::string before = test::ReadHostFile(host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef");
+    const std::string before =
+        test::ReadHostFile(host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef");
     form_->LoadFromFile(file);
     form_->lbeBackupName->setText("autre");
     EXPECT_FALSE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Description,
               "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.");
-    EXPECT_EQ(test::ReadHostFile(host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef"), before);
+    EXPECT_EQ(
+        test::ReadHostFile(host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef"),
+        before);
 }
 
 TEST_F(MainFormTest, CaseOnlyRenameWritesTheSameFile) {
@@ -309,7 +322,8 @@ TEST_F(MainFormTest, NextExecutionSummaryFollowsTheChecks) {
     form_->show();
     form_->cbSchdExecOnStartup->setChecked(true);
     form_->cbSchdExecOnShutdown->setChecked(true);
-    EXPECT_EQ(form_->txtNextExec->text(), "Prochaine exécution : A l'ouverture de session, A la fermeture de session");
+    EXPECT_EQ(form_->txtNextExec->text(),
+              "Prochaine exécution : A l'ouverture de session, A la fermeture de session");
     EXPECT_FALSE(form_->txtNextExec->isHidden());
     form_->cbSchdExecOnStartup->setChecked(false);
     form_->cbSchdExecOnShutdown->setChecked(false);
@@ -333,7 +347,8 @@ TEST_F(MainFormTest, DefaultDiskAbsentAndAnotherPlaceChosen) {
     presenter_->Answer(kFirstCommandLinkId + 1);
     form_->InitForNewBackup();
     ASSERT_EQ(presenter_->Shown().size(), 1u);
-    EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur");
+    EXPECT_EQ(presenter_->Shown()[0].texts.Text,
+              "Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur");
     EXPECT_EQ(presenter_->Shown()[0].commandLinks.size(), 2u);
     EXPECT_EQ(form_->edtTargetPath->text(), "");
 }
@@ -349,22 +364,28 @@ TEST_F(MainFormTest, FolderMoveOfferedWhenTheStoragePlaceChanged) {
     presenter_->Answer(kIdYes);
     ASSERT_TRUE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
-    EXPECT_EQ(presenter_->Shown()[0].texts.Description,
-              "Les fichiers sauvegardés seront déplacées de : \r\n\r\n• E:\\Sauvegarde Photos\\\r\n\r\nvers : "
-              "\r\n\r\n• E:\\Archives\\\r\n\r\nSouhaitez-vous procéder à l'opération ?");
+    EXPECT_EQ(
+        presenter_->Shown()[0].texts.Description,
+        "Les fichiers sauvegardés seront déplacées de : \r\n\r\n• E:\\Sauvegarde Photos\\\r\n\r\nvers : "
+        "\r\n\r\n• E:\\Archives\\\r\n\r\nSouhaitez-vous procéder à l'opération ?");
     EXPECT_TRUE(std::filesystem::exists(volumes_ / "usb" / "Archives" / "sub" / "f.txt"));
     EXPECT_FALSE(std::filesystem::exists(volumes_ / "usb" / "Sauvegarde Photos"));
 }
 
 TEST_F(MainFormTest, NoMoveQuestionInTheseCases) {
     std::filesystem::create_directories(volumes_ / "usb" / "Sauvegarde Photos");
-    struct Case { const char* what; std::function<void(TBackupEditorMainForm&)> change; };
+    struct Case {
+        const char* what;
+        std::function<void(TBackupEditorMainForm&)> change;
+    };
     const Case cases[] = {
-        {"mode changed", [](TBackupEditorMainForm& f) {
+        {"mode changed",
+         [](TBackupEditorMainForm& f) {
              f.rbStorageModeZIP->setChecked(true);
              f.edtArchiveFileName->setText("a.zip");
          }},
-        {"same path in other case", [](TBackupEditorMainForm& f) { f.edtBackupFolder->setText("SAUVEGARDE PHOTOS"); }},
+        {"same path in other case",
+         [](TBackupEditorMainForm& f) { f.edtBackupFolder->setText("SAUVEGARDE PHOTOS"); }},
         {"network target", [](TBackupEditorMainForm& f) { f.edtTargetPath->setText("\\\\nas\\share"); }},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,9 @@
 // The editor tests need one QApplication for the whole program; the
 // platform is "offscreen" (set by CTest, and here for direct runs).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 namespace {
 

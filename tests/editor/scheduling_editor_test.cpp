@@ -1,4 +1,4 @@
-#include "editor/advanced_scheduling_editor_form.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,12 +10,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
-
 #include <functional>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
+#include "editor/advanced_scheduling_editor_form.h"
 #include "editor/backup_editor_main_form.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
@@ -31,7 +29,9 @@ using schedule::CalendarSchedule;
 using schedule::IndexKind;
 using schedule::RecurringType;
 
-constexpr std::uint32_t Ms(int h, int m) { return static_cast<std::uint32_t>((h * 60 + m) * 60'000); }
+constexpr std::uint32_t Ms(int h, int m) {
+    return static_cast<std::uint32_t>((h * 60 + m) * 60'000);
+}
 
 TLxSchedulingSettings NewSettings(const std::function<void(CalendarSchedule&)>& tune = {}) {
     TLxSchedulingSettings s;
@@ -40,15 +40,21 @@ TLxSchedulingSettings NewSettings(const std::function<void(CalendarSchedule&)>& 
     return s;
 }
 
-void Daily(CalendarSchedule& s) { s.SetRecurring(RecurringType::Daily); }
+void Daily(CalendarSchedule& s) {
+    s.SetRecurring(RecurringType::Daily);
+}
 
 // Every control of the form with its value and enabled state, one a line, so
 // that two forms compare as texts.
 std::string Snapshot(F& f) {
     std::ostringstream o;
     const auto off = [](QWidget* w) { return w->isEnabled() ? "" : " (off)"; };
-    const auto b = [&](const char* n, QAbstractButton* w) { o << n << ' ' << w->isChecked() << off(w) << '\n'; };
-    const auto e = [&](const char* n, QLineEdit* w) { o << n << " '" << w->text().toStdString() << "'" << off(w) << '\n'; };
+    const auto b = [&](const char* n, QAbstractButton* w) {
+        o << n << ' ' << w->isChecked() << off(w) << '\n';
+    };
+    const auto e = [&](const char* n, QLineEdit* w) {
+        o << n << " '" << w->text().toStdString() << "'" << off(w) << '\n';
+    };
     // An editable list is what it shows: its index stays behind typed text.
     const auto c = [&](const char* n, QComboBox* w) {
         o << n << ' ';
@@ -64,16 +70,43 @@ std::string Snapshot(F& f) {
 #define QV_T(x) t(#x, f.x)
     QV_C(KindComboBox);
     o << "page " << f.KindPages->currentIndex() << '\n';
-    QV_B(DailyEvery1Day); QV_B(DailyEveryXDays); QV_E(DailyEveryXDaysEdit);
-    QV_E(WeeklyEveryXWeek); QV_B(WeeklyMonday); QV_B(WeeklyTuesday); QV_B(WeeklyWednesday); QV_B(WeeklyThursday);
-    QV_B(WeeklyFriday); QV_B(WeeklySaturday); QV_B(WeeklySunday);
-    QV_B(MonthlyDayNumber); QV_E(MonthlyDayNumberEdit); QV_E(MonthlyEveryXMountEdit);
-    QV_B(MonthlyDayInWeek); QV_C(MonthlyDayInWeekNumber); QV_C(MonthlyDayInWeekDay); QV_E(MonthlyEveryYMountEdit);
-    QV_B(YearlyEveryXofXofXYears); QV_E(YearlyXDayEdit); QV_C(YearlyXMonthEdit); QV_E(YearlyEveryYYearEdit);
-    QV_B(YearlyEveryYofYofY); QV_C(YearlyYDayNumber); QV_C(YearlyYDay); QV_C(YearlyYMonthEdit); QV_E(YearlyEveryXYearEdit);
-    QV_B(FrequencyOneShot); QV_T(OneShotDateTimePicker); QV_B(FrequencyInterval); QV_E(FrequencyCnt);
-    QV_C(FrequencyType); QV_T(FrequencyFromDateTimePicker); QV_T(FrequencyToDateTimePicker);
-    QV_B(cbMissedEventWaitForNext); QV_B(cbMissedEventExecuteConditionnaly); QV_E(edtMissedEventHours);
+    QV_B(DailyEvery1Day);
+    QV_B(DailyEveryXDays);
+    QV_E(DailyEveryXDaysEdit);
+    QV_E(WeeklyEveryXWeek);
+    QV_B(WeeklyMonday);
+    QV_B(WeeklyTuesday);
+    QV_B(WeeklyWednesday);
+    QV_B(WeeklyThursday);
+    QV_B(WeeklyFriday);
+    QV_B(WeeklySaturday);
+    QV_B(WeeklySunday);
+    QV_B(MonthlyDayNumber);
+    QV_E(MonthlyDayNumberEdit);
+    QV_E(MonthlyEveryXMountEdit);
+    QV_B(MonthlyDayInWeek);
+    QV_C(MonthlyDayInWeekNumber);
+    QV_C(MonthlyDayInWeekDay);
+    QV_E(MonthlyEveryYMountEdit);
+    QV_B(YearlyEveryXofXofXYears);
+    QV_E(YearlyXDayEdit);
+    QV_C(YearlyXMonthEdit);
+    QV_E(YearlyEveryYYearEdit);
+    QV_B(YearlyEveryYofYofY);
+    QV_C(YearlyYDayNumber);
+    QV_C(YearlyYDay);
+    QV_C(YearlyYMonthEdit);
+    QV_E(YearlyEveryXYearEdit);
+    QV_B(FrequencyOneShot);
+    QV_T(OneShotDateTimePicker);
+    QV_B(FrequencyInterval);
+    QV_E(FrequencyCnt);
+    QV_C(FrequencyType);
+    QV_T(FrequencyFromDateTimePicker);
+    QV_T(FrequencyToDateTimePicker);
+    QV_B(cbMissedEventWaitForNext);
+    QV_B(cbMissedEventExecuteConditionnaly);
+    QV_E(edtMissedEventHours);
     QV_B(cbMissedEventAlwaysExecute);
 #undef QV_B
 #undef QV_E
@@ -138,21 +171,30 @@ TEST_F(SchedulingEditorTest, KindListShowsItsPage) {
 TEST_F(SchedulingEditorTest, RadiosEnableExactlyTheirControls) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    struct Case { QRadioButton* radio; std::vector<QWidget*> on; std::vector<QWidget*> off; };
+    struct Case {
+        QRadioButton* radio;
+        std::vector<QWidget*> on;
+        std::vector<QWidget*> off;
+    };
     const Case cases[] = {
         {form.FrequencyInterval,
-         {form.FrequencyCnt, form.FrequencyType, form.FrequencyFromDateTimePicker, form.FrequencyToDateTimePicker},
+         {form.FrequencyCnt, form.FrequencyType, form.FrequencyFromDateTimePicker,
+          form.FrequencyToDateTimePicker},
          {form.OneShotDateTimePicker}},
         {form.FrequencyOneShot, {form.OneShotDateTimePicker}, {form.FrequencyCnt, form.FrequencyType}},
         {form.DailyEvery1Day, {}, {form.DailyEveryXDaysEdit}},
         {form.DailyEveryXDays, {form.DailyEveryXDaysEdit}, {}},
-        {form.MonthlyDayInWeek, {form.MonthlyDayInWeekNumber, form.MonthlyDayInWeekDay, form.MonthlyEveryYMountEdit},
+        {form.MonthlyDayInWeek,
+         {form.MonthlyDayInWeekNumber, form.MonthlyDayInWeekDay, form.MonthlyEveryYMountEdit},
          {form.MonthlyDayNumberEdit, form.MonthlyEveryXMountEdit}},
-        {form.MonthlyDayNumber, {form.MonthlyDayNumberEdit, form.MonthlyEveryXMountEdit},
+        {form.MonthlyDayNumber,
+         {form.MonthlyDayNumberEdit, form.MonthlyEveryXMountEdit},
          {form.MonthlyDayInWeekNumber, form.MonthlyDayInWeekDay, form.MonthlyEveryYMountEdit}},
-        {form.YearlyEveryYofYofY, {form.YearlyYDayNumber, form.YearlyYDay, form.YearlyYMonthEdit, form.YearlyEveryXYearEdit},
+        {form.YearlyEveryYofYofY,
+         {form.YearlyYDayNumber, form.YearlyYDay, form.YearlyYMonthEdit, form.YearlyEveryXYearEdit},
          {form.YearlyXDayEdit, form.YearlyXMonthEdit, form.YearlyEveryYYearEdit}},
-        {form.YearlyEveryXofXofXYears, {form.YearlyXDayEdit, form.YearlyXMonthEdit, form.YearlyEveryYYearEdit},
+        {form.YearlyEveryXofXofXYears,
+         {form.YearlyXDayEdit, form.YearlyXMonthEdit, form.YearlyEveryYYearEdit},
          {form.YearlyYDayNumber, form.YearlyYDay, form.YearlyYMonthEdit, form.YearlyEveryXYearEdit}},
         {form.cbMissedEventWaitForNext, {}, {form.edtMissedEventHours}},
         {form.cbMissedEventAlwaysExecute, {}, {form.edtMissedEventHours}},
@@ -160,8 +202,12 @@ TEST_F(SchedulingEditorTest, RadiosEnableExactlyTheirControls) {
     };
     for (const auto& c : cases) {
         c.radio->click();
-        for (QWidget* w : c.on) EXPECT_TRUE(w->isEnabled()) << c.radio->text().toStdString() << " " << w->accessibleName().toStdString();
-        for (QWidget* w : c.off) EXPECT_FALSE(w->isEnabled()) << c.radio->text().toStdString() << " " << w->accessibleName().toStdString();
+        for (QWidget* w : c.on)
+            EXPECT_TRUE(w->isEnabled())
+                << c.radio->text().toStdString() << " " << w->accessibleName().toStdString();
+        for (QWidget* w : c.off)
+            EXPECT_FALSE(w->isEnabled())
+                << c.radio->text().toStdString() << " " << w->accessibleName().toStdString();
     }
 }
 
@@ -195,22 +241,26 @@ TEST_F(SchedulingEditorTest, LoadingShowsTheStoredValues) {
         });
     };
     const Case cases[] = {
-        {"90 minutes", interval(90 * 60'000), [](F& f) {
+        {"90 minutes", interval(90 * 60'000),
+         [](F& f) {
              EXPECT_TRUE(f.FrequencyInterval->isChecked());
              EXPECT_EQ(f.FrequencyCnt->text(), "90");
              EXPECT_EQ(f.FrequencyType->currentText(), "Minutes");
              EXPECT_EQ(f.FrequencyFromDateTimePicker->time(), QTime(8, 0));
              EXPECT_EQ(f.FrequencyToDateTimePicker->time(), QTime(20, 0));
          }},
-        {"120 minutes", interval(120 * 60'000), [](F& f) {
+        {"120 minutes", interval(120 * 60'000),
+         [](F& f) {
              EXPECT_EQ(f.FrequencyCnt->text(), "2");
              EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
          }},
-        {"45 seconds", interval(45'000), [](F& f) {
+        {"45 seconds", interval(45'000),
+         [](F& f) {
              EXPECT_EQ(f.FrequencyCnt->text(), "1");
              EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
          }},
-        {"no interval", interval(0), [](F& f) {
+        {"no interval", interval(0),
+         [](F& f) {
              EXPECT_EQ(f.FrequencyCnt->text(), "1");
              EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
          }},
@@ -225,23 +275,28 @@ TEST_F(SchedulingEditorTest, LoadingShowsTheStoredValues) {
              EXPECT_EQ(f.OneShotDateTimePicker->time(), QTime(8, 0));
          }},
         {"delay of 90 minutes", delay90, [](F& f) { EXPECT_EQ(f.edtMissedEventHours->text(), "1"); }},
-        {"delay of 0", delay0, [](F& f) {
+        {"delay of 0", delay0,
+         [](F& f) {
              EXPECT_TRUE(f.cbMissedEventExecuteConditionnaly->isChecked());
              EXPECT_EQ(f.edtMissedEventHours->text(), "2");
          }},
-        {"ignore", ignore, [](F& f) {
+        {"ignore", ignore,
+         [](F& f) {
              EXPECT_TRUE(f.cbMissedEventWaitForNext->isChecked());
              EXPECT_FALSE(f.edtMissedEventHours->isEnabled());
          }},
         {"always", always, [](F& f) { EXPECT_TRUE(f.cbMissedEventAlwaysExecute->isChecked()); }},
-        {"every week day", NewSettings(Daily), [](F& f) {
+        {"every week day", NewSettings(Daily),
+         [](F& f) {
              EXPECT_TRUE(f.DailyEvery1Day->isChecked());
              EXPECT_FALSE(f.DailyEveryXDaysEdit->isEnabled());
          }},
         {"index 1", byIndex(1), [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "1er"); }},
         {"index 4", byIndex(4), [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "4ème"); }},
-        {"index -1", byIndex(-1), [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "Dernier"); }},
-        {"index 5", byIndex(5), [](F& f) {
+        {"index -1", byIndex(-1),
+         [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "Dernier"); }},
+        {"index 5", byIndex(5),
+         [](F& f) {
              EXPECT_EQ(f.MonthlyDayInWeekNumber->currentIndex(), -1);
              EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "5");
              EXPECT_EQ(f.MonthlyDayInWeekDay->currentText(), "Samedi");
@@ -287,7 +342,9 @@ TEST_F(SchedulingEditorTest, StoredBackAsShown) {
              s.SetDayEndTime(Ms(20, 0));
              s.SetDayInterval(90 * 60'000);
          }),
-         [](const CalendarSchedule& s, const TLxSchedulingSettings&) { EXPECT_EQ(s.DayInterval(), 90u * 60'000u); }},
+         [](const CalendarSchedule& s, const TLxSchedulingSettings&) {
+             EXPECT_EQ(s.DayInterval(), 90u * 60'000u);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,10 +372,16 @@ TEST_F(SchedulingEditorTest, PickerTimesAreCutToTheMinute) {
 }
 
 TEST_F(SchedulingEditorTest, OnlyTheDailyRangeIsChecked) {
-    struct Case { int kind; QTime from; QTime to; bool accepted; };
-    for (const auto& c : {Case{0, QTime(10, 0), QTime(8, 0), false}, Case{0, QTime(8, 0), QTime(8, 0), true},
-                          Case{0, QTime(8, 0), QTime(8, 0, 30), true}, Case{1, QTime(18, 0), QTime(8, 0), true},
-                          Case{3, QTime(18, 0), QTime(8, 0), true}}) {
+    struct Case {
+        int kind;
+        QTime from;
+        QTime to;
+        bool accepted;
+    };
+    for (const auto& c :
+         {Case{0, QTime(10, 0), QTime(8, 0), false}, Case{0, QTime(8, 0), QTime(8, 0), true},
+          Case{0, QTime(8, 0), QTime(8, 0, 30), true}, Case{1, QTime(18, 0), QTime(8, 0), true},
+          Case{3, QTime(18, 0), QTime(8, 0), true}}) {
         SCOPED_TRACE(c.kind);
         presenter_->Clear();
         TLxSchedulingSettings settings = NewSettings();
@@ -367,64 +430,80 @@ TEST_F(SchedulingEditorTest, ANumberFieldItCannotTakeIsRefusedAndNothingChanges)
     };
     const Case cases[] = {
         {"days", [&](F& f) { return type(f.DailyEveryXDaysEdit, "abc"); },
-         "Champ « Nombre de jours entre deux sauvegardes » : « abc » ne convient pas. Entrez un nombre entier de 1 à 9999."},
-        {"weeks", [&](F& f) {
+         "Champ « Nombre de jours entre deux sauvegardes » : « abc » ne convient pas. Entrez un nombre "
+         "entier de 1 à 9999."},
+        {"weeks",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(1);
              return type(f.WeeklyEveryXWeek, "");
          },
          "Champ « Nombre de semaines entre deux sauvegardes » : Entrez un nombre entier de 1 à 9999."},
-        {"day 32", [&](F& f) {
+        {"day 32",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(2);
              return type(f.MonthlyDayNumberEdit, "32");
          },
          "Champ « Jour du mois » : « 32 » ne convient pas. Entrez un nombre entier de 1 à 31."},
-        {"months 1.5", [&](F& f) {
+        {"months 1.5",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(2);
              return type(f.MonthlyEveryXMountEdit, "1.5");
          },
-         "Champ « Nombre de mois entre deux sauvegardes » : « 1.5 » ne convient pas. Entrez un nombre entier de 1 à 9999."},
-        {"typed rank", [&](F& f) {
+         "Champ « Nombre de mois entre deux sauvegardes » : « 1.5 » ne convient pas. Entrez un nombre entier "
+         "de 1 à 9999."},
+        {"typed rank",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(2);
              f.MonthlyDayInWeek->click();
              f.MonthlyDayInWeekNumber->setEditText(QStringLiteral("troisieme"));
              return static_cast<QWidget*>(f.MonthlyDayInWeekNumber);
          },
          "Champ « Rang du jour dans le mois » : « troisieme » ne convient pas. Entrez un nombre entier."},
-        {"months 0", [&](F& f) {
+        {"months 0",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(2);
              f.MonthlyDayInWeek->click();
              return type(f.MonthlyEveryYMountEdit, "0");
          },
-         "Champ « Nombre de mois entre deux sauvegardes » : « 0 » ne convient pas. Entrez un nombre entier de 1 à 9999."},
-        {"yearly day", [&](F& f) {
+         "Champ « Nombre de mois entre deux sauvegardes » : « 0 » ne convient pas. Entrez un nombre entier "
+         "de 1 à 9999."},
+        {"yearly day",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(3);
              return type(f.YearlyXDayEdit, "x");
          },
          "Champ « Jour du mois » : « x » ne convient pas. Entrez un nombre entier de 1 à 31."},
-        {"years, first row", [&](F& f) {
+        {"years, first row",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(3);
              return type(f.YearlyEveryYYearEdit, "-2");
          },
-         "Champ « Nombre d'années entre deux sauvegardes » : « -2 » ne convient pas. Entrez un nombre entier de 1 à 9999."},
-        {"years, second row", [&](F& f) {
+         "Champ « Nombre d'années entre deux sauvegardes » : « -2 » ne convient pas. Entrez un nombre entier "
+         "de 1 à 9999."},
+        {"years, second row",
+         [&](F& f) {
              f.KindComboBox->setCurrentIndex(3);
              f.YearlyEveryYofYofY->click();
              return type(f.YearlyEveryXYearEdit, "1e3");
          },
-         "Champ « Nombre d'années entre deux sauvegardes » : « 1e3 » ne convient pas. Entrez un nombre entier de 1 à 9999."},
-        {"hours beyond a day", [&](F& f) {
+         "Champ « Nombre d'années entre deux sauvegardes » : « 1e3 » ne convient pas. Entrez un nombre "
+         "entier de 1 à 9999."},
+        {"hours beyond a day",
+         [&](F& f) {
              f.FrequencyInterval->click();
              return type(f.FrequencyCnt, "25");
          },
          "Champ « Fréquence de sauvegarde » : « 25 » ne convient pas. Entrez un nombre entier de 1 à 24."},
-        {"minutes", [&](F& f) {
+        {"minutes",
+         [&](F& f) {
              f.FrequencyInterval->click();
              f.FrequencyType->setCurrentIndex(0);
              return type(f.FrequencyCnt, "dix");
          },
          "Champ « Fréquence de sauvegarde » : « dix » ne convient pas. Entrez un nombre entier de 1 à 1440."},
         {"missed hours", [&](F& f) { return type(f.edtMissedEventHours, "deux"); },
-         "Champ « Délai des exécutions manquées, en heures » : « deux » ne convient pas. Entrez un nombre entier de 0 à 999."},
+         "Champ « Délai des exécutions manquées, en heures » : « deux » ne convient pas. Entrez un nombre "
+         "entier de 0 à 999."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -651,13 +730,19 @@ TEST_F(SchedulingEditorTest, AOneShotScheduleRoundTripsUntouchedWhenCancelled) {
 }
 
 TEST_F(SchedulingEditorTest, ThePolicyReachesTheCallerOnlyWhenAccepted) {
-    struct Case { bool accept; TLxMissScheduleAction policy; std::int32_t delay; };
+    struct Case {
+        bool accept;
+        TLxMissScheduleAction policy;
+        std::int32_t delay;
+    };
     for (const auto& c : {Case{false, msaConditionalExecute, 120}, Case{true, msaExecute, 0}}) {
         TLxSchedulingSettings settings = NewSettings(Daily);
         qv::test::ModalDriver<F> driver([&](F& f) {
             f.cbMissedEventAlwaysExecute->click();
-            if (c.accept) QTest::mouseClick(f.OkButton, Qt::LeftButton);
-            else QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+            if (c.accept)
+                QTest::mouseClick(f.OkButton, Qt::LeftButton);
+            else
+                QTest::mouseClick(f.CancelButton, Qt::LeftButton);
         });
         EXPECT_EQ(F::ConfigureScheduling(settings), c.accept);
         EXPECT_EQ(settings.OnMissSchedule, c.policy);
@@ -671,8 +756,8 @@ class SchedulingFromTheWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(volumes_ / "usb");
-        host_ = std::make_unique<qv::test::StagedHost>("E: " + (volumes_ / "usb").string() +
-                                                       " label=USB serial=0A1B-2C3D fs=FAT32 type=removable\n");
+        host_ = std::make_unique<qv::test::StagedHost>(
+            "E: " + (volumes_ / "usb").string() + " label=USB serial=0A1B-2C3D fs=FAT32 type=removable\n");
     }
     void TearDown() override { host_.reset(); }
 
@@ -704,7 +789,8 @@ TEST_F(SchedulingFromTheWindowTest, TickingTheOptionOpensTheEditorAndCancelUntic
     EXPECT_TRUE(window.cbSchdScheduleThisBackup->isChecked());
     EXPECT_FALSE(window.btnSchedulingParameters->isHidden());
     EXPECT_EQ(window.Backup().Scheduling.SchedulingSettings->Recurring(), RecurringType::Weekly);
-    EXPECT_EQ(window.Backup().Scheduling.SchedulingSettings->WeeklyDays(), schedule::kMonday | schedule::kSaturday);
+    EXPECT_EQ(window.Backup().Scheduling.SchedulingSettings->WeeklyDays(),
+              schedule::kMonday | schedule::kSaturday);
 }
 
 TEST_F(SchedulingFromTheWindowTest, TheNextRunFollowsTheScheduleOfAReopenedDefinition) {

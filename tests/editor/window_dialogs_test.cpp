@@ -1,4 +1,4 @@
-#include "editor/editor_dialogs.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,8 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
+#include "editor/editor_dialogs.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -18,9 +17,9 @@ class WindowDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(volumes_ / "data");
-        host_ = std::make_unique<test::StagedHost>("E: " + (volumes_ / "data").string() +
-                                                   " label=DATA serial=0A1B-2C3D fs=FAT32 type=removable\n" +
-                                                   "G: " + (volumes_ / "absent").string() + " type=removable\n");
+        host_ = std::make_unique<test::StagedHost>(
+            "E: " + (volumes_ / "data").string() + " label=DATA serial=0A1B-2C3D fs=FAT32 type=removable\n" +
+            "G: " + (volumes_ / "absent").string() + " type=removable\n");
     }
     test::ScopedPresenter presenter_;
     test::TempDir volumes_;

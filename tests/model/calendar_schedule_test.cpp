@@ -1,6 +1,7 @@
 #include "model/calendar_schedule.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,14 +11,11 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 namespace qv::schedule {
 namespace {
@@ -39,13 +37,15 @@ std::string Format(LocalTime t) {
     const hh_mm_ss<milliseconds> hms{t - day};
     std::ostringstream out;
     out << std::setfill('0') << std::setw(4) << static_cast<int>(ymd.year()) << '-' << std::setw(2)
-        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day()) << ' '
-        << std::setw(2) << hms.hours().count() << ':' << std::setw(2) << hms.minutes().count() << ':'
+        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day())
+        << ' ' << std::setw(2) << hms.hours().count() << ':' << std::setw(2) << hms.minutes().count() << ':'
         << std::setw(2) << hms.seconds().count() << '.' << std::setw(3) << hms.subseconds().count();
     return out.str();
 }
 
-std::string Format(const std::optional<LocalTime>& t) { return t ? Format(*t) : std::string("none"); }
+std::string Format(const std::optional<LocalTime>& t) {
+    return t ? Format(*t) : std::string("none");
+}
 
 // A schedule that starts at `start` and fires once a day at `timeOfDay`.
 CalendarSchedule Daily(LocalTime start, std::uint32_t timeOfDay, RecurringType type = RecurringType::Daily) {
@@ -438,15 +438,18 @@ private:
     std::mt19937_64 engine_;
 };
 
-std::int64_t Ms(LocalTime t) { return t.time_since_epoch().count(); }
+std::int64_t Ms(LocalTime t) {
+    return t.time_since_epoch().count();
+}
 
 constexpr std::int64_t kMsPerDayI = kMsPerDay;
 
 void RandomDayFrequency(Random& r, CalendarSchedule& s) {
     const auto mode = r.Between(0, 9);
     // Now and then the day's first time is the start moment itself.
-    const std::uint32_t start = r.OneIn(8) ? static_cast<std::uint32_t>((s.StartDate() - floor<days>(s.StartDate())).count())
-                                           : static_cast<std::uint32_t>(r.Between(0, 86399)) * 1000;
+    const std::uint32_t start =
+        r.OneIn(8) ? static_cast<std::uint32_t>((s.StartDate() - floor<days>(s.StartDate())).count())
+                   : static_cast<std::uint32_t>(r.Between(0, 86399)) * 1000;
     s.SetDayStartTime(start);
     if (mode < 4) {
         switch (r.Between(0, 2)) {
@@ -465,8 +468,10 @@ void RandomDayFrequency(Random& r, CalendarSchedule& s) {
         }
     } else if (mode < 7) {
         s.SetDayInterval(static_cast<std::uint32_t>(r.Between(1, 6)) * kHour);
-        s.SetDayEndTime(r.OneIn(3) ? kMsPerDay - 1
-                                   : start + static_cast<std::uint32_t>(r.Between(0, (kMsPerDayI - 1 - start) / 1000)) * 1000);
+        s.SetDayEndTime(
+            r.OneIn(3)
+                ? kMsPerDay - 1
+                : start + static_cast<std::uint32_t>(r.Between(0, (kMsPerDayI - 1 - start) / 1000)) * 1000);
     } else {
         const auto step = r.Between(1, 120);
         s.SetDayInterval(static_cast<std::uint32_t>(step) * kMinute);
@@ -509,11 +514,20 @@ CalendarSchedule RandomSchedule(Random& r) {
 double EventsPerYear(const CalendarSchedule& s) {
     double days = 1;
     switch (s.Recurring()) {
-        case RecurringType::Once: return 1;
-        case RecurringType::Daily: days = s.DailyEveryWeekDay() ? 261 : 365.0 / s.DailyInterval(); break;
-        case RecurringType::Weekly: days = 52.0 * std::popcount(s.WeeklyDays()) / s.WeeklyInterval(); break;
-        case RecurringType::Monthly: days = 12.0 / s.MonthlyInterval(); break;
-        case RecurringType::Yearly: days = 1.0 / s.YearlyInterval(); break;
+        case RecurringType::Once:
+            return 1;
+        case RecurringType::Daily:
+            days = s.DailyEveryWeekDay() ? 261 : 365.0 / s.DailyInterval();
+            break;
+        case RecurringType::Weekly:
+            days = 52.0 * std::popcount(s.WeeklyDays()) / s.WeeklyInterval();
+            break;
+        case RecurringType::Monthly:
+            days = 12.0 / s.MonthlyInterval();
+            break;
+        case RecurringType::Yearly:
+            days = 1.0 / s.YearlyInterval();
+            break;
     }
     std::int64_t perDay = 1;
     if (s.DayInterval() != 0 && s.DayEndTime() >= s.DayStartTime())
@@ -610,9 +624,10 @@ std::string Quote(const std::string& s) {
 void RunOracle(const nlohmann::json& cases, nlohmann::json& answers) {
     const std::filesystem::path script = std::filesystem::path(SourceDir()) / "tests/model/rrule_oracle.py";
     ASSERT_TRUE(std::filesystem::exists(script)) << script;
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "the oracle needs /usr/bin/python3 with python3-dateutil";
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("qv_rrule_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3"))
+        << "the oracle needs /usr/bin/python3 with python3-dateutil";
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_rrule_" + std::to_string(::getpid()) +
+                                                               "_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     const auto in = dir / "cases.json";
     const auto out = dir / "answers.json";
@@ -620,8 +635,8 @@ void RunOracle(const nlohmann::json& cases, nlohmann::json& answers) {
         std::ofstream f(in);
         f << cases.dump();
     }
-    const std::string command = "/usr/bin/python3 " + Quote(script.string()) + " " + Quote(in.string()) + " " +
-                                Quote(out.string());
+    const std::string command =
+        "/usr/bin/python3 " + Quote(script.string()) + " " + Quote(in.string()) + " " + Quote(out.string());
     const int status = std::system(command.c_str());
     if (status == 0) {
         std::ifstream f(out);
@@ -661,14 +676,16 @@ TEST(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules) {
             if (expected) ++withEvent;
             if (got != expected) {
                 ++disagreements;
-                ADD_FAILURE() << "schedule " << ToJson(g.schedule).dump() << "\n  start " << Format(g.schedule.StartDate())
-                              << ", end date " << Format(g.schedule.EndDate()) << "\n  from " << Format(g.from[j])
+                ADD_FAILURE() << "schedule " << ToJson(g.schedule).dump() << "\n  start "
+                              << Format(g.schedule.StartDate()) << ", end date "
+                              << Format(g.schedule.EndDate()) << "\n  from " << Format(g.from[j])
                               << ": model " << Format(got) << ", rrule " << Format(expected);
             }
         }
     }
-    std::cout << "[ differential ] " << generated.size() << " schedules, " << compared << " moments compared ("
-              << withEvent << " with an event), " << disagreements << " disagreements\n";
+    std::cout << "[ differential ] " << generated.size() << " schedules, " << compared
+              << " moments compared (" << withEvent << " with an event), " << disagreements
+              << " disagreements\n";
     EXPECT_EQ(disagreements, 0u);
     // Guard against a generator that only produces empty answers.
     EXPECT_GT(withEvent, compared / 2);

@@ -10,14 +10,19 @@ namespace qv::json {
 namespace {
 
 TEST(JsonWrite, EscapesToSevenBitAscii) {
-    struct Case { std::string value; std::string written; };
+    struct Case {
+        std::string value;
+        std::string written;
+    };
     const Case cases[] = {
         {"é", R"("\u00e9")"},
         {R"(C:\Sauvegardes\Photos)", R"("C:\\Sauvegardes\\Photos")"},
         {"a/b", R"("a\/b")"},
         {"\"q\"", R"("\"q\"")"},
         {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
-        {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f)" "\x7f" R"(")"},
+        {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f)"
+                                         "\x7f"
+                                         R"(")"},
         {"€", R"("\u20ac")"},
         {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},  // beyond U+FFFF: two escaped surrogates
         {std::string("a\0b", 3), R"("a\u0000b")"},
@@ -91,7 +96,10 @@ TEST(JsonRead, RefusesWhatIsNotStandardJson) {
 }
 
 TEST(JsonRead, LoneSurrogateEscapeReadsAsReplacementCharacter) {
-    struct Case { const char* escaped; std::string read; };
+    struct Case {
+        const char* escaped;
+        std::string read;
+    };
     const Case cases[] = {
         {R"(\ud800)", "\uFFFD"},
         {R"(a\udc00b)", "a\uFFFDb"},
@@ -126,7 +134,11 @@ TEST(JsonRead, LoneSurrogateEscapeReadsAsReplacementCharacter) {
 }
 
 TEST(JsonWrite, NumbersKeepTheTextTheyWereReadWith) {
-    struct Case { const char* text; std::int64_t asInt; bool asBool; };
+    struct Case {
+        const char* text;
+        std::int64_t asInt;
+        bool asBool;
+    };
     const Case cases[] = {
         {"2.50", 2, true},
         {"1E3", 1000, true},
@@ -169,7 +181,8 @@ TEST(JsonRead, RefusesNestingDeeperThanTheLimit) {
 }
 
 TEST(JsonRead, RoundTripsThroughTheWriter) {
-    const std::string original = R"({"a": "Mes sauvegardes \/ é \\ \"x\"", "b": [true, false, null, 1.5, -3], "c": {"d": {}}})";
+    const std::string original =
+        R"({"a": "Mes sauvegardes \/ é \\ \"x\"", "b": [true, false, null, 1.5, -3], "c": {"d": {}}})";
     const auto first = ParseBytes(original);
     ASSERT_TRUE(first);
     const auto second = ParseBytes(Serialize(*first));
@@ -178,7 +191,8 @@ TEST(JsonRead, RoundTripsThroughTheWriter) {
 }
 
 TEST(JsonPaths, AbsentReadsAsNothing) {
-    const auto doc = ParseBytes(R"({"a": {"b": 1, "s": "12", "t": "x", "f": 2.9, "o": {}}, "n": null, "x": 5})");
+    const auto doc =
+        ParseBytes(R"({"a": {"b": 1, "s": "12", "t": "x", "f": 2.9, "o": {}}, "n": null, "x": 5})");
     ASSERT_TRUE(doc);
     EXPECT_FALSE(GetBool(*doc, "missing.path"));
     EXPECT_EQ(GetInt(*doc, "a.missing"), 0);

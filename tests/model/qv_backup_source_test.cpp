@@ -51,13 +51,15 @@ TEST(BackupSource, CredentialsFollowNetMount) {
     noAuth.LoadFrom(*json::ParseBytes(R"({"sourceType": "folder", "netMount": true})"));
     EXPECT_EQ(noAuth.NetUserName(), "kept");  // a missing netAuth is no error
 
-    auto off = Load(R"({"sourceType": "folder", "netMount": false, "netAuth": {"userName": "u", "password": "p"}})");
+    auto off =
+        Load(R"({"sourceType": "folder", "netMount": false, "netAuth": {"userName": "u", "password": "p"}})");
     EXPECT_EQ(off.NetUserName(), "");
     json::Json written = json::Json::object();
     off.SaveTo(written);
     EXPECT_EQ(json::Find(written, "netAuth"), nullptr);
 
-    auto on = Load(R"({"sourceType": "folder", "netMount": true, "netAuth": {"userName": "u", "password": "p"}})");
+    auto on =
+        Load(R"({"sourceType": "folder", "netMount": true, "netAuth": {"userName": "u", "password": "p"}})");
     EXPECT_EQ(on.NetUserName(), "u");
     EXPECT_EQ(on.NetPassword(), "p");
 }
@@ -73,8 +75,8 @@ TEST(BackupSource, WritesMembersInTableOrder) {
     s.SaveTo(doc);
     std::vector<std::string> keys;
     for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"sourceType", "pathName", "recurse", "caseSensitive", "inSnapshot",
-                                              "netMount", "netAuth", "filtersList"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"sourceType", "pathName", "recurse", "caseSensitive",
+                                              "inSnapshot", "netMount", "netAuth", "filtersList"}));
     TQvBackupSource back;
     back.LoadFrom(doc);
     EXPECT_EQ(back.PathName(), s.PathName());
@@ -84,10 +86,16 @@ TEST(BackupSource, WritesMembersInTableOrder) {
 }
 
 TEST(BackupSource, NamesOfTheItem) {
-    struct Case { TQvBackupSourceType type; const char* path; const char* display; const char* target; };
-    for (const auto& c : {Case{btFolder, "D:\\", "D:\\", ""}, Case{btFolder, "D:\\Photos\\", "Photos", "Photos"},
-                          Case{btFile, "D:\\Photos\\a.jpg", "a.jpg", "a.jpg"},
-                          Case{btFolder, "\\\\nas\\share\\", "share", "share"}}) {
+    struct Case {
+        TQvBackupSourceType type;
+        const char* path;
+        const char* display;
+        const char* target;
+    };
+    for (const auto& c :
+         {Case{btFolder, "D:\\", "D:\\", ""}, Case{btFolder, "D:\\Photos\\", "Photos", "Photos"},
+          Case{btFile, "D:\\Photos\\a.jpg", "a.jpg", "a.jpg"},
+          Case{btFolder, "\\\\nas\\share\\", "share", "share"}}) {
         TQvBackupSource s;
         s.SetSourceType(c.type);
         s.SetPathName(c.path);

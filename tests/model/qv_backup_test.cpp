@@ -206,15 +206,22 @@ TEST_F(BackupTest, LoadErrorsCarryTheirMessages) {
     } catch (const ELoadBackupError& e) {
         EXPECT_STREQ(e.what(), "Fichier de définition \"C:\\bad.qvdef\" invalide.");
     }
-    struct Case { const char* doc; const char* message; };
+    struct Case {
+        const char* doc;
+        const char* message;
+    };
     const Case cases[] = {
         {"[]", "Champ \"config\" non trouvé dans la définition de la sauvegarde."},
-        {R"({"config": {"compareMethod": "md5"}})", "Champ \"backupSources\" non trouvé dans la définition de la sauvegarde."},
-        {R"({"config": {"compareMethod": "md5", "backupSources": {}}})", "Champ \"backupSources\" non trouvé dans la définition de la sauvegarde."},
-        {R"({"config": {"compareMethod": "md5", "backupSources": []}})", "Champ \"target\" non trouvé dans la définition de la sauvegarde."},
+        {R"({"config": {"compareMethod": "md5"}})",
+         "Champ \"backupSources\" non trouvé dans la définition de la sauvegarde."},
+        {R"({"config": {"compareMethod": "md5", "backupSources": {}}})",
+         "Champ \"backupSources\" non trouvé dans la définition de la sauvegarde."},
+        {R"({"config": {"compareMethod": "md5", "backupSources": []}})",
+         "Champ \"target\" non trouvé dans la définition de la sauvegarde."},
         {R"({"config": {"compareMethod": "md5", "backupSources": [], "target": {"storageMode": "zip", "netMount": true}}})",
          "Champ \"netAuth\" non trouvé dans la définition de la sauvegarde."},
-        {R"({"config": {"backupSources": []}})", R"(Valeur non reconnue : "". Valeurs attendues : "filetimes", "md5".)"},
+        {R"({"config": {"backupSources": []}})",
+         R"(Valeur non reconnue : "". Valeurs attendues : "filetimes", "md5".)"},
         {R"({"config": {"compareMethod": "md5", "backupSources": [], "target": {"storageMode": "zip", "locateDriveMode": "none"}}})",
          R"(Valeur non reconnue : "". Valeurs attendues : "none", "include", "exclude".)"},
     };

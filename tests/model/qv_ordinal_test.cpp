@@ -16,7 +16,10 @@ TEST(OrdinalParser, MatchesWordsFoldingAsciiOnly) {
 }
 
 TEST(OrdinalParser, RejectsWithTheListOfExpectedWords) {
-    struct Case { std::string token; std::string message; };
+    struct Case {
+        std::string token;
+        std::string message;
+    };
     const Case cases[] = {
         {" zip", R"(Valeur non reconnue : " zip". Valeurs attendues : "folder", "zip".)"},
         {"", R"(Valeur non reconnue : "". Valeurs attendues : "folder", "zip".)"},
@@ -88,10 +91,13 @@ TEST(VolumeTimeEncoding, FatVolumesKeepLocalTimes) {
     std::filesystem::create_directories(volumes / "f");
     std::filesystem::create_directories(volumes / "g");
     test::StagedHost host("E: " + (volumes / "e").string() + " fs=FAT32 type=removable\n" +
-                          "F: " + (volumes / "f").string() + " fs=fat\n" +
-                          "G: " + (volumes / "g").string() + " fs=NTFS\n" +
-                          "H: " + (volumes / "missing").string() + " fs=FAT32 type=removable\n");
-    struct Case { const char* drive; TQvFileTimeEncoding expected; };
+                          "F: " + (volumes / "f").string() + " fs=fat\n" + "G: " + (volumes / "g").string() +
+                          " fs=NTFS\n" + "H: " + (volumes / "missing").string() +
+                          " fs=FAT32 type=removable\n");
+    struct Case {
+        const char* drive;
+        TQvFileTimeEncoding expected;
+    };
     for (const auto& c : {Case{"E:", fteLocal}, Case{"F:", fteLocal}, Case{"G:", fteUTC}, Case{"H:", fteUTC},
                           Case{"Q:", fteUTC}, Case{"", fteUTC}, Case{"\\\\server\\share", fteUTC}}) {
         EXPECT_EQ(GetVolumeFileTimeEncoding(c.drive), c.expected) << c.drive;

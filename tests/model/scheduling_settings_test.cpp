@@ -1,9 +1,9 @@
 #include "model/scheduling_settings.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -235,8 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Once: the daily members are no longer the schedule's.
         RefusedMember{kDailyAtEightThreeRuns, "recurringType", "9", "0", kDailyOnlyMembers},
         RefusedMember{kDailyAtEightThreeRuns, "recurringType", "-1", "0", kDailyOnlyMembers},
-        RefusedMember{kYearlyUntil2027, "day", "32", "31"},
-        RefusedMember{kYearlyUntil2027, "day", "0", "1"},
+        RefusedMember{kYearlyUntil2027, "day", "32", "31"}, RefusedMember{kYearlyUntil2027, "day", "0", "1"},
         RefusedMember{kYearlyUntil2027, "month", "13", "12"},
         RefusedMember{kYearlyUntil2027, "month", "0", "1"},
         RefusedMember{kYearlyUntil2027, "interval", "0", "1"},

@@ -48,19 +48,19 @@ TEST(DriveMapTest, ReadsEveryField) {
 
 TEST(DriveMapTest, SkipsMalformedLinesAndKeepsTheOthers) {
     const char* const malformed[] = {
-        "E /mnt/e",                      // no colon
-        "EE: /mnt/e",                    // not a letter
-        "1: /mnt/e",                     // not a letter
-        "E:",                            // no folder
-        "E: relative/folder",            // not absolute
-        "E: \"/mnt/open quote",          // quote left open
-        "E: /mnt/e colour=blue",         // unknown field
-        "E: /mnt/e loose",               // field without value
-        "E: /mnt/e type=floppy",         // unknown type
-        "E: /mnt/e hotplug=yes",         // not 0 or 1
-        "E: /mnt/e serial=XYZ",          // not hex
-        "E: /mnt/e serial=123456789",    // more than 32 bits
-        "E: /mnt/e unc=\\\\server",      // no share
+        "E /mnt/e",                    // no colon
+        "EE: /mnt/e",                  // not a letter
+        "1: /mnt/e",                   // not a letter
+        "E:",                          // no folder
+        "E: relative/folder",          // not absolute
+        "E: \"/mnt/open quote",        // quote left open
+        "E: /mnt/e colour=blue",       // unknown field
+        "E: /mnt/e loose",             // field without value
+        "E: /mnt/e type=floppy",       // unknown type
+        "E: /mnt/e hotplug=yes",       // not 0 or 1
+        "E: /mnt/e serial=XYZ",        // not hex
+        "E: /mnt/e serial=123456789",  // more than 32 bits
+        "E: /mnt/e unc=\\\\server",    // no share
     };
     for (const char* line : malformed) {
         const auto entries = ParseDriveMap(std::string(line) + "\nF: /mnt/f\n");
@@ -77,9 +77,8 @@ TEST(DriveMapTest, LaterLineForALetterWins) {
 
 TEST(DriveMapTest, VolumeSerialForms) {
     const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-        {"0A1B-2C3D", 0x0A1B2C3Du}, {"0a1b2c3d", 0x0A1B2C3Du}, {"FFFFFFFF", 0xFFFFFFFFu},
-        {"1", 1u},                  {"", std::nullopt},        {"0A1B-2C3", std::nullopt},
-        {"G0000000", std::nullopt},
+        {"0A1B-2C3D", 0x0A1B2C3Du}, {"0a1b2c3d", 0x0A1B2C3Du},  {"FFFFFFFF", 0xFFFFFFFFu},  {"1", 1u},
+        {"", std::nullopt},         {"0A1B-2C3", std::nullopt}, {"G0000000", std::nullopt},
     };
     for (const auto& [text, serial] : cases) EXPECT_EQ(ParseVolumeSerial(text), serial) << text;
 }
@@ -114,11 +113,16 @@ TEST_F(StagedDrivesTest, ListsTheMapDrivesOnly) {
 
 TEST_F(StagedDrivesTest, DriveTypes) {
     const std::pair<const char*, DriveType> cases[] = {
-        {"C:\\", DriveType::Fixed},      {"e:\\", DriveType::Removable},
-        {"F:", DriveType::Fixed},        {"N:\\", DriveType::Remote},
-        {"R:\\", DriveType::CdRom},      {"U:\\", DriveType::Removable},
-        {"D:\\", DriveType::NoRootDir},  {"C:\\c\\", DriveType::NoRootDir},
-        {"\\\\nas\\backup\\", DriveType::Remote}, {"\\\\nas\\other\\", DriveType::NoRootDir},
+        {"C:\\", DriveType::Fixed},
+        {"e:\\", DriveType::Removable},
+        {"F:", DriveType::Fixed},
+        {"N:\\", DriveType::Remote},
+        {"R:\\", DriveType::CdRom},
+        {"U:\\", DriveType::Removable},
+        {"D:\\", DriveType::NoRootDir},
+        {"C:\\c\\", DriveType::NoRootDir},
+        {"\\\\nas\\backup\\", DriveType::Remote},
+        {"\\\\nas\\other\\", DriveType::NoRootDir},
     };
     for (const auto& [root, type] : cases) EXPECT_EQ(p().GetDriveType(root), type) << root;
 }
@@ -162,8 +166,8 @@ TEST_F(StagedDrivesTest, HotplugFlagsFollowTypeAndHotplugFields) {
         bool mediaRemovable;
         bool deviceHotplug;
     } cases[] = {
-        {'C', true, false, false}, {'E', true, true, true},
-        {'R', true, true, false},  // Windows calls a CD-ROM drive's medium removable
+        {'C', true, false, false},  {'E', true, true, true},
+        {'R', true, true, false},    // Windows calls a CD-ROM drive's medium removable
         {'N', false, false, false},  // a share has no device to ask
         {'D', false, false, false},  // no such drive
     };

@@ -75,14 +75,19 @@ TEST_F(FileOpsTest, OperationsAndTheirErrorCodes) {
         {"delete without parent", [](Platform& p) { return p.DeleteFile("C:\\no\\x.txt"); }, false, 3},
         {"move", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\moved.txt"); }, true, 0},
         {"move folder", [](Platform& p) { return p.MoveFile("C:\\full", "C:\\empty2"); }, true, 0},
-        {"move onto file", [](Platform& p) { return p.MoveFile("C:\\full\\inside.txt", "C:\\file.txt"); }, false, 183},
+        {"move onto file", [](Platform& p) { return p.MoveFile("C:\\full\\inside.txt", "C:\\file.txt"); },
+         false, 183},
         {"move onto folder", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\empty"); }, false, 183},
         {"move missing", [](Platform& p) { return p.MoveFile("C:\\none", "C:\\x"); }, false, 2},
-        {"move to missing folder", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\no\\x"); }, false, 3},
+        {"move to missing folder", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\no\\x"); }, false,
+         3},
         {"copy", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\copy.txt", true); }, true, 0},
-        {"copy over", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", false); }, true, 0},
-        {"copy not over", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", true); }, false, 80},
-        {"copy onto itself", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\file.txt", false); }, false, 32},
+        {"copy over", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", false); },
+         true, 0},
+        {"copy not over",
+         [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", true); }, false, 80},
+        {"copy onto itself", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\file.txt", false); },
+         false, 32},
         {"copy a folder", [](Platform& p) { return p.CopyFile("C:\\full", "C:\\x", false); }, false, 5},
         {"copy missing", [](Platform& p) { return p.CopyFile("C:\\none", "C:\\x", false); }, false, 2},
     };
@@ -115,7 +120,8 @@ TEST_F(FileOpsTest, CopyKeepsModificationTime) {
 class CrossVolumeMoveTest : public FileOpsTest {
 protected:
     void SetUp() override {
-        struct stat shm {}, here {};
+        struct stat shm {
+        }, here{};
         if (::stat("/dev/shm", &shm) != 0 || ::stat(host_.root().c_str(), &here) != 0 ||
             shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0) {
             GTEST_SKIP() << "no second writable file system";
@@ -167,10 +173,8 @@ TEST_F(FileOpsTest, ListingReportsLinksAsLinks) {
     for (const auto& e : *entries) got.emplace_back(e.name, e.isDirectory, e.isSymlink, e.size);
     const auto dirLinkSize = fs::read_symlink(Host("link-to-dir")).string().size();
     const std::vector<std::tuple<std::string, bool, bool, std::uint64_t>> expected = {
-        {"empty", true, false, 0},
-        {"file.txt", false, false, 7},
-        {"full", true, false, 0},
-        {"link-to-dir", false, true, dirLinkSize},
+        {"empty", true, false, 0},        {"file.txt", false, false, 7},
+        {"full", true, false, 0},         {"link-to-dir", false, true, dirLinkSize},
         {"link-to-file", false, true, 8},
     };
     EXPECT_EQ(got, expected);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,7 +19,9 @@ namespace {
 TEST(HostVolumeTest, DecodesUdevLinkNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"USB\\x20STICK", "USB STICK"},
-        {"Donn\\xc3\\xa9es", "Donn\xc3\xa9" "es"},
+        {"Donn\\xc3\\xa9es",
+         "Donn\xc3\xa9"
+         "es"},
         {"a\\x2fb", "a/b"},
         {"plain", "plain"},
         {"bad\\xzz", "bad\\xzz"},
@@ -54,14 +55,27 @@ TEST(HostVolumeTest, FileSystemNamesAreThoseWindowsShows) {
         const FileSystemIdentity* probed;
         const char* expected;
     } cases[] = {
-        {"vfat", &fat12, "FAT"},      {"vfat", &fat16, "FAT"},        {"vfat", &fat32, "FAT32"},
-        {"vfat", nullptr, "FAT32"},   {"msdos", &fat16, "FAT"},       {"ntfs", nullptr, "NTFS"},
-        {"ntfs3", nullptr, "NTFS"},   {"exfat", nullptr, "exFAT"},    {"cifs", nullptr, "NTFS"},
-        {"smb3", nullptr, "NTFS"},    {"udf", nullptr, "UDF"},        {"iso9660", nullptr, "CDFS"},
-        {"ext4", nullptr, "ext4"},    {"btrfs", nullptr, "btrfs"},
+        {"vfat", &fat12, "FAT"},
+        {"vfat", &fat16, "FAT"},
+        {"vfat", &fat32, "FAT32"},
+        {"vfat", nullptr, "FAT32"},
+        {"msdos", &fat16, "FAT"},
+        {"ntfs", nullptr, "NTFS"},
+        {"ntfs3", nullptr, "NTFS"},
+        {"exfat", nullptr, "exFAT"},
+        {"cifs", nullptr, "NTFS"},
+        {"smb3", nullptr, "NTFS"},
+        {"udf", nullptr, "UDF"},
+        {"iso9660", nullptr, "CDFS"},
+        {"ext4", nullptr, "ext4"},
+        {"btrfs", nullptr, "btrfs"},
         // FUSE drivers of block devices: the volume names itself.
-        {"fuseblk", &fat32, "FAT32"}, {"fuseblk", &fat16, "FAT"},     {"fuseblk", &ntfs, "NTFS"},
-        {"fuseblk", &exfat, "exFAT"}, {"fuseblk", &ext4, "ext4"},     {"fuseblk", &unknown, "fuseblk"},
+        {"fuseblk", &fat32, "FAT32"},
+        {"fuseblk", &fat16, "FAT"},
+        {"fuseblk", &ntfs, "NTFS"},
+        {"fuseblk", &exfat, "exFAT"},
+        {"fuseblk", &ext4, "ext4"},
+        {"fuseblk", &unknown, "fuseblk"},
         {"fuseblk", nullptr, "fuseblk"},
     };
     for (const auto& c : cases) {
@@ -139,10 +153,8 @@ TEST(HostVolumeTest, NetworkAndOpticalMountsAreClassifiedByType) {
         const char* source;
         DriveType expected;
     } cases[] = {
-        {"cifs", "//srv/share", DriveType::Remote},
-        {"nfs4", "nas:/export", DriveType::Remote},
-        {"fuse.sshfs", "u@h:", DriveType::Remote},
-        {"iso9660", "/dev/sr0", DriveType::CdRom},
+        {"cifs", "//srv/share", DriveType::Remote}, {"nfs4", "nas:/export", DriveType::Remote},
+        {"fuse.sshfs", "u@h:", DriveType::Remote},  {"iso9660", "/dev/sr0", DriveType::CdRom},
         {"udf", "/dev/sr0", DriveType::CdRom},
     };
     for (const auto& c : cases) {
@@ -202,18 +214,54 @@ TEST(HostVolumeTest, ProbesTheFileSystemOfAnImageFile) {
         const char* windowsName;  // behind a fuseblk mount
         std::uint32_t serial;
     } cases[] = {
-        {"FAT32", "mkfs.vfat", "dosfstools", 40, "-F 32 -n BACKUPKEY -i 0A1B2C3D", nullptr,
-         {"vfat", "FAT32", "BACKUPKEY", "0A1B-2C3D"}, "FAT32", 0x0A1B2C3Du},
-        {"FAT16", "mkfs.vfat", "dosfstools", 16, "-F 16 -n SMALLKEY -i 5e6f7a8b", nullptr,
-         {"vfat", "FAT16", "SMALLKEY", "5E6F-7A8B"}, "FAT", 0x5E6F7A8Bu},
-        {"ext4", "mkfs.ext4", "e2fsprogs", 8,
-         "-q -F -L 'Disque données' -U 1b4e28ba-2fa1-11d2-883f-0016d3cca427", nullptr,
-         {"ext4", "1.0", "Disque donn\xc3\xa9" "es", "1b4e28ba-2fa1-11d2-883f-0016d3cca427"}, "ext4",
+        {"FAT32",
+         "mkfs.vfat",
+         "dosfstools",
+         40,
+         "-F 32 -n BACKUPKEY -i 0A1B2C3D",
+         nullptr,
+         {"vfat", "FAT32", "BACKUPKEY", "0A1B-2C3D"},
+         "FAT32",
+         0x0A1B2C3Du},
+        {"FAT16",
+         "mkfs.vfat",
+         "dosfstools",
+         16,
+         "-F 16 -n SMALLKEY -i 5e6f7a8b",
+         nullptr,
+         {"vfat", "FAT16", "SMALLKEY", "5E6F-7A8B"},
+         "FAT",
+         0x5E6F7A8Bu},
+        {"ext4",
+         "mkfs.ext4",
+         "e2fsprogs",
+         8,
+         "-q -F -L 'Disque données' -U 1b4e28ba-2fa1-11d2-883f-0016d3cca427",
+         nullptr,
+         {"ext4", "1.0",
+          "Disque donn\xc3\xa9"
+          "es",
+          "1b4e28ba-2fa1-11d2-883f-0016d3cca427"},
+         "ext4",
          0xD3CCA427u},
-        {"NTFS", "mkntfs", "ntfs-3g", 16, "-q -F -f -L 'Archives NTFS'", SetNtfsSerial,
-         {"ntfs", "", "Archives NTFS", "0123456789ABCDEF"}, "NTFS", 0x89ABCDEFu},
-        {"exFAT", "mkfs.exfat", "exfatprogs", 16, "-L EXKEY", SetExfatSerial,
-         {"exfat", "1.0", "EXKEY", "12AB-34CD"}, "exFAT", 0x12AB34CDu},
+        {"NTFS",
+         "mkntfs",
+         "ntfs-3g",
+         16,
+         "-q -F -f -L 'Archives NTFS'",
+         SetNtfsSerial,
+         {"ntfs", "", "Archives NTFS", "0123456789ABCDEF"},
+         "NTFS",
+         0x89ABCDEFu},
+        {"exFAT",
+         "mkfs.exfat",
+         "exfatprogs",
+         16,
+         "-L EXKEY",
+         SetExfatSerial,
+         {"exfat", "1.0", "EXKEY", "12AB-34CD"},
+         "exFAT",
+         0x12AB34CDu},
     };
     for (const auto& c : cases) {
         const std::string tool = Tool(c.tool);
@@ -264,9 +312,11 @@ TEST(HostVolumeTest, MountHoldingAFolder) {
         const char* expected;
     } cases[] = {
         {"device elsewhere wins over a path without it",
-         {entry(999, 1, "/", "ext4"), entry(maj, min, "/elsewhere", "xfs")}, "xfs"},
+         {entry(999, 1, "/", "ext4"), entry(maj, min, "/elsewhere", "xfs")},
+         "xfs"},
         {"bind mount over the folder wins among the device's",
-         {entry(maj, min, "/elsewhere", "xfs"), entry(maj, min, vol, "btrfs")}, "btrfs"},
+         {entry(maj, min, "/elsewhere", "xfs"), entry(maj, min, vol, "btrfs")},
+         "btrfs"},
         {"no device known: deepest mount over the folder",
          {entry(999, 1, "/", "ext4"), entry(999, 2, vol, "btrfs"), entry(999, 3, vol + "/other", "xfs")},
          "btrfs"},

@@ -34,7 +34,9 @@ constexpr const char* kMountInfo =
     "55 28 0:58 / /mnt/ovl rw - overlay overlay rw\n"
     "this line has no separator field\n";
 
-bool AllButEtcAreFolders(const std::string& path) { return path.rfind("/etc/", 0) != 0; }
+bool AllButEtcAreFolders(const std::string& path) {
+    return path.rfind("/etc/", 0) != 0;
+}
 
 TEST(MountInfoTest, ParsesFieldsAndDecodesEscapes) {
     const auto mounts = ParseMountInfo(kMountInfo);
@@ -61,14 +63,9 @@ TEST(MountInfoTest, GivesLettersToDataMountsInMountPointOrder) {
     // images, a FUSE mount without device, the bind-mounted file, /data
     // hidden by a later tmpfs. /mnt/over shows: its later mount is a disk.
     const std::vector<std::pair<char, std::string>> expected = {
-        {'C', "/"},
-        {'D', "/home"},
-        {'E', "/media/user/USB STICK"},
-        {'F', "/mnt/nas"},
-        {'G', "/mnt/over"},
-        {'H', "/mnt/share"},
-        {'I', "/mnt/sshfs"},
-        {'J', "/mnt/tab\tname"},
+        {'C', "/"},          {'D', "/home"},          {'E', "/media/user/USB STICK"},
+        {'F', "/mnt/nas"},   {'G', "/mnt/over"},      {'H', "/mnt/share"},
+        {'I', "/mnt/sshfs"}, {'J', "/mnt/tab\tname"},
     };
     EXPECT_EQ(got, expected);
     EXPECT_EQ(drives[0].mount.fsType, "overlay");
@@ -77,8 +74,7 @@ TEST(MountInfoTest, GivesLettersToDataMountsInMountPointOrder) {
 
 TEST(MountInfoTest, RootIsDriveCEvenWithoutEntry) {
     const auto drives =
-        AssignDriveLetters(ParseMountInfo("41 28 8:2 / /home rw - ext4 /dev/sda2 rw\n"),
-                           AllButEtcAreFolders);
+        AssignDriveLetters(ParseMountInfo("41 28 8:2 / /home rw - ext4 /dev/sda2 rw\n"), AllButEtcAreFolders);
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_EQ(drives[0].letter, 'C');
     EXPECT_EQ(drives[0].mount.mountPoint, "/");
@@ -89,8 +85,8 @@ TEST(MountInfoTest, MountsBeyondZGetNoLetter) {
     std::vector<std::string> lines;
     for (int i = 0; i < 30; ++i) {
         char line[128];
-        std::snprintf(line, sizeof line, "%d 28 8:%d / /mnt/v%02d rw - ext4 /dev/sdz%d rw\n",
-                      100 + i, i, i, i);
+        std::snprintf(line, sizeof line, "%d 28 8:%d / /mnt/v%02d rw - ext4 /dev/sdz%d rw\n", 100 + i, i, i,
+                      i);
         lines.push_back(line);
     }
     std::shuffle(lines.begin(), lines.end(), std::mt19937(7));

@@ -41,9 +41,9 @@ TEST(PathMappingTest, WindowsPathsToHostPaths) {
         {"//nas/backup", root + "/nas"},
         {"\\\\nas\\backup\\deep\\sub\\f", root + "/sub/f"},
         {"\\\\nas\\backup\\deep\\other", root + "/nas/deep/other"},
-        {"Q:\\x", ""},              // no such drive
+        {"Q:\\x", ""},                // no such drive
         {"\\\\other\\share\\x", ""},  // no drive holds the share
-        {"\\\\nas", ""},            // no share
+        {"\\\\nas", ""},              // no share
         {"relative\\x", ""},
         {"", ""},
         {"\\\\.\\pipe\\x", ""},

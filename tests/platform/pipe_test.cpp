@@ -113,8 +113,8 @@ TEST_F(PipeTest, ExchangesWithAServer) {
 TEST_F(PipeTest, ServerThatNeverAnswersCostsOnlyTheTimeout) {
     PipeServer server(temp_ / "silent", 5, Answer::Never, "");
     const auto start = Clock::now();
-    const auto reply = platform_->PipeTransact("\\\\.\\pipe\\silent", "HELLO", 16,
-                                               std::chrono::milliseconds(300));
+    const auto reply =
+        platform_->PipeTransact("\\\\.\\pipe\\silent", "HELLO", 16, std::chrono::milliseconds(300));
     const auto elapsed = Clock::now() - start;
     EXPECT_EQ(reply, std::optional<std::string>(""));
     EXPECT_EQ(platform_->GetLastError(), err::kSemTimeout);
@@ -148,10 +148,8 @@ TEST_F(PipeTest, NoServerOrBadName) {
     // A socket file nobody listens on any more.
     ::close(test::ListenOnUnixSocket(temp_ / "stale", 1));
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"\\\\.\\pipe\\absent", err::kFileNotFound},
-        {"\\\\.\\PIPE\\stale", err::kFileNotFound},
-        {"\\\\server\\pipe\\remote", err::kBadNetPath},
-        {"C:\\not-a-pipe", err::kInvalidName},
+        {"\\\\.\\pipe\\absent", err::kFileNotFound},    {"\\\\.\\PIPE\\stale", err::kFileNotFound},
+        {"\\\\server\\pipe\\remote", err::kBadNetPath}, {"C:\\not-a-pipe", err::kInvalidName},
         {"\\\\.\\pipe\\", err::kInvalidName},
     };
     for (const auto& [name, code] : cases) {

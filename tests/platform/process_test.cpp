@@ -1,7 +1,7 @@
 #include "platform/posix/process.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <thread>
@@ -59,8 +59,8 @@ TEST_F(ProcessTest, RunsWithWindowsArgumentRulesAndWaits) {
     const std::string byDrive = host_ / "c/prog files/fake.exe";
     const std::pair<std::string, std::string> cases[] = {
         {"fake.exe a b", onPath + "\n[a]\n[b]\n"},
-        {"  fake \"a b\" c", onPath + "\n[a b]\n[c]\n"},  // .exe added
-        {"fake.exe a\\\\\\\"b", onPath + "\n[a\\\"b]\n"},    // 3 backslashes + quote
+        {"  fake \"a b\" c", onPath + "\n[a b]\n[c]\n"},      // .exe added
+        {"fake.exe a\\\\\\\"b", onPath + "\n[a\\\"b]\n"},     // 3 backslashes + quote
         {"fake.exe \"a\\\\\" b", onPath + "\n[a\\]\n[b]\n"},  // 2 backslashes + quote
         {"fake.exe a\\\\b c\\d", onPath + "\n[a\\\\b]\n[c\\d]\n"},
         {"fake.exe \"x\"\"y\" \"\"\tz", onPath + "\n[x\"y]\n[]\n[z]\n"},

@@ -1,8 +1,7 @@
-#include "platform/posix/registry_file.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/fixtures/staged_drives.h"
+#include "platform/posix/registry_file.h"
 #include "platform/text_encoding.h"
 
 namespace qv::platform::posix {
@@ -45,7 +44,9 @@ const std::string kExport =
     "\"Version\"=dword:0000001a\r\n"
     "\"Blob\"=hex:01,02,\\\r\n"
     "  03\r\n"
-    "\"Expand\"=hex(2):" + Utf16HexList("%ProgramData%\\Qv") + "\r\n"
+    "\"Expand\"=hex(2):" +
+    Utf16HexList("%ProgramData%\\Qv") +
+    "\r\n"
     "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
     "\"Big\"=hex(b):01,00,00,00,00,00,00,00\r\n"
     "\"Gone\"=-\r\n"
@@ -76,8 +77,7 @@ const Lookup kLookups[] = {
      "C:\\Program Files\\Quorvel \"Vadi\""},
     {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Langue", RegistryStatus::Ok, "Français"},
     {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "", RegistryStatus::Ok, "défaut"},
-    {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Expand", RegistryStatus::Ok,
-     "%ProgramData%\\Qv"},
+    {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Expand", RegistryStatus::Ok, "%ProgramData%\\Qv"},
     {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Version", RegistryStatus::WrongType, ""},
     {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Blob", RegistryStatus::WrongType, ""},
     {RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Multi", RegistryStatus::WrongType, ""},
@@ -91,8 +91,8 @@ const Lookup kLookups[] = {
     {RegistryView::Wow32, "Software\\WOW6432Node\\Quorvel\\Vadi 5", "InstallDir", RegistryStatus::Ok,
      "C:\\Program Files (x86)\\Quorvel"},
     {RegistryView::Wow32, "Software\\Quorvel\\Vadi 5", "Langue", RegistryStatus::ValueMissing, ""},
-    {RegistryView::Wow32, "SYSTEM\\CurrentControlSet\\Services\\QvEngine", "ImagePath",
-     RegistryStatus::Ok, "qvengine.exe"},  // outside Software: not redirected
+    {RegistryView::Wow32, "SYSTEM\\CurrentControlSet\\Services\\QvEngine", "ImagePath", RegistryStatus::Ok,
+     "qvengine.exe"},  // outside Software: not redirected
     {RegistryView::Native64, "Software\\Removed", "Lost", RegistryStatus::KeyMissing, ""},
     {RegistryView::Native64, "Software\\Quorvel", "User", RegistryStatus::ValueMissing, ""},
 };
@@ -105,7 +105,9 @@ void ExpectLookups(const RegistryData& data) {
     }
 }
 
-TEST(RegistryTest, ReadsARegeditExportInUtf16) { ExpectLookups(ParseRegistryFile(AsRegeditFile(kExport))); }
+TEST(RegistryTest, ReadsARegeditExportInUtf16) {
+    ExpectLookups(ParseRegistryFile(AsRegeditFile(kExport)));
+}
 
 TEST(RegistryTest, ReadsUtf8WithAndWithoutByteOrderMark) {
     ExpectLookups(ParseRegistryFile(kExport));
@@ -130,9 +132,9 @@ TEST(RegistryTest, KeysExistWithTheirAncestorsInBothViews) {
 
 TEST(RegistryTest, Regedit4FilesAreAnsi) {
     const auto data = ParseRegistryFile(
-        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Q]\r\n\"Nom\"=\"Donn\xE9" "es\"\r\n");
-    EXPECT_EQ(ReadRegistryStringIn(data, RegistryView::Native64, "Software\\Q", "Nom").text,
-              "Données");
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Q]\r\n\"Nom\"=\"Donn\xE9"
+        "es\"\r\n");
+    EXPECT_EQ(ReadRegistryStringIn(data, RegistryView::Native64, "Software\\Q", "Nom").text, "Données");
 }
 
 TEST(RegistryTest, FileWithoutHeaderHoldsNothing) {
@@ -144,9 +146,9 @@ TEST(RegistryTest, PlatformReadsTheFileNamedByTheEnvironment) {
     TempDir temp;
     ScopedEnv registry("QV_REGISTRY", temp / "registry.reg");
     auto platform = CreatePlatform();
-    EXPECT_EQ(platform->ReadRegistryString(RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Langue")
-                  .status,
-              RegistryStatus::KeyMissing);
+    EXPECT_EQ(
+        platform->ReadRegistryString(RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Langue").status,
+        RegistryStatus::KeyMissing);
 
     testing::WriteTextFile(temp / "registry.reg", AsRegeditFile(kExport));
     EXPECT_TRUE(platform->RegistryKeyExists(RegistryView::Wow32, "Software\\Quorvel\\Vadi 5"));

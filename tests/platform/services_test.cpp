@@ -90,10 +90,10 @@ TEST(ErrorTextTest, FrenchSystemTexts) {
 
     // Every code the program reports has its own text, on one line, with
     // plain apostrophes.
-    for (std::uint32_t code : {0u,   2u,   3u,   5u,   15u,   17u,   19u,   21u,   32u,   50u,
-                               53u,  59u,  67u,  80u,  87u,   109u,  112u,  121u,  123u,  145u,
-                               183u, 206u, 231u, 232u, 233u,  1117u, 1203u, 1208u, 1219u, 1225u,
-                               1326u, 1327u, 1460u, 2250u, 2401u}) {
+    for (std::uint32_t code :
+         {0u,   2u,    3u,    5u,    15u,   17u,   19u,   21u,   32u,   50u,   53u,  59u,
+          67u,  80u,   87u,   109u,  112u,  121u,  123u,  145u,  183u,  206u,  231u, 232u,
+          233u, 1117u, 1203u, 1208u, 1219u, 1225u, 1326u, 1327u, 1460u, 2250u, 2401u}) {
         const std::string text = platform->SystemErrorText(code);
         EXPECT_EQ(text.rfind("Erreur système", 0), std::string::npos) << code;
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code;

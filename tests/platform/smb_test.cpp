@@ -1,5 +1,3 @@
-#include "platform/posix/smb_connections.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,12 +6,15 @@
 
 #include <chrono>
 
+#include "platform/posix/smb_connections.h"
 #include "support/test_support.h"
 
 // libsmbclient keeps process-wide state in talloc memory (its loaded
 // configuration, the name of its log) that it never frees; LeakSanitizer
 // would charge it to the test that made the first connection.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libtalloc.so\n";
+}
 
 namespace qv::platform::posix {
 namespace {
@@ -30,8 +31,8 @@ TEST(SmbSettings, PortComesFromTheEnvironmentWhenItIsOne) {
 }
 
 TEST(SmbConnections, NamesThatAreNotSharesAreRefusedWithoutANetworkCall) {
-    for (const char* name : {"", "C:", "C:\\dossier", "\\\\", "\\\\serveur", "\\\\serveur\\", "\\serveur\\partage",
-                             "\\\\\\partage"}) {
+    for (const char* name : {"", "C:", "C:\\dossier", "\\\\", "\\\\serveur", "\\\\serveur\\",
+                             "\\serveur\\partage", "\\\\\\partage"}) {
         EXPECT_EQ(OpenSmbConnection(name, "u", "p", {}), 67u) << name;
     }
     EXPECT_EQ(OpenSmbConnectionCount(), 0u);

@@ -71,8 +71,7 @@ TEST(TimeZoneTest, PresentAnswerAgreesWithLocalTime) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    EXPECT_EQ(info.state, local.tm_isdst > 0 ? TimeZoneInfo::State::Daylight
-                                             : TimeZoneInfo::State::Standard);
+    EXPECT_EQ(info.state, local.tm_isdst > 0 ? TimeZoneInfo::State::Daylight : TimeZoneInfo::State::Standard);
     const std::int32_t bias = info.bias + (local.tm_isdst > 0 ? info.daylightBias : info.standardBias);
     EXPECT_EQ(bias, -local.tm_gmtoff / 60);
 }
@@ -101,14 +100,14 @@ TEST(LocaleTest, FrenchTablesAsOnAFrenchWindows) {
     EXPECT_EQ(f.thousandSeparator, "\xC2\xA0");
     EXPECT_EQ(f.shortDateFormat, "dd/MM/yyyy");
     EXPECT_EQ(f.dateSeparator, "/");
-    EXPECT_EQ(f.longMonthNames, (std::vector<std::string>{
-                                    "janvier", "février", "mars", "avril", "mai", "juin", "juillet",
-                                    "août", "septembre", "octobre", "novembre", "décembre"}));
-    EXPECT_EQ(f.shortMonthNames, (std::vector<std::string>{"janv.", "févr.", "mars", "avr.", "mai",
-                                                           "juin", "juil.", "août", "sept.", "oct.",
-                                                           "nov.", "déc."}));
-    EXPECT_EQ(f.longDayNames, (std::vector<std::string>{"dimanche", "lundi", "mardi", "mercredi",
-                                                        "jeudi", "vendredi", "samedi"}));
+    EXPECT_EQ(f.longMonthNames,
+              (std::vector<std::string>{"janvier", "février", "mars", "avril", "mai", "juin", "juillet",
+                                        "août", "septembre", "octobre", "novembre", "décembre"}));
+    EXPECT_EQ(f.shortMonthNames,
+              (std::vector<std::string>{"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août",
+                                        "sept.", "oct.", "nov.", "déc."}));
+    EXPECT_EQ(f.longDayNames, (std::vector<std::string>{"dimanche", "lundi", "mardi", "mercredi", "jeudi",
+                                                        "vendredi", "samedi"}));
     EXPECT_EQ(f.shortDayNames,
               (std::vector<std::string>{"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."}));
     EXPECT_EQ(f.shortTimeFormat, "hh:nn");
@@ -161,9 +160,9 @@ TEST(LocaleTest, WhichVariableNamesTheLocale) {
 
 TEST(LocaleTest, StrftimeDateFormatsBecomeWindowsPictures) {
     const std::pair<const char*, const char*> cases[] = {
-        {"%d/%m/%Y", "dd/MM/yyyy"}, {"%m/%d/%y", "MM/dd/yy"},  {"%d.%m.%Y", "dd.MM.yyyy"},
-        {"%Y-%m-%d", "yyyy-MM-dd"}, {"%F", "yyyy-MM-dd"},      {"%D", "MM/dd/yy"},
-        {"%-d/%-m/%Y", "d/M/yyyy"}, {"%e %B %Y", "d MMMM yyyy"}, {"%a %d %b", "ddd dd MMM"},
+        {"%d/%m/%Y", "dd/MM/yyyy"},         {"%m/%d/%y", "MM/dd/yy"},     {"%d.%m.%Y", "dd.MM.yyyy"},
+        {"%Y-%m-%d", "yyyy-MM-dd"},         {"%F", "yyyy-MM-dd"},         {"%D", "MM/dd/yy"},
+        {"%-d/%-m/%Y", "d/M/yyyy"},         {"%e %B %Y", "d MMMM yyyy"},  {"%a %d %b", "ddd dd MMM"},
         {"%Y年%m月%d日", "yyyy年MM月dd日"}, {"%d de %B", "dd 'de' MMMM"},
     };
     for (const auto& [format, picture] : cases) EXPECT_EQ(WindowsDatePicture(format), picture) << format;

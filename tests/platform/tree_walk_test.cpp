@@ -64,8 +64,7 @@ TEST_P(TreeWalkCounts, CountsEveryFileOnceAndNeverFollowsLinks) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, TreeWalkCounts,
     ::testing::Values(
-        TreeCase{"empty", {}, {}, {}, 0, 0},
-        TreeCase{"only_empty_folders", {}, {}, {"a", "a/b", "c"}, 0, 0},
+        TreeCase{"empty", {}, {}, {}, 0, 0}, TreeCase{"only_empty_folders", {}, {}, {"a", "a/b", "c"}, 0, 0},
         TreeCase{"nested", {{"f1", 10}, {"a/f2", 20}, {"a/b/c/f3", 30}, {"a/b/empty", 0}}, {}, {}, 60, 4},
         TreeCase{"dot_folders_are_descended", {{".hidden/f", 7}, {"..x/g", 3}, {".f", 1}}, {}, {}, 11, 3},
         // A link counts as one file of its own size (the length of its target
@@ -223,8 +222,8 @@ TEST(TreeWalk, WindowsPathsOfTheStagedHost) {
         const char* path;
         std::int64_t bytes, files;
     };
-    for (const Case& c : {Case{"C:\\Docs\\", 47, 3}, Case{"\\\\?\\C:\\Docs\\", 47, 3}, Case{"C:\\Nowhere\\", 0, 0},
-                          Case{"Q:\\Docs\\", 0, 0}}) {
+    for (const Case& c : {Case{"C:\\Docs\\", 47, 3}, Case{"\\\\?\\C:\\Docs\\", 47, 3},
+                          Case{"C:\\Nowhere\\", 0, 0}, Case{"Q:\\Docs\\", 0, 0}}) {
         TreeTotals totals;
         platform::WalkFolderTree(c.path, totals);
         EXPECT_EQ(totals.bytes, c.bytes) << c.path;

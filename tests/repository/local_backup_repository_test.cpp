@@ -1,7 +1,6 @@
-#include "repository/qv_local_backup_repository.h"
-
 #include <gtest/gtest.h>
 
+#include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
 
 namespace qv {
@@ -17,7 +16,9 @@ protected:
     test::ScopedClock clock_{EncodeDateTime(2026, 3, 10, 8, 0), 120};
     test::ScopedTimeZone tz_{"QVT-2"};  // UTC+2, no summer time
 
-    std::string Def(const std::string& fileName) const { return StagedRepository::Definitions() + "\\" + fileName; }
+    std::string Def(const std::string& fileName) const {
+        return StagedRepository::Definitions() + "\\" + fileName;
+    }
     static std::vector<std::string> IDs(const TQvLocalBackupRepository& r) {
         std::vector<std::string> ids;
         for (const auto& entry : r.LocalBackups()) ids.push_back(entry->ID());
@@ -46,7 +47,8 @@ TEST_F(RepositoryTest, NewBackupNamesAgainstTheCatalogue) {
     repo_.AddDefinition("A:B", "A B");
     repo_.AddDefinition("Été", "Été");
     // Loaded, but stored under a file name that is not its ID.
-    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef", test::DefinitionDocument("Autre", "Autre"));
+    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef",
+                        test::DefinitionDocument("Autre", "Autre"));
     // On disk, but not a definition: not in the catalogue.
     repo_.WriteBytes(repo_.DefinitionsHost() / "Cassé.qvdef", "{pas du JSON");
     const TQvLocalBackupRepository r;
@@ -59,10 +61,10 @@ TEST_F(RepositoryTest, NewBackupNamesAgainstTheCatalogue) {
     } cases[] = {
         {"photos", crNameAlreadyUsed, "", ""},  // ASCII case folded: the name is used
         {"a:b", crNameAlreadyUsed, "", ""},
-        {"A?B", crNameAlreadyUsed, "A B", ""},  // another name, the same ID
+        {"A?B", crNameAlreadyUsed, "A B", ""},          // another name, the same ID
         {"Fichier", crNameAlreadyUsed, "Fichier", ""},  // the ID is free, the file is an entry's
-        {"Cassé", crNameAlreadyUsed, "Cassé", ""},  // the file exists on disk
-        {"ÉTÉ", crSuccess, "ÉTÉ", "ÉTÉ.qvdef"},  // only ASCII letters fold in the catalogue
+        {"Cassé", crNameAlreadyUsed, "Cassé", ""},      // the file exists on disk
+        {"ÉTÉ", crSuccess, "ÉTÉ", "ÉTÉ.qvdef"},         // only ASCII letters fold in the catalogue
         {"Vacances 2014/2015", crSuccess, "Vacances 2014 2015", "Vacances 2014 2015.qvdef"},
         {"???", crSuccess, "", ".qvdef"},
     };
@@ -91,7 +93,8 @@ TEST_F(RepositoryTest, ReloadTakesOnlyDefinitionFilesThatLoad) {
     repo_.WriteBytes(repo_.DefinitionsHost() / "invalide.qvdef", "{\"config\": ");
     repo_.WriteBytes(repo_.DefinitionsHost() / "sans config.qvdef", "{\"locked\": true}");
     repo_.WriteDocument(repo_.DefinitionsHost() / "notes.txt", test::DefinitionDocument("Notes", "Notes"));
-    repo_.WriteDocument(repo_.DefinitionsHost() / "dossier.qvdef" / "x.qvdef", test::DefinitionDocument("X", "X"));
+    repo_.WriteDocument(repo_.DefinitionsHost() / "dossier.qvdef" / "x.qvdef",
+                        test::DefinitionDocument("X", "X"));
 
     TQvLocalBackupRepository r;
     EXPECT_EQ(IDs(r), (std::vector<std::string>{"Maj", "Photos"}));
@@ -107,7 +110,8 @@ TEST_F(RepositoryTest, ReloadTakesOnlyDefinitionFilesThatLoad) {
 }
 
 TEST_F(RepositoryTest, RecordIsTheOneOfTheIDNotOfTheFileName) {
-    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef", test::DefinitionDocument("Autre", "Autre"));
+    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef",
+                        test::DefinitionDocument("Autre", "Autre"));
     repo_.AddRecord("Fichier", {{"lastExecInformation", {{"execDate", 86400}, {"processID", 1}}}});
     repo_.AddRecord("Autre", {{"lastExecInformation", {{"execDate", 0}, {"processID", 7}}}});
     const TQvLocalBackupRepository r;
@@ -169,13 +173,15 @@ TEST_F(RepositoryTest, ImportBackupFile) {
         EXPECT_EQ(r.ImportBackupFile(c.path), c.result) << c.what;
         if (c.result == irSuccess) {
             ++expectedCount;
-            EXPECT_EQ(r.LocalBackups()[r.LocalBackups().Count() - 1].DefinitionFile(), Def(c.storedAs)) << c.what;
+            EXPECT_EQ(r.LocalBackups()[r.LocalBackups().Count() - 1].DefinitionFile(), Def(c.storedAs))
+                << c.what;
             EXPECT_TRUE(fs::exists(repo_.DefinitionsHost() / c.storedAs)) << c.what;
         }
         EXPECT_EQ(r.LocalBackups().Count(), expectedCount) << c.what;
     }
     // Every imported file is in a fresh catalogue.
-    EXPECT_EQ(IDs(TQvLocalBackupRepository()), (std::vector<std::string>{"Exporté", "Neuf", "Oblique", "Photos"}));
+    EXPECT_EQ(IDs(TQvLocalBackupRepository()),
+              (std::vector<std::string>{"Exporté", "Neuf", "Oblique", "Photos"}));
 }
 
 TEST_F(RepositoryTest, ImportThatCannotCopyFails) {
@@ -191,7 +197,8 @@ TEST_F(RepositoryTest, ImportThatCannotCopyFails) {
 TEST_F(RepositoryTest, RenameRefusesEveryNameInUse) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddDefinition("Vacances", "Vacances");
-    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef", test::DefinitionDocument("Autre", "Autre"));
+    repo_.WriteDocument(repo_.DefinitionsHost() / "Fichier.qvdef",
+                        test::DefinitionDocument("Autre", "Autre"));
     repo_.WriteBytes(repo_.DefinitionsHost() / "Cassé.qvdef", "{");
     repo_.AddRecord("Orphelin", json::Json::object());
     TQvLocalBackupRepository r;
@@ -293,10 +300,11 @@ TEST_F(RepositoryTest, DuplicateRefusesNamesInUseAndLeavesNothingOnFailure) {
         std::string name;
         TQvDuplicateResult result;
     } cases[] = {
-        {"PHOTOS", drNameAlreadyUsed}, {"vacances", drNameAlreadyUsed}, {"Cassé", drNameAlreadyUsed},
+        {"PHOTOS", drNameAlreadyUsed},   {"vacances", drNameAlreadyUsed}, {"Cassé", drNameAlreadyUsed},
         {"Orphelin", drNameAlreadyUsed}, {"Photos?", drNameAlreadyUsed},
     };
-    for (const auto& c : cases) EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, c.name), c.result) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, c.name), c.result) << c.name;
 
     fs::remove(repo_.DefinitionsHost() / "Photos.qvdef");
     EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, "Copie"), drDuplicateDailed);

@@ -1,9 +1,8 @@
-#include "repository/qv_local_backup.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "repository/qv_local_backup.h"
 #include "repository/repository_fixture.h"
 
 namespace qv {
@@ -45,12 +44,20 @@ TEST_F(LocalBackupTest, WithoutRecordTheHistoryIsEmpty) {
 }
 
 TEST_F(LocalBackupTest, RecordFieldsAreRead) {
-    json::Json first = {{"execDate", 86400},       {"execDuration", 4294967297LL}, {"completed", true},
-                        {"copiedFiles", 12},       {"errors", 3},                  {"scannedFilesOnSource", 10},
-                        {"scannedFilesOnTarget", 5}, {"deletedFiles", 2},          {"processedBytes", 5000000000LL},
-                        {"reportPath", "C:\\r\\1.html"}, {"unknown", "kept"}};
+    json::Json first = {{"execDate", 86400},
+                        {"execDuration", 4294967297LL},
+                        {"completed", true},
+                        {"copiedFiles", 12},
+                        {"errors", 3},
+                        {"scannedFilesOnSource", 10},
+                        {"scannedFilesOnTarget", 5},
+                        {"deletedFiles", 2},
+                        {"processedBytes", 5000000000LL},
+                        {"reportPath", "C:\\r\\1.html"},
+                        {"unknown", "kept"}};
     repo_.AddRecord("Photos", {{"allExecs", {first}},
-                               {"lastExecInformation", {{"completed", false}, {"execDate", 0}, {"processID", 4294967295LL + 43}}}});
+                               {"lastExecInformation",
+                                {{"completed", false}, {"execDate", 0}, {"processID", 4294967295LL + 43}}}});
     const auto entry = Photos();
     ASSERT_EQ(entry->AllBackupExecs().size(), 1u);
     const TQvLocalBackupExec& e = *entry->AllBackupExecs()[0];
@@ -71,8 +78,10 @@ TEST_F(LocalBackupTest, RecordFieldsAreRead) {
 
 TEST_F(LocalBackupTest, ExecutionsComeOutOldestFirst) {
     const std::int64_t day = 86400;
-    repo_.AddRecord("Photos", {{"allExecs", {Exec(3 * day, true, "c"), Exec(2 * day, false, "b"), "pas un objet",
-                                             Exec(day + 1, true, "a")}}});
+    repo_.AddRecord(
+        "Photos",
+        {{"allExecs",
+          {Exec(3 * day, true, "c"), Exec(2 * day, false, "b"), "pas un objet", Exec(day + 1, true, "a")}}});
     const auto entry = Photos();
     std::string order;
     for (const auto& e : entry->AllBackupExecs()) order += e->ReportPath();
@@ -91,8 +100,8 @@ TEST_F(LocalBackupTest, RecordsThatReadAsNoHistory) {
         TDateTime date;
     } cases[] = {
         {"not JSON", "{\"allExecs\": [", true, 0.0},
-        {"executions not an array", R"({"allExecs": {"execDate": 0}, "lastExecInformation": {"completed": true}})",
-         true, 25569.0},
+        {"executions not an array",
+         R"({"allExecs": {"execDate": 0}, "lastExecInformation": {"completed": true}})", true, 25569.0},
         {"absurd moments", R"({"lastExecInformation": {"execDate": 9223372036854775807}})", false,
          UnixSecondsToDateTime(253'402'300'800)},
     };
@@ -111,9 +120,10 @@ TEST_F(LocalBackupTest, RecordsThatReadAsNoHistory) {
 TEST_F(LocalBackupTest, ClearReportingErasesReportsAndTheirList) {
     const std::string r1 = ReportFile("Photos/r1.html");
     const std::string r2 = ReportFile("Photos/sous/r2.html");
-    repo_.AddRecord("Photos", {{"allExecs", {Exec(100, true, r1), Exec(200, true, ""), Exec(300, false, r2)}},
-                               {"lastExecInformation", {{"completed", false}, {"execDate", 300}, {"processID", 5}}},
-                               {"engine", "garde"}});
+    repo_.AddRecord("Photos",
+                    {{"allExecs", {Exec(100, true, r1), Exec(200, true, ""), Exec(300, false, r2)}},
+                     {"lastExecInformation", {{"completed", false}, {"execDate", 300}, {"processID", 5}}},
+                     {"engine", "garde"}});
     const auto entry = Photos();
     ASSERT_EQ(entry->AllBackupExecs().size(), 3u);
 
@@ -122,8 +132,9 @@ TEST_F(LocalBackupTest, ClearReportingErasesReportsAndTheirList) {
     EXPECT_FALSE(fs::exists(repo_.ReportsHost() / "Photos" / "sous" / "r2.html"));
     // Not empty (its subfolder stays): the report folder is kept.
     EXPECT_TRUE(fs::exists(repo_.ReportsHost() / "Photos"));
-    const json::Json expected = {{"lastExecInformation", {{"completed", false}, {"execDate", 300}, {"processID", 5}}},
-                                 {"engine", "garde"}};
+    const json::Json expected = {
+        {"lastExecInformation", {{"completed", false}, {"execDate", 300}, {"processID", 5}}},
+        {"engine", "garde"}};
     EXPECT_EQ(*json::ParseFile(entry->ExecFile()), expected);
     EXPECT_TRUE(entry->AllBackupExecs().empty());
     EXPECT_EQ(entry->LastBackupExec(), nullptr);
@@ -136,9 +147,10 @@ TEST_F(LocalBackupTest, ClearReportingDeletesNothingOutsideTheReportFolder) {
     const fs::path precious = repo_.WriteBytes(repo_.host().cRoot() / "précieux.txt", "x");
     const fs::path settings = repo_.WriteBytes(repo_.DataFolder() / "qv.conf", "[x]");
     const std::string root = StagedRepository::Reports();
-    repo_.AddRecord("Photos", {{"allExecs",
-                                {Exec(1, true, "C:\\précieux.txt"), Exec(2, true, root + "\\Photos\\..\\..\\qv.conf"),
-                                 Exec(3, true, root + "-autre\\x"), Exec(4, true, "précieux.txt")}}});
+    repo_.AddRecord("Photos",
+                    {{"allExecs",
+                      {Exec(1, true, "C:\\précieux.txt"), Exec(2, true, root + "\\Photos\\..\\..\\qv.conf"),
+                       Exec(3, true, root + "-autre\\x"), Exec(4, true, "précieux.txt")}}});
     const auto entry = Photos();
     EXPECT_TRUE(entry->ClearReporting());
     EXPECT_TRUE(fs::exists(precious));

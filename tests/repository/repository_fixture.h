@@ -20,10 +20,18 @@
 namespace qv {
 
 // Results by their ordinal, not as one-byte characters.
-inline void PrintTo(TQvCreateResult v, std::ostream* os) { *os << static_cast<int>(v); }
-inline void PrintTo(TQvRenameResult v, std::ostream* os) { *os << static_cast<int>(v); }
-inline void PrintTo(TQvDuplicateResult v, std::ostream* os) { *os << static_cast<int>(v); }
-inline void PrintTo(TQvImportResult v, std::ostream* os) { *os << static_cast<int>(v); }
+inline void PrintTo(TQvCreateResult v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TQvRenameResult v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TQvDuplicateResult v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TQvImportResult v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
 
 }  // namespace qv
 

@@ -15,7 +15,8 @@ struct Reply {
     std::uint8_t removable = 0, background = 0;
 };
 
-inline void PutUnits(std::string& bytes, std::size_t offset, std::size_t capacity, const std::u16string& units) {
+inline void PutUnits(std::string& bytes, std::size_t offset, std::size_t capacity,
+                     const std::u16string& units) {
     for (std::size_t i = 0; i < units.size() && i < capacity; ++i) {
         bytes[offset + 2 * i] = static_cast<char>(units[i] & 0xFF);
         bytes[offset + 2 * i + 1] = static_cast<char>(units[i] >> 8);

@@ -32,7 +32,8 @@ struct Turn {
 // "\\.\pipe\qvTaskInterop<pid>" to, serving one connection at a time.
 class TaskServer {
 public:
-    TaskServer(const std::filesystem::path& pipeFolder, std::uint32_t pid, std::vector<Turn> turns, int backlog = 4)
+    TaskServer(const std::filesystem::path& pipeFolder, std::uint32_t pid, std::vector<Turn> turns,
+               int backlog = 4)
         : path_(pipeFolder / ("qvTaskInterop" + std::to_string(pid))) {
         listener_ = ListenOnUnixSocket(path_.string(), backlog);
         if (listener_ < 0) ADD_FAILURE() << "cannot listen on " << path_;

@@ -1,3 +1,5 @@
+#include "services/compute_roots_size.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/thread_support.h"
-#include "services/compute_roots_size.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -33,7 +34,8 @@ struct Report {
 class Recorder {
 public:
     TLxComputingItemSizeEvent Computing() {
-        return [this](TLxComputeRootSizeThread& sender, std::int64_t root, std::int64_t size, std::int64_t files) {
+        return [this](TLxComputeRootSizeThread& sender, std::int64_t root, std::int64_t size,
+                      std::int64_t files) {
             EXPECT_EQ(sender.RootID(), root);
             Add({Report::Progress, root, size, files});
         };
@@ -94,8 +96,9 @@ TEST(LxProgressThrottle, DueOnlyAfterMoreThanTheIntervalEvenAcrossTheTickWrap) {
         std::uint32_t start, now;
         bool due;
     };
-    for (const Case& c : {Case{0, 0, false}, Case{0, 1000, false}, Case{0, 1001, true}, Case{5000, 4000, true},
-                          Case{0xFFFFFF00u, 0x00000100u, false}, Case{0xFFFFFF00u, 0x000002E9u, true}}) {
+    for (const Case& c :
+         {Case{0, 0, false}, Case{0, 1000, false}, Case{0, 1001, true}, Case{5000, 4000, true},
+          Case{0xFFFFFF00u, 0x00000100u, false}, Case{0xFFFFFF00u, 0x000002E9u, true}}) {
         TLxProgressThrottle throttle(c.start);
         EXPECT_EQ(throttle.Due(c.now), c.due) << c.start << " -> " << c.now;
         EXPECT_FALSE(throttle.Due(c.due ? c.now + 1000 : c.start + 1000)) << "the last report moves";
@@ -117,10 +120,10 @@ TEST(LxComputeRootsSizeThreadPool, ReportsSizesAndFileCountsOfFilesAndFolders) {
         std::int64_t bytes, files;
     };
     const std::vector<Case> cases = {
-        {"C:\\Docs", true, 2132, 4},          {"C:\\Docs\\", true, 2132, 4},
-        {"C:\\Docs\\.cache", true, 2000, 1},  {"C:\\Empty", true, 0, 0},
-        {"C:\\Nowhere", true, 0, 0},          {"C:\\Docs\\a.txt", false, 100, 1},
-        {"C:\\Docs\\gone.txt", false, 0, 0},  {"\\\\?\\C:\\Docs\\a.txt", false, 100, 1},
+        {"C:\\Docs", true, 2132, 4},         {"C:\\Docs\\", true, 2132, 4},
+        {"C:\\Docs\\.cache", true, 2000, 1}, {"C:\\Empty", true, 0, 0},
+        {"C:\\Nowhere", true, 0, 0},         {"C:\\Docs\\a.txt", false, 100, 1},
+        {"C:\\Docs\\gone.txt", false, 0, 0}, {"\\\\?\\C:\\Docs\\a.txt", false, 100, 1},
     };
     Recorder recorder;
     {
@@ -242,7 +245,8 @@ TEST(LxComputeRootsSizeThreadPool, KillIfNeededDropsQueuedWorkAndIgnoresUnknownR
     ASSERT_TRUE(recorder.WaitDone(3));
     // A computation ends just after its completion handler returns.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (pool.PendingCount() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (pool.PendingCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     pool.ProcessQueue();
     EXPECT_EQ(pool.RunningCount(), 0u);
     EXPECT_TRUE(recorder.Of(4).empty());
@@ -280,7 +284,8 @@ TEST(LxComputeRootsSizeThreadPool, AFailingCallbackStillFreesItsPlace) {
 // very moment, the way the content frame asks for a repaint.
 TEST(LxComputeRootsSizeThreadPool, EndingAComputationServesItsCallsToTheWindowThread) {
     test::StagedHost host;
-    for (int i = 0; i < 300; ++i) WriteFile(host.cRoot() / "big" / std::to_string(i / 30) / std::to_string(i), 1);
+    for (int i = 0; i < 300; ++i)
+        WriteFile(host.cRoot() / "big" / std::to_string(i / 30) / std::to_string(i), 1);
 
     for (const bool byDestruction : {false, true}) {
         SCOPED_TRACE(byDestruction ? "destruction" : "KillIfNeeded");

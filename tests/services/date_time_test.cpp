@@ -8,7 +8,10 @@ namespace qv {
 namespace {
 
 TEST(DateTimeTest, DocumentSecondsConvertBothWays) {
-    struct Case { std::int64_t seconds; TDateTime value; };
+    struct Case {
+        std::int64_t seconds;
+        TDateTime value;
+    };
     for (const auto& c : {Case{0, 25569.0}, Case{86400, 25570.0}, Case{-86400, 25568.0},
                           Case{1418000000, 25569.0 + 1418000000 / 86400.0}}) {
         EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(c.seconds), c.value) << c.seconds;
@@ -19,7 +22,8 @@ TEST(DateTimeTest, DocumentSecondsConvertBothWays) {
     EXPECT_EQ(DateTimeToUnixSeconds(UnixSecondsToDateTime(-10) - 0.9 / 86400), -10);
     const TDateTime before1970 = EncodeDateTime(1965, 3, 14, 15, 9, 26);
     EXPECT_LT(DateTimeToUnixSeconds(before1970), 0);
-    EXPECT_EQ(FormatIsoDateTime(UnixSecondsToDateTime(DateTimeToUnixSeconds(before1970))), "1965-03-14 15:09:26");
+    EXPECT_EQ(FormatIsoDateTime(UnixSecondsToDateTime(DateTimeToUnixSeconds(before1970))),
+              "1965-03-14 15:09:26");
 }
 
 TEST(DateTimeTest, HostileSecondsStayWithinTheCalendar) {
@@ -50,7 +54,8 @@ TEST(DateTimeTest, ParsesAndFormatsIsoText) {
     EXPECT_EQ(FormatIsoDateTime(v), "2026-12-12 20:00:05");
     ASSERT_TRUE(ParseIsoDateTime("2026-12-12 20:00", v));
     EXPECT_EQ(FormatIsoDateTime(v), "2026-12-12 20:00:00");
-    for (const char* bad : {"2026-02-30 10:00:00", "2026-12-12", "2026-12-12 25:00:00", "x", "2026-12-12 10:00:00z"}) {
+    for (const char* bad :
+         {"2026-02-30 10:00:00", "2026-12-12", "2026-12-12 25:00:00", "x", "2026-12-12 10:00:00z"}) {
         EXPECT_FALSE(ParseIsoDateTime(bad, v)) << bad;
     }
 }

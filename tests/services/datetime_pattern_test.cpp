@@ -9,8 +9,10 @@ namespace {
 
 platform::LocaleFormats French() {
     platform::LocaleFormats fr;
-    fr.shortMonthNames = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
-    fr.longMonthNames = {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+    fr.shortMonthNames = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                          "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    fr.longMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                         "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
     fr.shortDayNames = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
     fr.longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
     fr.timeAmString = "matin";
@@ -23,7 +25,11 @@ TEST(DateTimePattern, RendersEveryPatternLetter) {
     const TDateTime newYearsEve = EncodeDateTime(2015, 12, 31, 23, 59, 0, 7);
     const TDateTime feb = EncodeDateTime(2024, 2, 29, 0, 30);
     const TDateTime afternoon = EncodeDateTime(2024, 2, 29, 13, 0);
-    struct Case { TDateTime moment; const char* pattern; const char* text; };
+    struct Case {
+        TDateTime moment;
+        const char* pattern;
+        const char* text;
+    };
     const Case cases[] = {
         // The default pattern has a space between "h" and nn, copied as is.
         {sat, kDefaultTimeStampingSuffix, "(au 3 janv. 2015 à 9h 05)"},
@@ -88,7 +94,8 @@ TEST(DateTimePattern, RendersEveryPatternLetter) {
         {sat, "", ""},
     };
     const platform::LocaleFormats fr = French();
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTimePattern(c.pattern, c.moment, fr), c.text) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTimePattern(c.pattern, c.moment, fr), c.text) << c.pattern;
 }
 
 TEST(DateTimePattern, SeparatorsAndTimeFormatsComeFromTheLocale) {
@@ -117,7 +124,8 @@ TEST(DateTimePattern, SeparatorsAndTimeFormatsComeFromTheLocale) {
         {"hh t", "13 1.04 PM"},
         {"g", "A.D."},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTimePattern(c.pattern, afternoon, other), c.text) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTimePattern(c.pattern, afternoon, other), c.text) << c.pattern;
 }
 
 TEST(DateTimePattern, ALocaleFormatThatNamesAnotherAddsNothingForIt) {
@@ -132,13 +140,10 @@ TEST(DateTimePattern, ALocaleFormatThatNamesAnotherAddsNothingForIt) {
         const char* text;
     };
     const Case cases[] = {
-        {"ddddd", "03 "},
-        {"dddddd", " "},
-        {"t", ""},
-        {"tt", "09 "},
-        {"c", "03  09 "},
+        {"ddddd", "03 "}, {"dddddd", " "}, {"t", ""}, {"tt", "09 "}, {"c", "03  09 "},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTimePattern(c.pattern, sat, looping), c.text) << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTimePattern(c.pattern, sat, looping), c.text) << c.pattern;
 }
 
 TEST(DateTimePattern, MissingLocaleNamesGiveEmptyTexts) {

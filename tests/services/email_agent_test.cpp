@@ -24,7 +24,8 @@ void WriteConf(const test::StagedHost& host, const std::string& emailEntries) {
     host.dir().Write(kConfPath, "[EMailReporting]\r\n" + emailEntries);
 }
 
-std::string Entries(std::uint32_t port, const std::string& extra = {}, const std::string& host = "127.0.0.1") {
+std::string Entries(std::uint32_t port, const std::string& extra = {},
+                    const std::string& host = "127.0.0.1") {
     return "Host=" + host + "\r\nPort=" + std::to_string(port) +
            "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n" + extra;
 }
@@ -78,11 +79,13 @@ TEST(EMailAgentConfig, ClientGetsLow16BitsOfPortAndCredentialsOnlyWithAuthentica
     const std::string stored = "Username=jean\r\nPassword=p@ss w0rd\r\n";
     const Case cases[] = {
         {"plain", Entries(25, stored), 25, false, std::nullopt, std::nullopt},
-        {"2^16 + 25 reaches the client as 25", Entries(65536 + 25, stored), 25, false, std::nullopt, std::nullopt},
+        {"2^16 + 25 reaches the client as 25", Entries(65536 + 25, stored), 25, false, std::nullopt,
+         std::nullopt},
         {"hexadecimal port", "Host=127.0.0.1\r\nPort=0x1D\r\n", 29, false, std::nullopt, std::nullopt},
-        {"authentication", Entries(587, stored + "NeedAuthentication=1\r\n"), 587, false, "jean", "p@ss w0rd"},
-        {"authentication without a user name logs in with nothing", Entries(587, "NeedAuthentication=1\r\n"), 587,
-         false, std::nullopt, std::nullopt},
+        {"authentication", Entries(587, stored + "NeedAuthentication=1\r\n"), 587, false, "jean",
+         "p@ss w0rd"},
+        {"authentication without a user name logs in with nothing", Entries(587, "NeedAuthentication=1\r\n"),
+         587, false, std::nullopt, std::nullopt},
         {"TLS", Entries(465, "UseSSL=1\r\n"), 465, true, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -139,7 +142,8 @@ TEST(EMailMessage, NonAsciiHeaderTextBecomesShortEncodedWords) {
     int words = 0;
     while (start < encoded.size()) {
         auto end = encoded.find("\r\n ", start);
-        const std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string word =
+            encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
         EXPECT_LE(word.size(), 75u) << word;
         EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
         ++words;
@@ -231,7 +235,8 @@ TEST(EMailAgentSend, PlainMessageArrivesWithItsHeadersAndUtf8BodyIntact) {
     // The stored port is 2^16 above the server's: only the low 16 bits count.
     WriteConf(host, Entries(65536u + server.port(), "Username=jean\r\nPassword=secret\r\n"));
 
-    ASSERT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org; toi@example.org", kSubject, kBody));
+    ASSERT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org; toi@example.org",
+                                        kSubject, kBody));
 
     const auto messages = server.Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -261,7 +266,8 @@ TEST(EMailAgentSend, LoginAuthenticationCarriesTheStoredUserAndPassword) {
         test::StagedHost host;
         WriteConf(host, Entries(server.port(), std::string("NeedAuthentication=1\r\nUsername=") + kUser +
                                                    "\r\nPassword=" + c.password + "\r\n"));
-        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}), c.accepted)
+        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
+                  c.accepted)
             << c.password;
     }
     const auto messages = server.Messages();
@@ -288,7 +294,9 @@ xFkaaVuYdUi+RDDJdDjRjEEGNGhAPinj2NvsbiAd
 
 // The server is named as users name theirs, by host name; its certificate
 // carries "localhost".
-std::string TlsEntries(std::uint32_t port) { return Entries(port, "UseSSL=1\r\n", "localhost"); }
+std::string TlsEntries(std::uint32_t port) {
+    return Entries(port, "UseSSL=1\r\n", "localhost");
+}
 
 TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
     SmtpServer server({.tls = true, .refuse = {}, .stall = {}});
@@ -314,7 +322,8 @@ TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
     for (const Case& c : {Case{(host.dir() / "other-authority.pem").string(), false},
                           Case{server.certificate().string(), true}}) {
         const test::ScopedEnv trusted("QV_SMTP_CA_FILE", c.authority);
-        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}), c.accepted)
+        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
+                  c.accepted)
             << c.authority;
     }
     const auto messages = server.Messages();
@@ -337,16 +346,22 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
     const std::string refused = "le serveur SMTP a refusé le message ou interrompu l'échange";
     const Case cases[] = {
         {"refused recipient", Entries(plain.port()), "inconnu@example.org", {refused}},
-        {"one refused recipient among others", Entries(plain.port()), "moi@example.org, inconnu@example.org",
+        {"one refused recipient among others",
+         Entries(plain.port()),
+         "moi@example.org, inconnu@example.org",
          {refused}},
         {"no recipient", Entries(plain.port()), " ; ", {"aucune adresse de destinataire"}},
         // Wine's Schannel waits on the plain greeting until the bound
         // instead of refusing it: the send still fails and never goes
         // out in plain text.
-        {"TLS asked of a plain server: never falls back to plain", Entries(plain.port(), "UseSSL=1\r\n"),
+        {"TLS asked of a plain server: never falls back to plain",
+         Entries(plain.port(), "UseSSL=1\r\n"),
          "moi@example.org",
-         {"la connexion chiffrée (TLS) avec le serveur SMTP a échoué", refused, "le serveur SMTP n'a pas répondu"}},
-        {"nobody listening", Entries(SmtpServer::UnusedPort()), "moi@example.org",
+         {"la connexion chiffrée (TLS) avec le serveur SMTP a échoué", refused,
+          "le serveur SMTP n'a pas répondu"}},
+        {"nobody listening",
+         Entries(SmtpServer::UnusedPort()),
+         "moi@example.org",
          {"le serveur SMTP est injoignable"}},
         {"no host", "Port=25\r\n", "moi@example.org", {"aucun serveur SMTP n'est configuré"}},
     };

@@ -1,3 +1,5 @@
+#include "services/lx_threads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "platform/thread_support.h"
-#include "services/lx_threads.h"
 #include "services/qv_exception.h"
 
 namespace qv {

@@ -13,7 +13,9 @@
 // libsmbclient keeps process-wide state in talloc memory (its loaded
 // configuration, the name of its log) that it never frees; LeakSanitizer
 // would charge it to the test that made the first connection.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libtalloc.so\n";
+}
 
 namespace qv {
 namespace {
@@ -46,8 +48,8 @@ public:
             return;
         }
         const auto& root = dir_.path();
-        for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "backup", "private-share",
-                                "denied"}) {
+        for (const char* sub :
+             {"private", "lock", "state", "cache", "pid", "ncalrpc", "backup", "private-share", "denied"}) {
             std::filesystem::create_directories(root / sub);
         }
         dir_.Write("backup/lisez-moi.txt", "sauvegardes\n");
@@ -57,40 +59,67 @@ public:
                    "  server role = standalone server\n"
                    "  workgroup = QVTEST\n"
                    "  netbios name = QVSERVER\n"
-                   "  smb ports = " + std::to_string(port_) + "\n"
-                   "  interfaces = 127.0.0.1\n"
-                   "  bind interfaces only = yes\n"
-                   "  disable netbios = yes\n"
-                   "  private dir = " + r + "/private\n"
-                   "  lock directory = " + r + "/lock\n"
-                   "  state directory = " + r + "/state\n"
-                   "  cache directory = " + r + "/cache\n"
-                   "  pid directory = " + r + "/pid\n"
-                   "  ncalrpc dir = " + r + "/ncalrpc\n"
-                   "  log file = " + r + "/log.%m\n"
-                   "  passdb backend = tdbsam:" + r + "/private/passdb.tdb\n"
-                   "  map to guest = Bad User\n"
-                   "  load printers = no\n"
-                   "  printcap name = /dev/null\n"
-                   "  disable spoolss = yes\n"
-                   // Its RPC helper would leave the process group and outlive the test.
-                   "  rpc start on demand helpers = no\n"
-                   "[backup]\n"
-                   "  path = " + r + "/backup\n"
-                   "  read only = no\n"
-                   "  guest ok = yes\n"
-                   "[private]\n"
-                   "  path = " + r + "/private-share\n"
-                   "  valid users = " + user_ + "\n"
-                   "[denied]\n"
-                   "  path = " + r + "/denied\n"
-                   "  valid users = nobody\n");
+                   "  smb ports = " +
+                       std::to_string(port_) +
+                       "\n"
+                       "  interfaces = 127.0.0.1\n"
+                       "  bind interfaces only = yes\n"
+                       "  disable netbios = yes\n"
+                       "  private dir = " +
+                       r +
+                       "/private\n"
+                       "  lock directory = " +
+                       r +
+                       "/lock\n"
+                       "  state directory = " +
+                       r +
+                       "/state\n"
+                       "  cache directory = " +
+                       r +
+                       "/cache\n"
+                       "  pid directory = " +
+                       r +
+                       "/pid\n"
+                       "  ncalrpc dir = " +
+                       r +
+                       "/ncalrpc\n"
+                       "  log file = " +
+                       r +
+                       "/log.%m\n"
+                       "  passdb backend = tdbsam:" +
+                       r +
+                       "/private/passdb.tdb\n"
+                       "  map to guest = Bad User\n"
+                       "  load printers = no\n"
+                       "  printcap name = /dev/null\n"
+                       "  disable spoolss = yes\n"
+                       // Its RPC helper would leave the process group and outlive the test.
+                       "  rpc start on demand helpers = no\n"
+                       "[backup]\n"
+                       "  path = " +
+                       r +
+                       "/backup\n"
+                       "  read only = no\n"
+                       "  guest ok = yes\n"
+                       "[private]\n"
+                       "  path = " +
+                       r +
+                       "/private-share\n"
+                       "  valid users = " +
+                       user_ +
+                       "\n"
+                       "[denied]\n"
+                       "  path = " +
+                       r +
+                       "/denied\n"
+                       "  valid users = nobody\n");
         const std::string conf = (root / "smb.conf").string();
         const std::string addUser = "printf '%s\\n%s\\n' '" + std::string(kPassword) + "' '" + kPassword +
                                     "' | smbpasswd -c '" + conf + "' -a -s '" + user_ + "' > '" + r +
                                     "/smbpasswd.log' 2>&1";
         if (std::system(addUser.c_str()) != 0) {
-            problem_ = "smbpasswd could not add the test account: " + test::ReadHostFile(root / "smbpasswd.log");
+            problem_ =
+                "smbpasswd could not add the test account: " + test::ReadHostFile(root / "smbpasswd.log");
             return;
         }
         process_ = std::make_unique<test::ServerProcess>(
@@ -198,7 +227,8 @@ TEST_F(NetworkResources, TestReportsSuccessAndLeavesNoConnection) {
     ASSERT_EQ(presenter->Shown().size(), 1u);
     const auto& texts = presenter->Shown()[0].texts;
     EXPECT_EQ(texts.Text, "Les paramètres d'authentification sont corrects");
-    EXPECT_EQ(texts.Description, "La ressource réseau \"\\\\127.0.0.1\\backup\" a pu être accédée avec succès.");
+    EXPECT_EQ(texts.Description,
+              "La ressource réseau \"\\\\127.0.0.1\\backup\" a pu être accédée avec succès.");
     EXPECT_EQ(UnmountNetworkResource("\\\\127.0.0.1\\backup"), 2250u);
 }
 

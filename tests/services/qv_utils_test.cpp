@@ -21,13 +21,25 @@ protected:
 using FormatByteSizeTest = WithLocale;
 
 TEST_F(FormatByteSizeTest, PicksTheUnitAndPrintsAtMostTwoDecimals) {
-    struct Case { std::int64_t size; const char* text; };
+    struct Case {
+        std::int64_t size;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0 Octets"},          {1, "1 Octets"},          {1024, "1024 Octets"},
-        {1025, "1 Ko"},           {1536, "1,5 Ko"},         {1152, "1,13 Ko"},
-        {1048576, "1024 Ko"},     {1048577, "1 Mo"},        {1073741824, "1024 Mo"},
-        {1073741825, "1 Go"},     {5 * 1073741824LL, "5 Go"}, {-5, "-5 Octets"},
-        {1280, "1,25 Ko"},        {2 * 1048576 + 104858, "2,1 Mo"},
+        {0, "0 Octets"},
+        {1, "1 Octets"},
+        {1024, "1024 Octets"},
+        {1025, "1 Ko"},
+        {1536, "1,5 Ko"},
+        {1152, "1,13 Ko"},
+        {1048576, "1024 Ko"},
+        {1048577, "1 Mo"},
+        {1073741824, "1024 Mo"},
+        {1073741825, "1 Go"},
+        {5 * 1073741824LL, "5 Go"},
+        {-5, "-5 Octets"},
+        {1280, "1,25 Ko"},
+        {2 * 1048576 + 104858, "2,1 Mo"},
         {INT64_MAX, "8589934592 Go"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.size), c.text) << c.size;
@@ -72,7 +84,11 @@ TEST(TwoDigitsTest, PadsOneDigit) {
 using RelativeDateTest = WithLocale;
 
 TEST_F(RelativeDateTest, CountsCalendarDaysFromToday) {
-    struct Case { TDateTime now; TDateTime when; const char* text; };
+    struct Case {
+        TDateTime now;
+        TDateTime when;
+        const char* text;
+    };
     const Case cases[] = {
         {EncodeDateTime(2026, 12, 12, 8, 0), EncodeDateTime(2026, 12, 12, 9, 5), "Aujourd'hui, 09h 05"},
         {EncodeDateTime(2026, 12, 12, 23, 50), EncodeDateTime(2026, 12, 13, 0, 10), "Demain, 00h 10"},
@@ -86,8 +102,10 @@ TEST_F(RelativeDateTest, CountsCalendarDaysFromToday) {
 
 TEST(DatePicture, FormatsWindowsPictures) {
     platform::LocaleFormats fr;
-    fr.shortMonthNames = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."};
-    fr.longMonthNames = {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+    fr.shortMonthNames = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
+                          "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    fr.longMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                         "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
     fr.shortDayNames = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
     fr.longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
     const TDateTime d = EncodeDateTime(2015, 1, 3, 9, 5);
@@ -98,7 +116,10 @@ TEST(DatePicture, FormatsWindowsPictures) {
 }
 
 TEST(MakeLongPathTest, PrefixesEveryForm) {
-    struct Case { const char* path; const char* longPath; };
+    struct Case {
+        const char* path;
+        const char* longPath;
+    };
     const Case cases[] = {
         {R"(C:\Données\a.txt)", R"(\\?\C:\Données\a.txt)"},
         {R"(\\server\share\dir)", R"(\\?\UNC\server\share\dir)"},
@@ -113,14 +134,13 @@ TEST(MakeLongPathTest, PrefixesEveryForm) {
 }
 
 TEST(CleanFileNameTest, ReplacesForbiddenCharactersAndTrims) {
-    struct Case { std::string text; std::string cleaned; };
+    struct Case {
+        std::string text;
+        std::string cleaned;
+    };
     const Case cases[] = {
-        {"  a:b?c  ", "a b c"},
-        {R"(Photos 2014/2015)", "Photos 2014 2015"},
-        {"A: B", "A  B"},
-        {R"(" * / : < > ? \ |)", ""},
-        {"\t\x01 Été\x02x \r\n", "Été\x02x"},
-        {"", ""},
+        {"  a:b?c  ", "a b c"},       {R"(Photos 2014/2015)", "Photos 2014 2015"}, {"A: B", "A  B"},
+        {R"(" * / : < > ? \ |)", ""}, {"\t\x01 Été\x02x \r\n", "Été\x02x"},        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CleanFileName(c.text), c.cleaned) << c.text;
 }
@@ -162,7 +182,8 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(volumes_ / "usb");
         host_ = std::make_unique<test::StagedHost>(
-            "E: \"" + (volumes_ / "usb").string() + "\" label=\"MES PHOTOS\" serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n" +
+            "E: \"" + (volumes_ / "usb").string() +
+            "\" label=\"MES PHOTOS\" serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n" +
             "F: " + (volumes_ / "absent").string() + " type=removable\n");
     }
     test::TempDir volumes_;

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,7 +54,8 @@ class ServerProcess {
 public:
     // Starts the program with its arguments, standard output and error
     // into logFile.
-    ServerProcess(const std::vector<std::string>& argv, const std::filesystem::path& logFile) : log_(logFile) {
+    ServerProcess(const std::vector<std::string>& argv, const std::filesystem::path& logFile)
+        : log_(logFile) {
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

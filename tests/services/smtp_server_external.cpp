@@ -45,7 +45,8 @@ SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
     const char* variable = options.tls ? "QV_TEST_SMTP_TLS" : "QV_TEST_SMTP_PLAIN";
     const auto fields = Fields(variable);
     if (fields.size() != (options.tls ? 3u : 2u)) {
-        s.problem = std::string(variable) + " does not name a running server (scripts/test-windows.sh starts them)";
+        s.problem =
+            std::string(variable) + " does not name a running server (scripts/test-windows.sh starts them)";
         return;
     }
     if (!options.stall.empty()) {
@@ -62,18 +63,29 @@ SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
     s.out = fields[1];
     if (options.tls) s.certificate = fields[2];
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(s.out, error)) s.earlier.insert(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(s.out, error))
+        s.earlier.insert(entry.path());
     s.ready = !error && std::filesystem::exists(s.out / "ready");
     if (!s.ready) s.problem = "the server's folder " + s.out.string() + " holds no \"ready\" mark";
 }
 
 SmtpServer::~SmtpServer() = default;
 
-bool SmtpServer::ready() const { return impl_->ready; }
-std::string SmtpServer::Problem() const { return impl_->problem; }
-std::uint16_t SmtpServer::port() const { return impl_->port; }
-std::filesystem::path SmtpServer::certificate() const { return impl_->certificate; }
-std::vector<nlohmann::json> SmtpServer::Messages() const { return ReadAcceptedMessages(impl_->out, impl_->earlier); }
+bool SmtpServer::ready() const {
+    return impl_->ready;
+}
+std::string SmtpServer::Problem() const {
+    return impl_->problem;
+}
+std::uint16_t SmtpServer::port() const {
+    return impl_->port;
+}
+std::filesystem::path SmtpServer::certificate() const {
+    return impl_->certificate;
+}
+std::vector<nlohmann::json> SmtpServer::Messages() const {
+    return ReadAcceptedMessages(impl_->out, impl_->earlier);
+}
 
 bool SmtpServer::CanStall() {
     return false;

@@ -15,10 +15,10 @@ namespace {
 
 // A self-signed certificate for 127.0.0.1 and localhost, made for the run.
 bool MakeCertificate(const std::filesystem::path& dir) {
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-                                (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+        (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -37,8 +37,12 @@ struct SmtpServer::Impl {
 SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     std::filesystem::create_directories(s.out());
-    std::vector<std::string> argv = {"/usr/bin/python3", std::string(QV_SOURCE_DIR) + "/tests/services/smtp_test_server.py",
-                                     "--port", std::to_string(s.port), "--out", s.out().string()};
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     std::string(QV_SOURCE_DIR) + "/tests/services/smtp_test_server.py",
+                                     "--port",
+                                     std::to_string(s.port),
+                                     "--out",
+                                     s.out().string()};
     if (options.tls) {
         if (!MakeCertificate(s.dir.path())) {
             s.problem = "openssl could not make the test certificate";
@@ -63,14 +67,26 @@ SmtpServer::SmtpServer(Options options) : impl_(std::make_unique<Impl>()) {
 
 SmtpServer::~SmtpServer() = default;
 
-bool SmtpServer::ready() const { return impl_->ready; }
-std::string SmtpServer::Problem() const { return impl_->problem; }
-std::uint16_t SmtpServer::port() const { return impl_->port; }
-std::filesystem::path SmtpServer::certificate() const { return impl_->dir / "cert.pem"; }
-std::vector<nlohmann::json> SmtpServer::Messages() const { return ReadAcceptedMessages(impl_->out()); }
+bool SmtpServer::ready() const {
+    return impl_->ready;
+}
+std::string SmtpServer::Problem() const {
+    return impl_->problem;
+}
+std::uint16_t SmtpServer::port() const {
+    return impl_->port;
+}
+std::filesystem::path SmtpServer::certificate() const {
+    return impl_->dir / "cert.pem";
+}
+std::vector<nlohmann::json> SmtpServer::Messages() const {
+    return ReadAcceptedMessages(impl_->out());
+}
 bool SmtpServer::CanStall() {
     return true;
 }
-std::uint16_t SmtpServer::UnusedPort() { return FreeLoopbackPort(); }
+std::uint16_t SmtpServer::UnusedPort() {
+    return FreeLoopbackPort();
+}
 
 }  // namespace qv::test

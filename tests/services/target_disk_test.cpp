@@ -23,15 +23,15 @@ protected:
             fs::create_directories(host_.dir() / name);
         }
         const auto folder = [&](const char* name) { return "\"" + (host_.dir() / name).string() + "\""; };
-        host_.WriteDriveMap("C: " + folder("c") + " label=SYSTEME serial=1111-2222 type=fixed\n" +
-                            "D: " + folder("absent-d") + " type=removable serial=0A1B-2C3D\n" +
-                            "E: " + folder("e") + " label=\"CLE USB\" serial=0A1B-2C3E fs=FAT32 type=removable hotplug=1\n" +
-                            "G: " + folder("g") + " label=\"MES PHOTOS\" serial=3333-0003 type=removable\n" +
-                            "F: " + folder("f") + " label=\"MES PHOTOS\" serial=3333-0002 type=removable\n" +
-                            "H: " + folder("h") + " serial=ABCD-EF01 type=fixed hotplug=1\n" +
-                            "K: " + folder("absent-k") + " type=removable\n" +
-                            "N: " + folder("n") + " type=remote unc=\\\\nas\\backup\n" +
-                            "R: " + folder("r") + " label=ARCHIVES2019 type=cdrom\n");
+        host_.WriteDriveMap(
+            "C: " + folder("c") + " label=SYSTEME serial=1111-2222 type=fixed\n" +
+            "D: " + folder("absent-d") + " type=removable serial=0A1B-2C3D\n" + "E: " + folder("e") +
+            " label=\"CLE USB\" serial=0A1B-2C3E fs=FAT32 type=removable hotplug=1\n" + "G: " + folder("g") +
+            " label=\"MES PHOTOS\" serial=3333-0003 type=removable\n" + "F: " + folder("f") +
+            " label=\"MES PHOTOS\" serial=3333-0002 type=removable\n" + "H: " + folder("h") +
+            " serial=ABCD-EF01 type=fixed hotplug=1\n" + "K: " + folder("absent-k") + " type=removable\n" +
+            "N: " + folder("n") + " type=remote unc=\\\\nas\\backup\n" + "R: " + folder("r") +
+            " label=ARCHIVES2019 type=cdrom\n");
     }
 
     test::StagedHost host_;
@@ -51,7 +51,8 @@ TEST_F(TargetDiskTest, FindTargetDriveLetter) {
         {"card reader without card", "K:\\Sauvegardes", ltByDriveLetter, "", tdReady, 'K'},
         {"letter absent", "Z:\\Sauvegardes", ltByDriveLetter, "", tdNotPlugged, 'Z'},
         {"serial, lower-case", "Z:\\Sauvegardes", ltBySID, "0a1b-2c3e", tdReady, 'E'},
-        {"serial of a volume not ready", "E:\\Sauvegardes", ltBySID, "0A1B-2C3D", tdDriveBySIDNotFound, kUntouched},
+        {"serial of a volume not ready", "E:\\Sauvegardes", ltBySID, "0A1B-2C3D", tdDriveBySIDNotFound,
+         kUntouched},
         {"serial unknown", "E:\\Sauvegardes", ltBySID, "0000-0000", tdDriveBySIDNotFound, kUntouched},
         {"label shared: lowest letter", "E:\\Sauvegardes", ltByName, "mes photos", tdReady, 'F'},
         {"empty label: first readable unlabelled", "E:\\Sauvegardes", ltByName, "", tdReady, 'H'},
@@ -87,7 +88,8 @@ TEST_F(TargetDiskTest, UpdateTargetDiskLetterFollowsTheDisk) {
         TQvCheckTargetDiskAvailibility result;
         std::string after;
     } cases[] = {
-        {"disk moved from E to F", "E:\\Sauvegardes\\Été", ltBySID, "3333-0002", tdReady, "F:\\Sauvegardes\\Été"},
+        {"disk moved from E to F", "E:\\Sauvegardes\\Été", ltBySID, "3333-0002", tdReady,
+         "F:\\Sauvegardes\\Été"},
         {"disk absent", "E:\\Sauvegardes", ltBySID, "9999-9999", tdDriveBySIDNotFound, "E:\\Sauvegardes"},
         {"network path", "\\\\nas\\backup\\x", ltBySID, "3333-0002", tdNetworkPath, "\\\\nas\\backup\\x"},
         {"path starting with an accented letter", "é:\\x", ltByName, "CLE USB", tdReady, "E:\\x"},
@@ -109,11 +111,14 @@ TEST_F(TargetDiskTest, GetTargetPathNameForBackup) {
         TQvCheckTargetDiskAvailibility result;
         std::string target;
     } cases[] = {
-        {"folder, disk present", "E:\\Sauvegardes", "MES PHOTOS", smFolder, tdReady, "F:\\Sauvegardes\\Photos\\"},
-        {"ZIP, disk present", "E:\\Sauvegardes", "MES PHOTOS", smZipFile, tdReady, "F:\\Sauvegardes\\archive.zip"},
+        {"folder, disk present", "E:\\Sauvegardes", "MES PHOTOS", smFolder, tdReady,
+         "F:\\Sauvegardes\\Photos\\"},
+        {"ZIP, disk present", "E:\\Sauvegardes", "MES PHOTOS", smZipFile, tdReady,
+         "F:\\Sauvegardes\\archive.zip"},
         {"folder, disk absent", "E:\\Sauvegardes", "ABSENT", smFolder, tdDriveByNameNotFound, ""},
         {"ZIP, disk absent", "E:\\Sauvegardes", "ABSENT", smZipFile, tdDriveByNameNotFound, ""},
-        {"ZIP on the network", "\\\\nas\\backup", "ABSENT", smZipFile, tdNetworkPath, "\\\\nas\\backup\\archive.zip"},
+        {"ZIP on the network", "\\\\nas\\backup", "ABSENT", smZipFile, tdNetworkPath,
+         "\\\\nas\\backup\\archive.zip"},
     };
     for (const auto& c : cases) {
         TQvBackup b = Backup(c.path, ltByName, c.value);
@@ -137,7 +142,7 @@ TEST_F(TargetDiskTest, GetTargetDriveKind) {
         {"H:\\Sauvegardes", dkRemovable},  // fixed, but hot-pluggable
         {"C:\\Sauvegardes", dkFixed},
         {"R:\\Sauvegardes", dkRemovable},  // an optical drive, as Windows tells it
-        {"K:\\", dkUndetermined},  // nothing in the reader
+        {"K:\\", dkUndetermined},          // nothing in the reader
         {"Z:\\", dkUndetermined},
         {"N:\\", dkUndetermined},  // a network drive has no device to ask
     };

@@ -5,7 +5,9 @@
 namespace qv {
 namespace {
 
-std::vector<std::string> Entries(const std::string& line) { return TLxCmdLineReader(line).ParamList(); }
+std::vector<std::string> Entries(const std::string& line) {
+    return TLxCmdLineReader(line).ParamList();
+}
 
 struct ParseCase {
     const char* line;
@@ -14,7 +16,9 @@ struct ParseCase {
 
 class CmdLineParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(CmdLineParse, BuildsTheEntries) { EXPECT_EQ(Entries(GetParam().line), GetParam().entries); }
+TEST_P(CmdLineParse, BuildsTheEntries) {
+    EXPECT_EQ(Entries(GetParam().line), GetParam().entries);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CmdLineParse,
@@ -29,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Leading dashes and slashes are dropped, later ones stay.
         ParseCase{"x --createbackup /-a-b /c/d:e-f", {"x=", "createbackup=", "a-b=", "c/d=e-f"}},
         // An unquoted program path with a drive colon becomes an entry named after the letter.
-        ParseCase{R"(C:\Program Files\qv.exe -createbackup)", {R"(C=\Program)", "Files\\qv.exe=", "createbackup="}},
+        ParseCase{R"(C:\Program Files\qv.exe -createbackup)",
+                  {R"(C=\Program)", "Files\\qv.exe=", "createbackup="}},
         // A lone dash and a value without a name record nothing.
         ParseCase{"x - :value -a", {"x=", "a="}},
         // Equals signs: kept whole in a value, splitting a name.
@@ -37,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing closing quote makes the rest one literal text.
         ParseCase{R"(x -a:"one two: three)", {"x=", "a=one two: three"}},
         // Quotes may stand inside a name, and a second colon is dropped.
-        ParseCase{R"(x -cre"ate"backup:1:2)", {"x=", "createbackup=12"}},
-        ParseCase{"", {}}));
+        ParseCase{R"(x -cre"ate"backup:1:2)", {"x=", "createbackup=12"}}, ParseCase{"", {}}));
 
 TEST(CmdLineReader, LooksUpNamesWithoutRegardToCaseAndFindsTheFirst) {
     const TLxCmdLineReader reader(R"(prog -EditBackup:"a" -editbackup:"b" -Élan:1)");
@@ -59,15 +63,24 @@ TEST(CmdLineReader, StringDefaultOnlyForAbsentParameters) {
 
 TEST(CmdLineReader, ConvertsNumbersAndBooleansOrFallsBack) {
     const TLxCmdLineReader reader(
-        "prog -dec:-42 -hex:$1F -hex2:0x10 -bad:12a -big:4294967296 -allf:$FFFFFFFF -t:TRUE -f:false -n:0 -m:3 -x:oui");
-    struct Int32Case { const char* name; std::int32_t expected; };
-    for (const auto& c : {Int32Case{"dec", -42}, Int32Case{"hex", 31}, Int32Case{"hex2", 16},
-                          Int32Case{"bad", 7}, Int32Case{"big", 7}, Int32Case{"allf", -1}, Int32Case{"none", 7}}) {
+        "prog -dec:-42 -hex:$1F -hex2:0x10 -bad:12a -big:4294967296 -allf:$FFFFFFFF -t:TRUE -f:false -n:0 "
+        "-m:3 -x:oui");
+    struct Int32Case {
+        const char* name;
+        std::int32_t expected;
+    };
+    for (const auto& c :
+         {Int32Case{"dec", -42}, Int32Case{"hex", 31}, Int32Case{"hex2", 16}, Int32Case{"bad", 7},
+          Int32Case{"big", 7}, Int32Case{"allf", -1}, Int32Case{"none", 7}}) {
         EXPECT_EQ(reader.GetParameterValueDef(c.name, std::int32_t{7}), c.expected) << c.name;
     }
     EXPECT_EQ(reader.GetParameterValueDef("big", std::int64_t{7}), 4294967296LL);
     EXPECT_EQ(reader.GetParameterValueDef("bad", std::int64_t{7}), 7);
-    struct BoolCase { const char* name; bool def; bool expected; };
+    struct BoolCase {
+        const char* name;
+        bool def;
+        bool expected;
+    };
     for (const auto& c : {BoolCase{"t", false, true}, BoolCase{"f", true, false}, BoolCase{"n", true, false},
                           BoolCase{"m", false, true}, BoolCase{"x", true, true}, BoolCase{"x", false, false},
                           BoolCase{"none", true, true}}) {
@@ -92,34 +105,19 @@ TEST_P(IntegerText, ReadsTheWholeSixtyFourBitRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, IntegerText,
-    ::testing::Values(Int64Case{"9223372036854775807", true, INT64_MAX},
-                      Int64Case{"9223372036854775808", false, 0},
-                      Int64Case{"-9223372036854775808", true, INT64_MIN},
-                      Int64Case{"-9223372036854775809", false, 0},
-                      Int64Case{"+9223372036854775807", true, INT64_MAX},
-                      Int64Case{"18446744073709551616", false, 0},
-                      // Hexadecimal is a bit pattern; a sign negates it in two's complement.
-                      Int64Case{"$7FFFFFFFFFFFFFFF", true, INT64_MAX},
-                      Int64Case{"$8000000000000000", true, INT64_MIN},
-                      Int64Case{"-$8000000000000000", true, INT64_MIN},
-                      Int64Case{"-0x7fffffffffffffff", true, -INT64_MAX},
-                      Int64Case{"$FFFFFFFFFFFFFFFF", true, -1},
-                      Int64Case{"-$FFFFFFFFFFFFFFFF", true, 1},
-                      Int64Case{"$10000000000000000", false, 0},
-                      Int64Case{"-$1", true, -1},
-                      Int64Case{"+$1", true, 1},
-                      Int64Case{"-0", true, 0},
-                      Int64Case{"  42", true, 42},
-                      Int64Case{"", false, 0},
-                      Int64Case{"-", false, 0},
-                      Int64Case{"+", false, 0},
-                      Int64Case{"$", false, 0},
-                      Int64Case{"0x", false, 0},
-                      Int64Case{"--1", false, 0},
-                      Int64Case{"+-1", false, 0},
-                      Int64Case{"- 1", false, 0},
-                      Int64Case{"1 ", false, 0},
-                      Int64Case{"$-1", false, 0}));
+    ::testing::Values(
+        Int64Case{"9223372036854775807", true, INT64_MAX}, Int64Case{"9223372036854775808", false, 0},
+        Int64Case{"-9223372036854775808", true, INT64_MIN}, Int64Case{"-9223372036854775809", false, 0},
+        Int64Case{"+9223372036854775807", true, INT64_MAX}, Int64Case{"18446744073709551616", false, 0},
+        // Hexadecimal is a bit pattern; a sign negates it in two's complement.
+        Int64Case{"$7FFFFFFFFFFFFFFF", true, INT64_MAX}, Int64Case{"$8000000000000000", true, INT64_MIN},
+        Int64Case{"-$8000000000000000", true, INT64_MIN}, Int64Case{"-0x7fffffffffffffff", true, -INT64_MAX},
+        Int64Case{"$FFFFFFFFFFFFFFFF", true, -1}, Int64Case{"-$FFFFFFFFFFFFFFFF", true, 1},
+        Int64Case{"$10000000000000000", false, 0}, Int64Case{"-$1", true, -1}, Int64Case{"+$1", true, 1},
+        Int64Case{"-0", true, 0}, Int64Case{"  42", true, 42}, Int64Case{"", false, 0},
+        Int64Case{"-", false, 0}, Int64Case{"+", false, 0}, Int64Case{"$", false, 0},
+        Int64Case{"0x", false, 0}, Int64Case{"--1", false, 0}, Int64Case{"+-1", false, 0},
+        Int64Case{"- 1", false, 0}, Int64Case{"1 ", false, 0}, Int64Case{"$-1", false, 0}));
 
 TEST(CmdLineReader, CharIsPresentFoldsTheValueAsciiOnly) {
     const TLxCmdLineReader reader("prog -opts:AbÉ");
@@ -154,14 +152,15 @@ TEST_P(RequestDecision, FollowsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RequestDecision,
-    ::testing::Values(
-        RequestCase{"qv.exe -createbackup", EditorRequest::Kind::NewBackup, ""},
-        RequestCase{"qv.exe /CreateBackup:ignored", EditorRequest::Kind::NewBackup, ""},
-        RequestCase{R"(qv.exe -editbackup:"C:\x y\b.qvdef" -createbackup)", EditorRequest::Kind::NewBackup, ""},
-        RequestCase{R"(qv.exe -editbackup:"C:\x y\b.qvdef")", EditorRequest::Kind::EditBackup, R"(C:\x y\b.qvdef)"},
-        RequestCase{R"(qv.exe -editbackup "C:\b.qvdef")", EditorRequest::Kind::EditBackup, ""},
-        RequestCase{"qv.exe", EditorRequest::Kind::None, ""},
-        RequestCase{"qv.exe -other", EditorRequest::Kind::None, ""}));
+    ::testing::Values(RequestCase{"qv.exe -createbackup", EditorRequest::Kind::NewBackup, ""},
+                      RequestCase{"qv.exe /CreateBackup:ignored", EditorRequest::Kind::NewBackup, ""},
+                      RequestCase{R"(qv.exe -editbackup:"C:\x y\b.qvdef" -createbackup)",
+                                  EditorRequest::Kind::NewBackup, ""},
+                      RequestCase{R"(qv.exe -editbackup:"C:\x y\b.qvdef")", EditorRequest::Kind::EditBackup,
+                                  R"(C:\x y\b.qvdef)"},
+                      RequestCase{R"(qv.exe -editbackup "C:\b.qvdef")", EditorRequest::Kind::EditBackup, ""},
+                      RequestCase{"qv.exe", EditorRequest::Kind::None, ""},
+                      RequestCase{"qv.exe -other", EditorRequest::Kind::None, ""}));
 
 }  // namespace
 }  // namespace qv

@@ -36,10 +36,12 @@ TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
 }
 
 TEST_F(SettingsFileTest, ReadsSectionsKeysAndNumbersLoosely) {
-    WriteConf("; comment\r\nIgnored=1\r\n[defaultbackupdisk]\r\n  state = 2  \r\nStoragePath=E:\\Sauvegardes\r\n"
-              "LocateBySID=1\r\nBackupDiskSID=0A1B-2C3D\r\n[DefaultBackupDisk]\r\nState=1\r\n"
-              "[UpdateParams]\r\nLastCheckDate=\r\nAutoUpdate=true\r\n[EMailReporting]\r\nPort=0x1D\r\nUseSSL=-1\r\n"
-              "NeedAuthentication=true\r\nHost=smtp.example.org\r\njust a line\r\n");
+    WriteConf(
+        "; comment\r\nIgnored=1\r\n[defaultbackupdisk]\r\n  state = 2  \r\nStoragePath=E:\\Sauvegardes\r\n"
+        "LocateBySID=1\r\nBackupDiskSID=0A1B-2C3D\r\n[DefaultBackupDisk]\r\nState=1\r\n"
+        "[UpdateParams]\r\nLastCheckDate=\r\nAutoUpdate=true\r\n[EMailReporting]\r\nPort=0x1D\r\nUseSSL=-"
+        "1\r\n"
+        "NeedAuthentication=true\r\nHost=smtp.example.org\r\njust a line\r\n");
     TQvBackupCenterSettings center;
     ReadBackupCenterSettings(center);
     EXPECT_EQ(center.UseDefaultBackupDisk, bdEnabled);  // the first section of that name
@@ -57,8 +59,9 @@ TEST_F(SettingsFileTest, ReadsSectionsKeysAndNumbersLoosely) {
 }
 
 TEST_F(SettingsFileTest, MalformedValuesGiveTheirDefaults) {
-    WriteConf("[EMailReporting]\nPort=vingt-cinq\nUseSSL=true\n[DefaultBackupDisk]\nState=258\n"
-              "[UpdateParams]\nLastCheckDate=1418000000123\n");
+    WriteConf(
+        "[EMailReporting]\nPort=vingt-cinq\nUseSSL=true\n[DefaultBackupDisk]\nState=258\n"
+        "[UpdateParams]\nLastCheckDate=1418000000123\n");
     TQvBackupExecSettings exec;
     ReadBackupExecSettings(exec);
     EXPECT_EQ(exec.EMailPort, 25u);
@@ -108,7 +111,8 @@ TEST_F(SettingsFileTest, WriteModesRewriteTheFileAtDestruction) {
         f.WriteInteger("B", "z", -3);
         f.WriteString("C", "k", "é");
     }
-    EXPECT_EQ(test::ReadHostFile(host), "\xEF\xBB\xBF[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=-3\r\n\r\n[C]\r\nk=é\r\n\r\n");
+    EXPECT_EQ(test::ReadHostFile(host),
+              "\xEF\xBB\xBF[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=-3\r\n\r\n[C]\r\nk=é\r\n\r\n");
 }
 
 TEST_F(SettingsFileTest, FailedWriteAtDestructionPropagates) {

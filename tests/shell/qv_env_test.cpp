@@ -31,12 +31,17 @@ TEST(Environment, ForceFolderReturnsThePathEvenWhenItCannotCreate) {
 
 TEST(Environment, InstallBaseDirFromTheRegistry) {
     test::StagedHost host;
-    struct Case { std::string reg; std::string expected; };
+    struct Case {
+        std::string reg;
+        std::string expected;
+    };
     const Case cases[] = {
-        {"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morlune\\Quorvel Vadi\\5]\r\n"
+        {"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morlune\\Quorvel "
+         "Vadi\\5]\r\n"
          "\"BaseDir\"=\"C:\\\\Program Files\\\\Quorvel Vadi\\\\\"\r\n",
          "C:\\Program Files\\Quorvel Vadi\\"},
-        {"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morlune\\Quorvel Vadi\\5]\r\n"
+        {"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morlune\\Quorvel "
+         "Vadi\\5]\r\n"
          "\"ProductCode\"=\"{X}\"\r\n",
          ""},
         {"Windows Registry Editor Version 5.00\r\n", ""},

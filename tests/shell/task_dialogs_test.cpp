@@ -37,7 +37,12 @@ TEST(TaskDialogs, MessagesUseTheirIconsAndAreAlwaysAccepted) {
 
 TEST(TaskDialogs, ConfirmationIsAcceptedOnlyByYes) {
     test::ScopedPresenter presenter;
-    struct Case { bool defaultYes; std::optional<int> press; bool accepted; int answer; };
+    struct Case {
+        bool defaultYes;
+        std::optional<int> press;
+        bool accepted;
+        int answer;
+    };
     for (const Case c : {Case{true, std::nullopt, true, kIdYes}, Case{false, std::nullopt, false, kIdNo},
                          Case{false, kIdYes, true, kIdYes}, Case{true, kIdNo, false, kIdNo},
                          Case{true, kIdCancel, false, kIdCancel}}) {

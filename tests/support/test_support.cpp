@@ -1,11 +1,11 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace qv::test {
 
@@ -45,14 +45,18 @@ ScopedPresenter::ScopedPresenter() : presenter_(std::make_shared<ScriptedPresent
     DialogPresenter::Set(presenter_);
 }
 
-ScopedPresenter::~ScopedPresenter() { DialogPresenter::Set(nullptr); }
+ScopedPresenter::~ScopedPresenter() {
+    DialogPresenter::Set(nullptr);
+}
 
 ScopedClock::ScopedClock(TDateTime utc, int localOffsetMinutes)
     : clock_(std::make_shared<FixedClock>(utc, localOffsetMinutes)) {
     Clock::Set(clock_);
 }
 
-ScopedClock::~ScopedClock() { Clock::Set(nullptr); }
+ScopedClock::~ScopedClock() {
+    Clock::Set(nullptr);
+}
 
 TempDir::TempDir() {
     std::random_device rd;
@@ -117,7 +121,9 @@ StagedHost::StagedHost(const std::string& driveMapLines)
     WriteDriveMap(driveMapLines);
 }
 
-StagedHost::~StagedHost() { platform::Platform::SetForTesting(platform::CreatePlatform()); }
+StagedHost::~StagedHost() {
+    platform::Platform::SetForTesting(platform::CreatePlatform());
+}
 
 void StagedHost::WriteDriveMap(const std::string& lines) {
     std::string text = lines;
@@ -131,6 +137,8 @@ void StagedHost::WriteRegistry(const std::string& regText) {
     Reload();
 }
 
-void StagedHost::Reload() { platform::Platform::SetForTesting(platform::CreatePlatform()); }
+void StagedHost::Reload() {
+    platform::Platform::SetForTesting(platform::CreatePlatform());
+}
 
 }  // namespace qv::test

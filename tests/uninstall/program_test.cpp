@@ -106,12 +106,9 @@ TEST(DisplayAvailable, OnlyADisplayThatOpensAndThatSomeoneSees) {
     };
     const std::string dead = qv::test::DeadXDisplay();
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, false},
-        {"", "", "", false},
-        {dead, std::nullopt, std::nullopt, false},
-        {dead, std::nullopt, "xcb", false},
-        {std::nullopt, std::nullopt, "offscreen", false},
-        {std::nullopt, std::nullopt, "minimal", false},
+        {std::nullopt, std::nullopt, std::nullopt, false}, {"", "", "", false},
+        {dead, std::nullopt, std::nullopt, false},         {dead, std::nullopt, "xcb", false},
+        {std::nullopt, std::nullopt, "offscreen", false},  {std::nullopt, std::nullopt, "minimal", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display.value_or("-") + " " + c.platform.value_or("-"));
@@ -164,10 +161,8 @@ TEST(QvuninstallProgram, UnattendedItAnswersAnnulerAndEndsWithZero) {
     // No display, a display that does not answer, or a toolkit platform
     // that draws for nobody: the question goes to the absent terminal.
     const DisplayEnv envs[] = {
-        {std::nullopt, std::nullopt},
-        {qv::test::DeadXDisplay(), std::nullopt},
-        {qv::test::DeadXDisplay(), "xcb"},
-        {std::nullopt, "offscreen"},
+        {std::nullopt, std::nullopt},          {qv::test::DeadXDisplay(), std::nullopt},
+        {qv::test::DeadXDisplay(), "xcb"},     {std::nullopt, "offscreen"},
         {qv::test::DeadXDisplay(), "minimal"},
     };
     for (const auto& env : envs) {

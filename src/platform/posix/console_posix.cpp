@@ -5,7 +5,9 @@
 
 namespace qv::platform {
 
-bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool StandardInputIsTerminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
 
 void UseUtf8ConsoleOutput() {}
 

@@ -9,7 +9,9 @@ namespace qv::platform::posix {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Splits a line into fields; double quotes group and are removed. nullopt
 // when a quote is left open.

@@ -24,14 +24,14 @@
 namespace qv::platform::posix {
 
 struct DriveMapEntry {
-    char letter = 0;                          // upper case
-    std::string folder;                       // normalized absolute host folder
-    std::optional<std::string> label;         // given: used as is
-    std::optional<std::uint32_t> serial;      // otherwise from the host
-    std::optional<std::string> fileSystem;    // otherwise from the host
+    char letter = 0;                        // upper case
+    std::string folder;                     // normalized absolute host folder
+    std::optional<std::string> label;       // given: used as is
+    std::optional<std::uint32_t> serial;    // otherwise from the host
+    std::optional<std::string> fileSystem;  // otherwise from the host
     DriveType type = DriveType::Fixed;
     bool hotplug = false;
-    std::optional<std::string> unc;           // "\\server\share", normalized
+    std::optional<std::string> unc;  // "\\server\share", normalized
 };
 
 // The entries in letter order.

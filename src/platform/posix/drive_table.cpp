@@ -1,11 +1,12 @@
 #include "platform/posix/drive_table.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/host_volume.h"
 
@@ -37,8 +38,7 @@ Drive DriveOfMount(const DriveMount& dm) {
         info.mediaRemovable = kind.mediaRemovable;
         info.deviceHotplug = kind.deviceHotplug;
         drive.hotplug = info;
-    } else if (dm.mount.fsType == "cifs" || dm.mount.fsType == "smb3" ||
-               dm.mount.fsType == "smbfs") {
+    } else if (dm.mount.fsType == "cifs" || dm.mount.fsType == "smb3" || dm.mount.fsType == "smbfs") {
         const auto parts = SplitUncName(dm.mount.source);
         if (!parts.empty()) drive.unc = JoinUncName(parts);
     }
@@ -111,12 +111,13 @@ std::shared_ptr<const DriveSnapshot> BuildDriveSnapshot(const std::string& mount
     return snapshot;
 }
 
-bool DriveIsReady(const Drive& drive) { return IsDirectory(drive.folder); }
+bool DriveIsReady(const Drive& drive) {
+    return IsDirectory(drive.folder);
+}
 
 std::optional<VolumeInfo> VolumeInformationOf(const Drive& drive, const DriveSnapshot& snapshot) {
     if (!DriveIsReady(drive)) return std::nullopt;
-    const MountEntry* mount =
-        drive.mount ? &*drive.mount : MountHolding(snapshot.mounts, drive.folder);
+    const MountEntry* mount = drive.mount ? &*drive.mount : MountHolding(snapshot.mounts, drive.folder);
     const VolumeFacts facts = ProbeVolume(mount, drive.folder);
 
     VolumeInfo info;

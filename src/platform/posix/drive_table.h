@@ -32,9 +32,9 @@ struct Drive {
 };
 
 struct DriveSnapshot {
-    std::vector<Drive> drives;        // in letter order
-    std::vector<MountEntry> mounts;   // the whole host table
-    std::vector<DriveFolder> folders; // letter and folder of each drive
+    std::vector<Drive> drives;         // in letter order
+    std::vector<MountEntry> mounts;    // the whole host table
+    std::vector<DriveFolder> folders;  // letter and folder of each drive
 
     const Drive* Find(char letter) const;
     // The host folder of a UNC name: a map entry with that unc=, or a CIFS

@@ -1,7 +1,8 @@
 #include "platform/posix/error_texts.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "platform/platform.h"
 
@@ -29,10 +30,12 @@ constexpr CodeText kTexts[] = {
     {21, "Le périphérique n'est pas prêt."},
     {29, "Le système ne peut pas écrire sur le périphérique spécifié."},
     {30, "Le système ne peut pas lire à partir du périphérique spécifié."},
-    {32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
-         "processus."},
-    {33, "Le processus ne peut pas accéder au fichier car un autre processus en a verrouillé une "
-         "partie."},
+    {32,
+     "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre "
+     "processus."},
+    {33,
+     "Le processus ne peut pas accéder au fichier car un autre processus en a verrouillé une "
+     "partie."},
     {38, "Fin de fichier atteinte."},
     {50, "Cette demande n'est pas prise en charge."},
     {53, "Le chemin réseau n'a pas été trouvé."},
@@ -56,21 +59,25 @@ constexpr CodeText kTexts[] = {
     {267, "Nom de répertoire non valide."},
     {1117, "La demande n'a pas pu être exécutée en raison d'une erreur de périphérique d'E/S."},
     {1200, "Le nom de périphérique spécifié n'est pas valide."},
-    {1201, "Le périphérique n'est pas connecté actuellement, mais il s'agit d'une connexion "
-           "mémorisée."},
-    {1203, "Le chemin d'accès réseau a été mal tapé, n'existe pas ou le fournisseur de réseau "
-           "n'est pas disponible actuellement. Essayez de retaper le chemin d'accès ou contactez "
-           "votre administrateur réseau."},
+    {1201,
+     "Le périphérique n'est pas connecté actuellement, mais il s'agit d'une connexion "
+     "mémorisée."},
+    {1203,
+     "Le chemin d'accès réseau a été mal tapé, n'existe pas ou le fournisseur de réseau "
+     "n'est pas disponible actuellement. Essayez de retaper le chemin d'accès ou contactez "
+     "votre administrateur réseau."},
     {1208, "Une erreur étendue s'est produite."},
-    {1219, "Les connexions multiples à un serveur ou à une ressource partagée par le même "
-           "utilisateur, en utilisant plus d'un nom d'utilisateur, ne sont pas autorisées. "
-           "Supprimez toutes les connexions précédentes au serveur ou à la ressource partagée et "
-           "recommencez."},
+    {1219,
+     "Les connexions multiples à un serveur ou à une ressource partagée par le même "
+     "utilisateur, en utilisant plus d'un nom d'utilisateur, ne sont pas autorisées. "
+     "Supprimez toutes les connexions précédentes au serveur ou à la ressource partagée et "
+     "recommencez."},
     {1225, "L'ordinateur distant a refusé la connexion réseau."},
     {1326, "Nom d'utilisateur ou mot de passe incorrect."},
-    {1327, "Des restrictions de compte empêchent cet utilisateur de se connecter. Par exemple : "
-           "les mots de passe vides ne sont pas autorisés, les heures de connexion sont limitées "
-           "ou une restriction de stratégie a été appliquée."},
+    {1327,
+     "Des restrictions de compte empêchent cet utilisateur de se connecter. Par exemple : "
+     "les mots de passe vides ne sont pas autorisés, les heures de connexion sont limitées "
+     "ou une restriction de stratégie a été appliquée."},
     {1460, "Cette opération a été retournée car le délai d'attente a expiré."},
     {1921, "Le nom du fichier ne peut pas être résolu par le système."},
     {2250, "Cette connexion réseau n'existe pas."},
@@ -95,42 +102,66 @@ std::string FrenchSystemErrorText(std::uint32_t code) {
 
 std::uint32_t WindowsErrorFromErrno(int error) {
     switch (error) {
-    case 0: return err::kSuccess;
-    case ENOENT: return err::kFileNotFound;
-    case ENOTDIR: return err::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return err::kAccessDenied;
-    case EEXIST: return err::kAlreadyExists;
-    case ENOTEMPTY: return err::kDirNotEmpty;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return err::kDiskFull;
-    case ENAMETOOLONG: return err::kFilenameExcedRange;
-    case EXDEV: return 17;  // ERROR_NOT_SAME_DEVICE
-    case EBUSY:
-    case ETXTBSY: return err::kSharingViolation;
-    case EROFS: return 19;  // ERROR_WRITE_PROTECT
-    case EINVAL: return err::kInvalidParameter;
-    case ENOMEM: return err::kNotEnoughMemory;
-    case EBADF: return err::kInvalidHandle;
-    case EMFILE:
-    case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ELOOP: return 1921;  // ERROR_CANT_RESOLVE_FILENAME
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return err::kNotReady;
-    case ENOTSUP: return err::kNotSupported;
-    case ETIMEDOUT: return err::kTimeout;
-    case ECONNREFUSED: return err::kConnectionRefused;
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN: return err::kBadNetPath;
-    case ESTALE:
-    case ENOTCONN:
-    case ECONNRESET: return err::kUnexpNetErr;
-    case EPIPE: return err::kBrokenPipe;
-    default: return 1117;  // ERROR_IO_DEVICE
+        case 0:
+            return err::kSuccess;
+        case ENOENT:
+            return err::kFileNotFound;
+        case ENOTDIR:
+            return err::kPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return err::kAccessDenied;
+        case EEXIST:
+            return err::kAlreadyExists;
+        case ENOTEMPTY:
+            return err::kDirNotEmpty;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return err::kDiskFull;
+        case ENAMETOOLONG:
+            return err::kFilenameExcedRange;
+        case EXDEV:
+            return 17;  // ERROR_NOT_SAME_DEVICE
+        case EBUSY:
+        case ETXTBSY:
+            return err::kSharingViolation;
+        case EROFS:
+            return 19;  // ERROR_WRITE_PROTECT
+        case EINVAL:
+            return err::kInvalidParameter;
+        case ENOMEM:
+            return err::kNotEnoughMemory;
+        case EBADF:
+            return err::kInvalidHandle;
+        case EMFILE:
+        case ENFILE:
+            return 4;  // ERROR_TOO_MANY_OPEN_FILES
+        case ELOOP:
+            return 1921;  // ERROR_CANT_RESOLVE_FILENAME
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+            return err::kNotReady;
+        case ENOTSUP:
+            return err::kNotSupported;
+        case ETIMEDOUT:
+            return err::kTimeout;
+        case ECONNREFUSED:
+            return err::kConnectionRefused;
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+            return err::kBadNetPath;
+        case ESTALE:
+        case ENOTCONN:
+        case ECONNRESET:
+            return err::kUnexpNetErr;
+        case EPIPE:
+            return err::kBrokenPipe;
+        default:
+            return 1117;  // ERROR_IO_DEVICE
     }
 }
 

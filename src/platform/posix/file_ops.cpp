@@ -1,10 +1,8 @@
 #include "platform/posix/file_ops.h"
 
 #include <dirent.h>
-#include <sys/file.h>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/posix/error_texts.h"
 #include "platform/posix/relocation_ops.h"
@@ -240,8 +240,7 @@ std::uint32_t CopyHostFile(const std::string& from, const std::string& to, bool 
         result = WindowsErrorFromErrno(errno);
     } else if (S_ISDIR(st.st_mode)) {
         result = err::kAccessDenied;
-    } else if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
-               target.st_ino == st.st_ino) {
+    } else if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
         // Truncating the target would destroy the source.
         result = failIfExists ? err::kFileExists : err::kSharingViolation;
     } else if (const int error = CopyRegularFile(source, st, to, failIfExists ? O_EXCL : O_TRUNC)) {
@@ -327,7 +326,8 @@ std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& by
 
     int fd = -1;
     std::string temporary;
-    if (const int error = WriteUnnamedFile(folder, bytes, mode, fd, temporary)) return WindowsErrorForPath(error, path);
+    if (const int error = WriteUnnamedFile(folder, bytes, mode, fd, temporary))
+        return WindowsErrorForPath(error, path);
     int error = 0;
     if (temporary.empty()) {
         // An unnamed file cannot be renamed over the target: it gets a

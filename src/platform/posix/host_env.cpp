@@ -1,11 +1,12 @@
 #include "platform/posix/host_env.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace qv::platform::posix {
 
@@ -31,16 +32,19 @@ std::string HomeFolder() {
     struct passwd pw {};
     struct passwd* found = nullptr;
     char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_dir) {
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
         return found->pw_dir;
     }
     return "/";
 }
 
-std::string ConfigHomeFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string ConfigHomeFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
 
-std::string DataHomeFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string DataHomeFolder() {
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
 
 std::string DriveMapFilePath() {
     if (auto path = EnvironmentValue("QV_DRIVES")) return *path;

@@ -57,8 +57,8 @@ std::optional<FileSystemIdentity> IdentityOf(const MountEntry& mount, dev_t devi
 std::string DecodeUdevName(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-            HexValue(name[i + 2]) >= 0 && HexValue(name[i + 3]) >= 0) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexValue(name[i + 2]) >= 0 &&
+            HexValue(name[i + 3]) >= 0) {
             out.push_back(static_cast<char>(HexValue(name[i + 2]) * 16 + HexValue(name[i + 3])));
             i += 3;
         } else {
@@ -118,8 +118,7 @@ std::string WindowsFileSystemName(std::string_view fsType, const FileSystemIdent
         if (probed && (probed->version == "FAT12" || probed->version == "FAT16")) return "FAT";
         return "FAT32";
     }
-    if (fsType == "ntfs" || fsType == "ntfs3" || fsType == "cifs" || fsType == "smb3" ||
-        fsType == "smbfs") {
+    if (fsType == "ntfs" || fsType == "ntfs3" || fsType == "cifs" || fsType == "smb3" || fsType == "smbfs") {
         return "NTFS";
     }
     if (fsType == "exfat") return "exFAT";
@@ -212,20 +211,34 @@ std::string KernelFileSystemType(const std::string& folder) {
     if (::statfs(folder.c_str(), &fs) != 0) return {};
     // The magic numbers of statfs(2), named as the mount table names them.
     switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0xEF53UL: return "ext4";
-        case 0x9123683EUL: return "btrfs";
-        case 0x58465342UL: return "xfs";
-        case 0x01021994UL: return "tmpfs";
-        case 0x794C7630UL: return "overlay";
-        case 0x4D44UL: return "vfat";
-        case 0x5346544EUL: return "ntfs";
-        case 0x2011BAB0UL: return "exfat";
-        case 0x9660UL: return "iso9660";
-        case 0x15013346UL: return "udf";
-        case 0xFF534D42UL: return "cifs";
-        case 0xFE534D42UL: return "smb3";
-        case 0x6969UL: return "nfs";
-        default: return {};
+        case 0xEF53UL:
+            return "ext4";
+        case 0x9123683EUL:
+            return "btrfs";
+        case 0x58465342UL:
+            return "xfs";
+        case 0x01021994UL:
+            return "tmpfs";
+        case 0x794C7630UL:
+            return "overlay";
+        case 0x4D44UL:
+            return "vfat";
+        case 0x5346544EUL:
+            return "ntfs";
+        case 0x2011BAB0UL:
+            return "exfat";
+        case 0x9660UL:
+            return "iso9660";
+        case 0x15013346UL:
+            return "udf";
+        case 0xFF534D42UL:
+            return "cifs";
+        case 0xFE534D42UL:
+            return "smb3";
+        case 0x6969UL:
+            return "nfs";
+        default:
+            return {};
     }
 }
 

@@ -29,11 +29,12 @@ bool ParseDeviceNumber(std::string_view text, unsigned& major, unsigned& minor) 
     const char* end = text.data() + text.size();
     auto r1 = std::from_chars(begin, begin + colon, major);
     auto r2 = std::from_chars(begin + colon + 1, end, minor);
-    return r1.ec == std::errc() && r1.ptr == begin + colon && r2.ec == std::errc() &&
-           r2.ptr == end;
+    return r1.ec == std::errc() && r1.ptr == begin + colon && r2.ec == std::errc() && r2.ptr == end;
 }
 
-bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+bool IsOctal(char c) {
+    return c >= '0' && c <= '7';
+}
 
 }  // namespace
 
@@ -41,8 +42,8 @@ std::string DecodeMountEscapes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && IsOctal(text[i + 1]) &&
-            IsOctal(text[i + 2]) && IsOctal(text[i + 3])) {
+        if (text[i] == '\\' && i + 3 < text.size() && IsOctal(text[i + 1]) && IsOctal(text[i + 2]) &&
+            IsOctal(text[i + 3])) {
             const int value = (text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0');
             out.push_back(static_cast<char>(value));
             i += 3;
@@ -78,8 +79,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
 }
 
 bool IsNetworkFileSystem(std::string_view fsType) {
-    static constexpr std::array<std::string_view, 6> kNetwork = {
-        "cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs"};
+    static constexpr std::array<std::string_view, 6> kNetwork = {"cifs", "smb3", "smbfs",
+                                                                 "nfs",  "nfs4", "fuse.sshfs"};
     return std::find(kNetwork.begin(), kNetwork.end(), fsType) != kNetwork.end();
 }
 
@@ -87,17 +88,15 @@ bool IsPseudoFileSystem(std::string_view fsType) {
     // squashfs is here too: on systems with snap packages every package is
     // a loop-mounted squashfs image, and they would take every letter.
     static constexpr std::array<std::string_view, 28> kPseudo = {
-        "proc",     "sysfs",       "tmpfs",      "devtmpfs", "cgroup",   "cgroup2",
-        "devpts",   "mqueue",      "debugfs",    "securityfs", "pstore", "bpf",
-        "tracefs",  "hugetlbfs",   "fusectl",    "configfs", "autofs",   "binfmt_misc",
-        "nsfs",     "overlay",     "ramfs",      "rpc_pipefs", "efivarfs", "selinuxfs",
-        "squashfs", "fuse.portal", "fuse.gvfsd-fuse", "nfsd"};
+        "proc",       "sysfs",    "tmpfs",      "devtmpfs",    "cgroup",      "cgroup2",         "devpts",
+        "mqueue",     "debugfs",  "securityfs", "pstore",      "bpf",         "tracefs",         "hugetlbfs",
+        "fusectl",    "configfs", "autofs",     "binfmt_misc", "nsfs",        "overlay",         "ramfs",
+        "rpc_pipefs", "efivarfs", "selinuxfs",  "squashfs",    "fuse.portal", "fuse.gvfsd-fuse", "nfsd"};
     return std::find(kPseudo.begin(), kPseudo.end(), fsType) != kPseudo.end();
 }
 
-std::vector<DriveMount> AssignDriveLetters(
-    const std::vector<MountEntry>& mounts,
-    const std::function<bool(const std::string&)>& isDirectory) {
+std::vector<DriveMount> AssignDriveLetters(const std::vector<MountEntry>& mounts,
+                                           const std::function<bool(const std::string&)>& isDirectory) {
     // A later mount on the same point hides the earlier ones; std::map also
     // gives the order of the mount point paths.
     std::map<std::string, const MountEntry*> visible;

@@ -42,8 +42,7 @@ struct DriveMount {
 // on the next free letter from D: to Z:. The last mount on a mount point
 // hides the earlier ones. isDirectory tells whether a mount point is a
 // folder (a bind-mounted file is not).
-std::vector<DriveMount> AssignDriveLetters(
-    const std::vector<MountEntry>& mounts,
-    const std::function<bool(const std::string&)>& isDirectory);
+std::vector<DriveMount> AssignDriveLetters(const std::vector<MountEntry>& mounts,
+                                           const std::function<bool(const std::string&)>& isDirectory);
 
 }  // namespace qv::platform::posix

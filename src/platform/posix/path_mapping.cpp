@@ -6,9 +6,13 @@ namespace qv::platform::posix {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 std::vector<std::string> SplitComponents(std::string_view text) {
     std::vector<std::string> parts;
@@ -106,8 +110,7 @@ std::string JoinHostPath(const std::string& folder, const std::vector<std::strin
 std::vector<std::string> SplitUncName(std::string_view unc) {
     if (unc.size() < 2 || !IsSeparator(unc[0]) || !IsSeparator(unc[1])) return {};
     auto parts = UncPath(unc.substr(2));
-    return parts.kind == WindowsPathParts::Kind::Unc ? parts.components
-                                                     : std::vector<std::string>{};
+    return parts.kind == WindowsPathParts::Kind::Unc ? parts.components : std::vector<std::string>{};
 }
 
 std::string JoinUncName(const std::vector<std::string>& components) {
@@ -129,10 +132,9 @@ std::optional<std::string> WindowsPathOfHostPath(const std::vector<DriveFolder>&
     const DriveFolder* best = nullptr;
     for (const auto& drive : drives) {
         const std::string& f = drive.folder;
-        const bool holds =
-            f == "/" || normalizedPath == f ||
-            (normalizedPath.size() > f.size() && normalizedPath.compare(0, f.size(), f) == 0 &&
-             normalizedPath[f.size()] == '/');
+        const bool holds = f == "/" || normalizedPath == f ||
+                           (normalizedPath.size() > f.size() && normalizedPath.compare(0, f.size(), f) == 0 &&
+                            normalizedPath[f.size()] == '/');
         if (holds && (!best || f.size() > best->folder.size() ||
                       (f.size() == best->folder.size() && drive.letter < best->letter))) {
             best = &drive;

@@ -51,7 +51,9 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Only the user may have put a socket in the folder: it is the user's and
 // no one else can write to it. A sticky world-writable folder (/tmp) is
@@ -87,8 +89,7 @@ std::optional<std::string> PipeSocketPath(std::string_view name, std::uint32_t& 
     const std::size_t serverEnd = name.find_first_of("\\/", 2);
     const std::string_view kind =
         serverEnd == std::string_view::npos ? std::string_view() : name.substr(serverEnd + 1, 5);
-    if (kind.size() != 5 || !text::SameTextAscii(kind.substr(0, 4), "pipe") ||
-        !IsSeparator(kind[4])) {
+    if (kind.size() != 5 || !text::SameTextAscii(kind.substr(0, 4), "pipe") || !IsSeparator(kind[4])) {
         error = err::kInvalidName;
         return std::nullopt;
     }
@@ -104,9 +105,8 @@ std::optional<std::string> PipeSocketPath(std::string_view name, std::uint32_t& 
     return PipeFolder() + "/" + std::string(pipe);
 }
 
-std::optional<std::string> TransactOverSocket(const std::string& socketPath,
-                                              const std::string& request, std::size_t replySize,
-                                              std::chrono::milliseconds timeout,
+std::optional<std::string> TransactOverSocket(const std::string& socketPath, const std::string& request,
+                                              std::size_t replySize, std::chrono::milliseconds timeout,
                                               std::uint32_t& error) {
     const Clock::time_point deadline = Clock::now() + timeout;
     sockaddr_un address{};

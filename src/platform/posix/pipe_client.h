@@ -30,9 +30,8 @@ namespace qv::platform::posix {
 // when the name is not a local pipe.
 std::optional<std::string> PipeSocketPath(std::string_view pipeName, std::uint32_t& error);
 
-std::optional<std::string> TransactOverSocket(const std::string& socketPath,
-                                              const std::string& request, std::size_t replySize,
-                                              std::chrono::milliseconds timeout,
+std::optional<std::string> TransactOverSocket(const std::string& socketPath, const std::string& request,
+                                              std::size_t replySize, std::chrono::milliseconds timeout,
                                               std::uint32_t& error);
 
 }  // namespace qv::platform::posix

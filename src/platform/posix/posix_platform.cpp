@@ -17,8 +17,8 @@
 #include "platform/posix/path_mapping.h"
 #include "platform/posix/pipe_client.h"
 #include "platform/posix/process.h"
-#include "platform/posix/relocation_ops.h"
 #include "platform/posix/registry_file.h"
+#include "platform/posix/relocation_ops.h"
 #include "platform/posix/smb_connections.h"
 #include "platform/posix/time_locale.h"
 #include "platform/text_encoding.h"
@@ -272,8 +272,8 @@ public:
         std::optional<std::string> folder;
         if (auto chosen = EnvironmentValue("QV_PROGRAMDATA")) {
             const std::string& v = *chosen;
-            const bool windowsPath = v.size() >= 2 && v[1] == ':' &&
-                                     text::AsciiLower(v[0]) >= 'a' && text::AsciiLower(v[0]) <= 'z';
+            const bool windowsPath = v.size() >= 2 && v[1] == ':' && text::AsciiLower(v[0]) >= 'a' &&
+                                     text::AsciiLower(v[0]) <= 'z';
             folder = windowsPath ? std::optional<std::string>(v) : ToWindowsPath(v);
         } else {
             folder = ToWindowsPath(DataHomeFolder());
@@ -381,7 +381,8 @@ public:
     std::optional<std::string> ResolvePath(const std::string& path) override {
         const std::string host = ToHostPath(path);
         std::string resolved;
-        if (!Succeeded(host.empty() ? err::kPathNotFound : ResolveHostPath(host, resolved))) return std::nullopt;
+        if (!Succeeded(host.empty() ? err::kPathNotFound : ResolveHostPath(host, resolved)))
+            return std::nullopt;
         return resolved;
     }
 
@@ -402,7 +403,8 @@ private:
                   std::uint32_t (*operation)(const std::string&, const std::string&)) {
         const std::string hostFrom = ToHostPath(from);
         const std::string hostTo = ToHostPath(to);
-        return Succeeded(hostFrom.empty() || hostTo.empty() ? err::kPathNotFound : operation(hostFrom, hostTo));
+        return Succeeded(hostFrom.empty() || hostTo.empty() ? err::kPathNotFound
+                                                            : operation(hostFrom, hostTo));
     }
 
     bool Run(const std::string& path, std::uint32_t (*operation)(const std::string&)) {
@@ -420,11 +422,15 @@ private:
         if (!pid) {
             tLastError = WindowsErrorFromErrno(error);
             switch (error) {
-            case EACCES:
-            case EPERM: return kShellAccessDenied;
-            case ENOMEM: return kShellOutOfMemory;
-            case ENOEXEC: return kShellBadFormat;
-            default: return kShellFileNotFound;
+                case EACCES:
+                case EPERM:
+                    return kShellAccessDenied;
+                case ENOMEM:
+                    return kShellOutOfMemory;
+                case ENOEXEC:
+                    return kShellBadFormat;
+                default:
+                    return kShellFileNotFound;
             }
         }
         ReapInBackground(*pid);
@@ -454,6 +460,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<PosixPlatform>(); }
+std::unique_ptr<Platform> CreatePlatform() {
+    return std::make_unique<PosixPlatform>();
+}
 
 }  // namespace qv::platform

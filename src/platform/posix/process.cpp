@@ -15,7 +15,9 @@ namespace qv::platform::posix {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One argument by the C runtime rules, from pos; pos ends after it.
 std::string NextArgument(std::string_view s, std::size_t& pos) {
@@ -112,8 +114,8 @@ std::optional<std::string> FindProgram(const std::string& name,
                                        const std::function<std::string(const std::string&)>& toHostPath) {
     if (name.empty()) return std::nullopt;
     const bool tryExe = !HasExtension(name);
-    const bool isPath = name.find_first_of("\\/") != std::string::npos ||
-                        (name.size() >= 2 && name[1] == ':');
+    const bool isPath =
+        name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
     if (isPath) {
         const std::string host = toHostPath(name);
         if (host.empty()) return std::nullopt;

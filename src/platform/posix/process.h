@@ -1,11 +1,12 @@
 // Starting programs named the Windows way on the host.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace qv::platform::posix {

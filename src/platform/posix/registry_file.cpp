@@ -64,8 +64,7 @@ std::optional<std::vector<std::string>> KeyComponents(std::string_view path, boo
         if (end > pos) parts.push_back(text::AsciiLowerCase(path.substr(pos, end - pos)));
         pos = end + 1;
     }
-    const bool hasRoot =
-        !parts.empty() && (parts[0] == "hkey_local_machine" || parts[0] == "hklm");
+    const bool hasRoot = !parts.empty() && (parts[0] == "hkey_local_machine" || parts[0] == "hklm");
     if (hasRoot) {
         parts.erase(parts.begin());
     } else if (requireRoot) {
@@ -207,8 +206,7 @@ RegistryData ParseRegistryFile(std::string_view bytes) {
         }
         // Binary data runs over several lines, each but the last ending
         // with a backslash.
-        while (line.back() == '\\' && i + 1 < lines.size() &&
-               line.find("=hex") != std::string::npos) {
+        while (line.back() == '\\' && i + 1 < lines.size() && line.find("=hex") != std::string::npos) {
             line.pop_back();
             line += Trim(lines[++i]);
         }
@@ -246,8 +244,8 @@ bool RegistryKeyExistsIn(const RegistryData& data, RegistryView view, std::strin
     return data.keys.count(RegistryKeyOfView(view, keyPath)) > 0;
 }
 
-RegistryValue ReadRegistryStringIn(const RegistryData& data, RegistryView view,
-                                   std::string_view keyPath, std::string_view valueName) {
+RegistryValue ReadRegistryStringIn(const RegistryData& data, RegistryView view, std::string_view keyPath,
+                                   std::string_view valueName) {
     RegistryValue result;
     const std::string key = RegistryKeyOfView(view, keyPath);
     if (!data.keys.count(key)) return result;

@@ -40,8 +40,8 @@ RegistryData ParseRegistryFile(std::string_view bytes);
 std::string RegistryKeyOfView(RegistryView view, std::string_view keyPath);
 
 bool RegistryKeyExistsIn(const RegistryData& data, RegistryView view, std::string_view keyPath);
-RegistryValue ReadRegistryStringIn(const RegistryData& data, RegistryView view,
-                                   std::string_view keyPath, std::string_view valueName);
+RegistryValue ReadRegistryStringIn(const RegistryData& data, RegistryView view, std::string_view keyPath,
+                                   std::string_view valueName);
 
 // The registry file named by QV_REGISTRY (or the default path), parsed
 // again only when the file changes.

@@ -45,8 +45,8 @@ std::optional<UncName> ParseUnc(const std::string& remoteName) {
     UncName name;
     name.server = remoteName.substr(2, serverEnd - 2);
     const auto shareEnd = remoteName.find('\\', serverEnd + 1);
-    name.share = remoteName.substr(serverEnd + 1, shareEnd == std::string::npos ? std::string::npos
-                                                                                 : shareEnd - serverEnd - 1);
+    name.share = remoteName.substr(
+        serverEnd + 1, shareEnd == std::string::npos ? std::string::npos : shareEnd - serverEnd - 1);
     if (name.share.empty() || name.server == "." || name.server == "?") return std::nullopt;
     if (shareEnd != std::string::npos) name.rest = remoteName.substr(shareEnd + 1);
     return name;
@@ -61,7 +61,8 @@ std::string UrlEscape(const std::string& text, bool keepSlash) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '$' || (keepSlash && c == '/');
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '$' ||
+                           (keepSlash && c == '/');
         if (plain) {
             out += ch;
         } else {
@@ -198,7 +199,7 @@ struct Connection {
     ContextPtr context;
 };
 
-std::mutex gMutex;  // guards the table
+std::mutex gMutex;                               // guards the table
 std::map<std::string, Connection> gConnections;  // folded remote name -> session
 
 // libsmbclient keeps global state (its configuration, its log) that is
@@ -248,28 +249,34 @@ int ReadFolder(SMBCCTX* context, const std::string& url) {
 
 std::uint32_t WindowsCodeOf(int error, SMBCCTX* context, const UncName& name) {
     switch (error) {
-    case 0: return err::kSuccess;
-    case EACCES:
-    case EPERM:
-        // libsmbclient says EACCES both for refused credentials and for a
-        // share that refuses a user it knows; the session itself tells
-        // them apart: IPC$ admits every user that could log on.
-        return ReadFolder(context, UrlOf(name, "IPC$", {})) == EACCES ? err::kLogonFailure : err::kAccessDenied;
-    case ENOENT:
-    case ENODEV:
-    case ENOTDIR:
-    case ENXIO: return err::kBadNetName;
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case EADDRNOTAVAIL:
-    case EINVAL:  // the server name did not resolve
-        return err::kBadNetPath;
-    case ETIMEDOUT:
-    case EAGAIN: return err::kSemTimeout;
-    case ENOMEM: return err::kNotEnoughMemory;
-    default: return err::kUnexpNetErr;
+        case 0:
+            return err::kSuccess;
+        case EACCES:
+        case EPERM:
+            // libsmbclient says EACCES both for refused credentials and for a
+            // share that refuses a user it knows; the session itself tells
+            // them apart: IPC$ admits every user that could log on.
+            return ReadFolder(context, UrlOf(name, "IPC$", {})) == EACCES ? err::kLogonFailure
+                                                                          : err::kAccessDenied;
+        case ENOENT:
+        case ENODEV:
+        case ENOTDIR:
+        case ENXIO:
+            return err::kBadNetName;
+        case ECONNREFUSED:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EADDRNOTAVAIL:
+        case EINVAL:  // the server name did not resolve
+            return err::kBadNetPath;
+        case ETIMEDOUT:
+        case EAGAIN:
+            return err::kSemTimeout;
+        case ENOMEM:
+            return err::kNotEnoughMemory;
+        default:
+            return err::kUnexpNetErr;
     }
 }
 
@@ -293,8 +300,8 @@ std::uint32_t Open(const std::string& remoteName, const std::string& userName, c
     std::unique_lock library(gLibraryMutex);
     ContextPtr context = NewContext(credentials.get(), settings);
     if (!context) return err::kNotEnoughMemory;
-    const std::uint32_t code = WindowsCodeOf(ReadFolder(context.get(), UrlOf(*name, name->share, name->rest)),
-                                             context.get(), *name);
+    const std::uint32_t code =
+        WindowsCodeOf(ReadFolder(context.get(), UrlOf(*name, name->share, name->rest)), context.get(), *name);
     if (code != err::kSuccess) {
         context.reset();
         return code;

@@ -1,5 +1,3 @@
-#include "platform/thread_support.h"
-
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -7,13 +5,17 @@
 
 #include <cerrno>
 
+#include "platform/thread_support.h"
+
 namespace qv::platform {
 
 namespace {
 
 // Linux keeps a nice value per thread, addressed by its kernel thread id;
 // setpriority on the process id would lower every thread of the editor.
-id_t CurrentTid() { return static_cast<id_t>(::syscall(SYS_gettid)); }
+id_t CurrentTid() {
+    return static_cast<id_t>(::syscall(SYS_gettid));
+}
 
 constexpr std::size_t kMaxNameBytes = 15;
 

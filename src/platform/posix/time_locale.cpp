@@ -33,7 +33,9 @@ std::optional<std::tm> ProbeMonth(int year, int month) {
     return LocalTime(t);
 }
 
-std::int32_t MinutesWest(const std::tm& tm) { return static_cast<std::int32_t>(-tm.tm_gmtoff / 60); }
+std::int32_t MinutesWest(const std::tm& tm) {
+    return static_cast<std::int32_t>(-tm.tm_gmtoff / 60);
+}
 
 bool IsFrench(std::string_view name) {
     return name.size() >= 2 && text::AsciiLower(name[0]) == 'f' && text::AsciiLower(name[1]) == 'r';
@@ -43,22 +45,20 @@ bool IsCLocale(std::string_view name) {
     return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
 }
 
-const char* const kEnglishMonths[12] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+const char* const kEnglishMonths[12] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
 const char* const kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kEnglishDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 const char* const kEnglishShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-const char* const kFrenchMonths[12] = {"janvier", "février", "mars",      "avril",
-                                       "mai",     "juin",    "juillet",   "août",
-                                       "septembre", "octobre", "novembre", "décembre"};
-const char* const kFrenchShortMonths[12] = {"janv.", "févr.", "mars", "avr.", "mai",  "juin",
+const char* const kFrenchMonths[12] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                       "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+const char* const kFrenchShortMonths[12] = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
                                             "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
-const char* const kFrenchDays[7] = {"dimanche", "lundi",    "mardi", "mercredi",
-                                    "jeudi",    "vendredi", "samedi"};
+const char* const kFrenchDays[7] = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
 const char* const kFrenchShortDays[7] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
 
 template <std::size_t N>
@@ -123,7 +123,9 @@ std::optional<LocaleFormats> FormatsFromHost(std::string_view name) {
     return f;
 }
 
-std::string LocaleVariable(const char* name) { return EnvironmentValue(name).value_or(""); }
+std::string LocaleVariable(const char* name) {
+    return EnvironmentValue(name).value_or("");
+}
 
 }  // namespace
 
@@ -193,26 +195,52 @@ std::string WindowsDatePicture(std::string_view format) {
         char directive = format[++i];
         bool unpadded = false;
         // GNU flags: "-" drops the padding, "_" and "0" change it.
-        while ((directive == '-' || directive == '_' || directive == '0' || directive == 'E' || directive == 'O') &&
+        while ((directive == '-' || directive == '_' || directive == '0' || directive == 'E' ||
+                directive == 'O') &&
                i + 1 < format.size()) {
             unpadded = unpadded || directive == '-' || directive == '_';
             directive = format[++i];
         }
         switch (directive) {
-        case 'd': out += unpadded ? "d" : "dd"; break;
-        case 'e': out += "d"; break;
-        case 'm': out += unpadded ? "M" : "MM"; break;
-        case 'y': out += "yy"; break;
-        case 'Y': out += "yyyy"; break;
-        case 'b':
-        case 'h': out += "MMM"; break;
-        case 'B': out += "MMMM"; break;
-        case 'a': out += "ddd"; break;
-        case 'A': out += "dddd"; break;
-        case 'D': out += "MM/dd/yy"; break;
-        case 'F': out += "yyyy-MM-dd"; break;
-        case '%': out += '%'; break;
-        default: break;
+            case 'd':
+                out += unpadded ? "d" : "dd";
+                break;
+            case 'e':
+                out += "d";
+                break;
+            case 'm':
+                out += unpadded ? "M" : "MM";
+                break;
+            case 'y':
+                out += "yy";
+                break;
+            case 'Y':
+                out += "yyyy";
+                break;
+            case 'b':
+            case 'h':
+                out += "MMM";
+                break;
+            case 'B':
+                out += "MMMM";
+                break;
+            case 'a':
+                out += "ddd";
+                break;
+            case 'A':
+                out += "dddd";
+                break;
+            case 'D':
+                out += "MM/dd/yy";
+                break;
+            case 'F':
+                out += "yyyy-MM-dd";
+                break;
+            case '%':
+                out += '%';
+                break;
+            default:
+                break;
         }
     }
     if (inLiteral) out += '\'';

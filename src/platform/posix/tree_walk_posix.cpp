@@ -1,5 +1,3 @@
-#include "platform/tree_walk.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/tree_walk.h"
 
 namespace qv::platform {
 
@@ -59,7 +58,7 @@ struct Frame {
     int fd = -1;       // -1 while closed to save descriptors
     std::string name;  // name in the parent folder, to reopen it
     FolderId id{};
-    bool checkpoint = false;  // kept open outside the window of deepest ones
+    bool checkpoint = false;              // kept open outside the window of deepest ones
     std::vector<std::string> subfolders;  // still to visit
 };
 
@@ -263,7 +262,8 @@ bool CountSingleEntry(const std::string& windowsPath, TreeTotals& totals) {
     int rc = ::fstatat(AT_FDCWD, host.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     if (rc != 0 && errno == ENAMETOOLONG) {
         const std::size_t slash = host.rfind('/');
-        const int parent = OpenFolderByPath(slash == 0 ? std::string("/") : host.substr(0, slash), kOpenDirFlags);
+        const int parent =
+            OpenFolderByPath(slash == 0 ? std::string("/") : host.substr(0, slash), kOpenDirFlags);
         if (parent < 0) return false;
         rc = ::fstatat(parent, host.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW);
         ::close(parent);

@@ -1,11 +1,9 @@
-#include "platform/console.h"
-#include "platform/win32/win32_api.h"
-
-#include <shellapi.h>
-
 #include <iostream>
 #include <streambuf>
 #include <string>
+
+#include "platform/console.h"
+#include "platform/win32/win32_api.h"
 
 namespace qv::platform {
 
@@ -47,7 +45,8 @@ protected:
         }
         const std::wstring wide = win32::Wide(std::string_view(pending_).substr(0, complete));
         DWORD written = 0;
-        if (!wide.empty() && !::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
+        if (!wide.empty() &&
+            !::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
             return 0;
         }
         pending_.erase(0, complete);

@@ -1,8 +1,5 @@
 #include "platform/system_dialog.h"
-
 #include "platform/win32/win32_api.h"
-
-#include <commctrl.h>
 
 namespace qv::platform {
 
@@ -41,7 +38,8 @@ std::optional<bool> AskSystemWarningOkCancel(const std::string& caption, const s
         // Without a desktop the call may still succeed, having shown
         // nothing and chosen no button: only a button counts as an answer.
         int chosen = 0;
-        if (SUCCEEDED(taskDialog(&config, &chosen, nullptr, nullptr)) && (chosen == IDOK || chosen == IDCANCEL)) {
+        if (SUCCEEDED(taskDialog(&config, &chosen, nullptr, nullptr)) &&
+            (chosen == IDOK || chosen == IDCANCEL)) {
             return chosen == IDOK;
         }
     }

@@ -19,7 +19,9 @@ Fn KernelFunction(const char* name) {
 
 }  // namespace
 
-void LowerCurrentThreadPriority() { (void)::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+void LowerCurrentThreadPriority() {
+    (void)::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
 
 void SetCurrentThreadName(const std::string& name) {
     if (auto fn = KernelFunction<SetDescriptionFn>("SetThreadDescription")) {

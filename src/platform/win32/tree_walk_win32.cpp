@@ -8,7 +8,9 @@ namespace qv::platform {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // Folders are listed one at a time, each completely before the next, so a
 // single find handle is open at any moment whatever the depth. Links and
@@ -28,7 +30,9 @@ public:
     }
 
 private:
-    bool Cancelled() const { return control_.cancelled && control_.cancelled->load(std::memory_order_relaxed); }
+    bool Cancelled() const {
+        return control_.cancelled && control_.cancelled->load(std::memory_order_relaxed);
+    }
 
     void ListOne(const std::wstring& folder, std::vector<std::wstring>& pending) {
         std::wstring pattern = folder;
@@ -38,8 +42,8 @@ private:
         WIN32_FIND_DATAW data;
         // The basic information level skips the short names, and the large
         // fetch asks for bigger batches per kernel call.
-        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
+        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE) return;
         do {
             if (Cancelled()) break;
@@ -51,8 +55,8 @@ private:
                 pending.push_back(pattern.substr(0, baseLength) + std::wstring(name));
             } else {
                 totals_.files += 1;
-                totals_.bytes += static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                                           data.nFileSizeLow);
+                totals_.bytes += static_cast<std::int64_t>(
+                    (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             }
             Tick();
         } while (::FindNextFileW(find, &data));

@@ -14,17 +14,21 @@ std::wstring Wide(std::string_view utf8) {
 }
 
 std::string Narrow(std::wstring_view utf16) {
-    return text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+    return text::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
-std::string Narrow(const wchar_t* utf16) { return utf16 ? Narrow(std::wstring_view(utf16)) : std::string(); }
+std::string Narrow(const wchar_t* utf16) {
+    return utf16 ? Narrow(std::wstring_view(utf16)) : std::string();
+}
 
 bool EnvironmentValue(const char* name, std::string& value) {
     const std::wstring wname = Wide(name);
     std::vector<wchar_t> buffer(256);
     while (true) {
         ::SetLastError(ERROR_SUCCESS);
-        const DWORD n = ::GetEnvironmentVariableW(wname.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            ::GetEnvironmentVariableW(wname.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
             value.clear();

@@ -11,11 +11,15 @@
 #define NOMINMAX
 #endif
 
+// <windows.h> first: the others rely on its definitions.
+// clang-format off
 #include <windows.h>
 #include <winioctl.h>
 #include <winnetwk.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <commctrl.h>
+// clang-format on
 
 #undef CreateDirectory
 #undef RemoveDirectory

@@ -6,7 +6,9 @@ namespace qv::platform::win32 {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // The attributes of the final target of a path: GetFileAttributesW tells of
 // a link itself, so a reparse point is opened to learn what it leads to.
@@ -194,9 +196,10 @@ DWORD WriteTemporaryBeside(const std::wstring& path, const std::string& bytes, s
     Handle h;
     for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
         VTemporary = folder + L"\\.qvtmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(gTemporaryCounter.fetch_add(1)) + L"-" + std::to_wstring(::GetTickCount() & 0xFFFFFF);
-        h.Reset(::CreateFileW(VTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+                     std::to_wstring(gTemporaryCounter.fetch_add(1)) + L"-" +
+                     std::to_wstring(::GetTickCount() & 0xFFFFFF);
+        h.Reset(::CreateFileW(VTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return ::GetLastError();
     }
     if (!h.valid()) return ERROR_FILE_EXISTS;
@@ -261,8 +264,9 @@ private:
 
 // The final path of an existing file or folder, as the system resolves it.
 bool FinalPathOf(const std::wstring& path, std::wstring& VFinal) {
-    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h.valid()) return false;
     std::wstring buffer(1024, L'\0');
     DWORD n = ::GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
@@ -287,7 +291,8 @@ std::unique_ptr<FileLock> LockFileExclusive(const std::wstring& path, std::chron
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeout.count());
     while (true) {
         OVERLAPPED overlapped{};
-        if (::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped)) break;
+        if (::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped))
+            break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return nullptr;
         if (::GetTickCount64() >= deadline) {
@@ -306,10 +311,12 @@ bool IsResolvedPathInside(const std::wstring& path, const std::wstring& folder) 
     if (resolvedParent.size() < resolvedFolder.size()) return false;
     // NTFS names compare without case, as the system's own lookups do.
     const auto sameText = [](const wchar_t* a, const wchar_t* b, std::size_t size) {
-        return ::CompareStringOrdinal(a, static_cast<int>(size), b, static_cast<int>(size), TRUE) == CSTR_EQUAL;
+        return ::CompareStringOrdinal(a, static_cast<int>(size), b, static_cast<int>(size), TRUE) ==
+               CSTR_EQUAL;
     };
     if (!sameText(resolvedParent.data(), resolvedFolder.data(), resolvedFolder.size())) return false;
-    return resolvedParent.size() == resolvedFolder.size() || IsSeparator(resolvedParent[resolvedFolder.size()]);
+    return resolvedParent.size() == resolvedFolder.size() ||
+           IsSeparator(resolvedParent[resolvedFolder.size()]);
 }
 
 }  // namespace qv::platform::win32

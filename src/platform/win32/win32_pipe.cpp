@@ -59,7 +59,8 @@ std::optional<std::string> TransactOverPipe(const std::wstring& pipeName, const 
             if (waitError == ERROR_FILE_NOT_FOUND) {
                 // The server closed its instance between the two calls; a
                 // fresh one may come, so try until the deadline.
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min<DWORD>(10, RemainingMs(deadline) + 1)));
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(std::min<DWORD>(10, RemainingMs(deadline) + 1)));
             }
         }
         if (RemainingMs(deadline) == 0) {
@@ -102,7 +103,8 @@ std::optional<std::string> TransactOverPipe(const std::wstring& pipeName, const 
         const BOOL started = ::ReadFile(pipe.get(), buffer, want, &n, &overlapped);
         if (!Complete(pipe.get(), overlapped, started, n, deadline, error)) {
             // The server closing its end is the end of the reply.
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_HANDLE_EOF) {
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+                error == ERROR_HANDLE_EOF) {
                 error = ERROR_SUCCESS;
             }
             break;

@@ -31,7 +31,8 @@ std::string ParentOf(const std::string& path) {
 std::string FullPathOf(const std::wstring& path) {
     std::vector<wchar_t> buffer(MAX_PATH);
     while (true) {
-        const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD n =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (n == 0) return {};
         if (n < buffer.size()) return Narrow(std::wstring_view(buffer.data(), n));
         buffer.resize(n + 1);
@@ -84,8 +85,8 @@ public:
         const DWORD saved = ::GetLastError();
         wchar_t* buffer = nullptr;
         const DWORD n = ::FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-            code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
         std::string textOut;
         if (n > 0 && buffer) {
             std::wstring_view message(buffer, n);
@@ -101,7 +102,8 @@ public:
         return textOut;
     }
 
-    bool NetworkLastError(std::uint32_t& providerCode, std::string& errorText, std::string& providerName) override {
+    bool NetworkLastError(std::uint32_t& providerCode, std::string& errorText,
+                          std::string& providerName) override {
         DWORD code = 0;
         wchar_t errorBuffer[512] = {};
         wchar_t providerBuffer[512] = {};
@@ -157,13 +159,14 @@ public:
     std::optional<HotplugInfo> GetHotplugInfo(char driveLetter) override {
         ErrorModeGuard guard;
         const std::wstring device = Wide(std::string("\\\\.\\") + driveLetter + ":");
-        Handle h(::CreateFileW(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr));
+        Handle h(
+            ::CreateFileW(device.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr));
         if (!h.valid()) return std::nullopt;
         STORAGE_HOTPLUG_INFO raw{};
         raw.Size = sizeof raw;
         DWORD returned = 0;
-        if (!::DeviceIoControl(h.get(), IOCTL_STORAGE_GET_HOTPLUG_INFO, nullptr, 0, &raw, sizeof raw, &returned,
-                               nullptr)) {
+        if (!::DeviceIoControl(h.get(), IOCTL_STORAGE_GET_HOTPLUG_INFO, nullptr, 0, &raw, sizeof raw,
+                               &returned, nullptr)) {
             const DWORD error = ::GetLastError();
             h.Reset();
             ::SetLastError(error);
@@ -220,7 +223,9 @@ public:
         return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
     }
     bool ForceDirectories(const std::string& path) override { return win32::MakeDirectories(Wide(path)); }
-    bool RemoveDirectory(const std::string& path) override { return ::RemoveDirectoryW(Wide(path).c_str()) != FALSE; }
+    bool RemoveDirectory(const std::string& path) override {
+        return ::RemoveDirectoryW(Wide(path).c_str()) != FALSE;
+    }
     bool DeleteFile(const std::string& path) override { return ::DeleteFileW(Wide(path).c_str()) != FALSE; }
 
     bool MoveFile(const std::string& from, const std::string& to) override {
@@ -241,7 +246,8 @@ public:
         std::string content;
         const DWORD code = win32::ReadContent(Wide(path), content);
         if (code != ERROR_SUCCESS) {
-            const std::string message = "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code);
+            const std::string message =
+                "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code);
             ::SetLastError(code);
             throw OsError(code, message);
         }
@@ -251,7 +257,8 @@ public:
     void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) override {
         const DWORD code = win32::WriteContentAtomic(Wide(path), bytes);
         if (code != ERROR_SUCCESS) {
-            const std::string message = "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code);
+            const std::string message =
+                "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code);
             ::SetLastError(code);
             throw OsError(code, message);
         }
@@ -260,7 +267,8 @@ public:
     void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) override {
         const DWORD code = win32::CreateContentExclusive(Wide(path), bytes);
         if (code != ERROR_SUCCESS) {
-            const std::string message = "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code);
+            const std::string message =
+                "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code);
             ::SetLastError(code);
             throw OsError(code, message);
         }
@@ -313,7 +321,8 @@ public:
         ::RegCloseKey(key);
         if (result != ERROR_SUCCESS) {
             ::SetLastError(static_cast<DWORD>(result));
-            value.status = result == ERROR_FILE_NOT_FOUND ? RegistryStatus::ValueMissing : RegistryStatus::KeyMissing;
+            value.status =
+                result == ERROR_FILE_NOT_FOUND ? RegistryStatus::ValueMissing : RegistryStatus::KeyMissing;
             return value;
         }
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
@@ -339,7 +348,8 @@ public:
             return full;
         }
         wchar_t buffer[MAX_PATH] = {};
-        const HRESULT hr = ::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
+        const HRESULT hr =
+            ::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
         if (FAILED(hr)) {
             ::SetLastError(ERROR_PATH_NOT_FOUND);
             return std::nullopt;
@@ -370,8 +380,8 @@ public:
         std::wstring line = Wide(commandLine);
         std::vector<wchar_t> writable(line.begin(), line.end());
         writable.push_back(L'\0');
-        if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                              nullptr, &startup, &process)) {
+        if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                              nullptr, nullptr, &startup, &process)) {
             return false;
         }
         ::CloseHandle(process.hThread);
@@ -383,8 +393,9 @@ public:
     int ShellExecute(const std::string& program, const std::string& parameters) override {
         const std::wstring file = Wide(program);
         const std::wstring params = Wide(parameters);
-        const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", file.c_str(),
-                                                 params.empty() ? nullptr : params.c_str(), nullptr, SW_SHOWNORMAL);
+        const HINSTANCE result =
+            ::ShellExecuteW(nullptr, L"open", file.c_str(), params.empty() ? nullptr : params.c_str(),
+                            nullptr, SW_SHOWNORMAL);
         return static_cast<int>(reinterpret_cast<INT_PTR>(result));
     }
 
@@ -443,11 +454,13 @@ public:
         SYSTEMTIME utc;
         SYSTEMTIME local;
         FILETIME localFile;
-        if (!::FileTimeToSystemTime(&utcFile, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
+        if (!::FileTimeToSystemTime(&utcFile, &utc) ||
+            !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
             !::SystemTimeToFileTime(&local, &localFile)) {
             return 0;
         }
-        const auto diff = static_cast<std::int64_t>(FileTimeTicks(localFile)) - static_cast<std::int64_t>(FileTimeTicks(utcFile));
+        const auto diff = static_cast<std::int64_t>(FileTimeTicks(localFile)) -
+                          static_cast<std::int64_t>(FileTimeTicks(utcFile));
         return diff / 10000000;
     }
 
@@ -456,10 +469,18 @@ public:
         const DWORD state = ::GetTimeZoneInformation(&tz);
         TimeZoneInfo info;
         switch (state) {
-        case TIME_ZONE_ID_UNKNOWN: info.state = TimeZoneInfo::State::Unknown; break;
-        case TIME_ZONE_ID_STANDARD: info.state = TimeZoneInfo::State::Standard; break;
-        case TIME_ZONE_ID_DAYLIGHT: info.state = TimeZoneInfo::State::Daylight; break;
-        default: info.state = TimeZoneInfo::State::Failed; return info;
+            case TIME_ZONE_ID_UNKNOWN:
+                info.state = TimeZoneInfo::State::Unknown;
+                break;
+            case TIME_ZONE_ID_STANDARD:
+                info.state = TimeZoneInfo::State::Standard;
+                break;
+            case TIME_ZONE_ID_DAYLIGHT:
+                info.state = TimeZoneInfo::State::Daylight;
+                break;
+            default:
+                info.state = TimeZoneInfo::State::Failed;
+                return info;
         }
         info.bias = tz.Bias;
         info.standardBias = tz.StandardBias;
@@ -516,7 +537,8 @@ public:
 
     std::string AnsiToUtf8(const std::string& bytes) override {
         if (bytes.empty()) return {};
-        const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        const int n =
+            ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
         if (n <= 0) return text::Windows1252ToUtf8(bytes);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
         ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
@@ -583,6 +605,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> CreatePlatform() {
+    return std::make_unique<Win32Platform>();
+}
 
 }  // namespace qv::platform

@@ -3,11 +3,10 @@
 #include <map>
 #include <ostream>
 
-#include "shell/qvdef/qvdef_registry.h"
-
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
+#include "shell/qvdef/qvdef_registry.h"
 
 namespace qv::qvdef {
 
@@ -15,13 +14,20 @@ namespace {
 
 const char* DriveTypeWord(platform::DriveType type) {
     switch (type) {
-        case platform::DriveType::Removable: return "removable";
-        case platform::DriveType::Fixed: return "fixed";
-        case platform::DriveType::Remote: return "remote";
-        case platform::DriveType::CdRom: return "cdrom";
-        case platform::DriveType::RamDisk: return "ramdisk";
-        case platform::DriveType::NoRootDir: return "noroot";
-        case platform::DriveType::Unknown: break;
+        case platform::DriveType::Removable:
+            return "removable";
+        case platform::DriveType::Fixed:
+            return "fixed";
+        case platform::DriveType::Remote:
+            return "remote";
+        case platform::DriveType::CdRom:
+            return "cdrom";
+        case platform::DriveType::RamDisk:
+            return "ramdisk";
+        case platform::DriveType::NoRootDir:
+            return "noroot";
+        case platform::DriveType::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -40,15 +46,16 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
     }
     auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
-    out << Pad("Lecteur", 9) << Pad("Type", 11) << Pad("Système", 10) << Pad("Nom de volume", 22) << Pad("Série", 11)
-        << "Dossier hôte" << '\n';
+    out << Pad("Lecteur", 9) << Pad("Type", 11) << Pad("Système", 10) << Pad("Nom de volume", 22)
+        << Pad("Série", 11) << "Dossier hôte" << '\n';
     for (const char letter : os.LogicalDrives()) {
         const std::string root = std::string(1, letter) + ":\\";
         const auto type = os.GetDriveType(root);
         const auto info = os.GetVolumeInformation(root);
         out << Pad(root, 9) << Pad(DriveTypeWord(type), 11);
         if (info) {
-            out << Pad(info->fileSystemName, 10) << Pad(info->label.empty() ? std::string("-") : info->label, 22)
+            out << Pad(info->fileSystemName, 10)
+                << Pad(info->label.empty() ? std::string("-") : info->label, 22)
                 << Pad(VolumeSerialToText(info->serial), 11);
         } else {
             out << Pad("-", 10) << Pad("(non prêt)", 22) << Pad("-", 11);
@@ -81,7 +88,8 @@ bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
 
 std::vector<Command> DriveCommands() {
     return {{"drives", "qvdef drives",
-             "Liste les lecteurs : lettre, type, système de fichiers, nom de volume, numéro de série, dossier hôte.",
+             "Liste les lecteurs : lettre, type, système de fichiers, nom de volume, numéro de série, "
+             "dossier hôte.",
              CmdDrives}};
 }
 
@@ -91,7 +99,8 @@ namespace {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all;
-        for (auto group : {DriveCommands, DefinitionCommands, RepositoryCommands, MailCommands, SizeCommands}) {
+        for (auto group :
+             {DriveCommands, DefinitionCommands, RepositoryCommands, MailCommands, SizeCommands}) {
             for (auto& c : group()) all.push_back(std::move(c));
         }
         return all;
@@ -134,7 +143,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // would come back as another name, and the backup would lose its
         // history under it.
         if (!text::IsValidUtf8(args[i])) {
-            err << "qvdef: l'argument " << i << " n'est pas un texte valide (UTF-8) ; les noms et les chemins "
+            err << "qvdef: l'argument " << i
+                << " n'est pas un texte valide (UTF-8) ; les noms et les chemins "
                 << "doivent être du texte.\n";
             return kExitUsage;
         }

@@ -56,7 +56,8 @@ Json ScheduleToJson(const TLxSchedulingSettings& s) {
                    {"Day", c.YearlyDay()},
                    {"Month", c.YearlyMonth()},
                    {"Interval", c.YearlyInterval()}};
-    j["DayFrequency"] = {{"StartTime", c.DayStartTime()}, {"EndTime", c.DayEndTime()}, {"Interval", c.DayInterval()}};
+    j["DayFrequency"] = {
+        {"StartTime", c.DayStartTime()}, {"EndTime", c.DayEndTime()}, {"Interval", c.DayInterval()}};
     return j;
 }
 
@@ -98,7 +99,8 @@ Json BackupToJson(const TQvBackup& b) {
     j["VolumeBuffersSize"] = b.VolumeBuffersSize();
     j["ID"] = b.ID();
     j["TimeStamping"] = b.TimeStamping();
-    j["TimeStampingFullBackupWhen"] = WriteWord<TQvTSFullBackupWhen>(b.TimeStampingFullBackupWhen(), kFullBackupWhenNames);
+    j["TimeStampingFullBackupWhen"] =
+        WriteWord<TQvTSFullBackupWhen>(b.TimeStampingFullBackupWhen(), kFullBackupWhenNames);
     j["TimeStampingSuffix"] = b.TimeStampingSuffix();
     j["TimeStampingMaxVersionsToKeep"] = b.TimeStampingMaxFoldersToKeep();
     j["ReportingEnabled"] = b.ReportingEnabled();
@@ -118,7 +120,8 @@ Json BackupToJson(const TQvBackup& b) {
     j["CreationDate"] = FormatIsoDateTime(b.CreationDate());
     j["FilterMode"] = WriteWord<TQvFilterMode>(b.FilterMode(), kFilterModeNames);
     j["Filters"] = b.Filters();
-    j["LocateTargetDiskMode"] = WriteWord<TQvLocateTargetDiskMode>(b.LocateTargetDiskMode(), kLocateDriveModeNames);
+    j["LocateTargetDiskMode"] =
+        WriteWord<TQvLocateTargetDiskMode>(b.LocateTargetDiskMode(), kLocateDriveModeNames);
     j["LocateTargetDiskValue"] = b.LocateTargetDiskValue();
     j["ThemeBackupFolder"] = b.ThemeBackupFolder();
     j["TimeResolution"] = b.TimeResolution();
@@ -168,7 +171,8 @@ struct ClockScope {
 
 int CmdNextRun(const Args& args, std::ostream& out, std::ostream& err) {
     static const char* const kUsage =
-        "Utilisation : qvdef next-run FICHIER --last \"AAAA-MM-JJ HH:MM:SS\" [--now \"AAAA-MM-JJ HH:MM:SS\"]\n";
+        "Utilisation : qvdef next-run FICHIER --last \"AAAA-MM-JJ HH:MM:SS\" [--now \"AAAA-MM-JJ "
+        "HH:MM:SS\"]\n";
     std::string file;
     std::string last;
     std::string now;
@@ -212,7 +216,8 @@ int CmdNextRun(const Args& args, std::ostream& out, std::ostream& err) {
 std::vector<Command> DefinitionCommands() {
     return {
         {"show", "qvdef show FICHIER",
-         "Affiche la définition chargée (objet JSON des champs du modèle) ; code 1 et le message d'erreur si elle "
+         "Affiche la définition chargée (objet JSON des champs du modèle) ; code 1 et le message d'erreur si "
+         "elle "
          "ne se charge pas.",
          CmdShow},
         {"normalize", "qvdef normalize FICHIER",

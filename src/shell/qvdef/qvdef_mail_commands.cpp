@@ -123,7 +123,8 @@ std::vector<Command> MailCommands() {
          "Indique si la configuration d'envoi des e-mails de qv.conf est complète et, sinon, ce qui manque.",
          CmdMailCheck},
         {"mail-test", "qvdef mail-test --to ADRESSE",
-         "Envoie un message de test à ADRESSE avec les paramètres d'envoi des e-mails de qv.conf.", CmdMailTest},
+         "Envoie un message de test à ADRESSE avec les paramètres d'envoi des e-mails de qv.conf.",
+         CmdMailTest},
     };
 }
 

@@ -17,10 +17,14 @@ namespace qv::qvdef {
 
 namespace {
 
-constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
-constexpr const char* kRenameFailed = "Une erreur inconnue est survenue durant le renommage de la sauvegarde.";
-constexpr const char* kDuplicateFailed = "Une erreur inconnue est survenue durant la duplication de la sauvegarde.";
-constexpr const char* kImportFailed = "Une erreur inconnue est survenue durant l'importation de la sauvegarde.";
+constexpr const char* kNameUsed =
+    "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
+constexpr const char* kRenameFailed =
+    "Une erreur inconnue est survenue durant le renommage de la sauvegarde.";
+constexpr const char* kDuplicateFailed =
+    "Une erreur inconnue est survenue durant la duplication de la sauvegarde.";
+constexpr const char* kImportFailed =
+    "Une erreur inconnue est survenue durant l'importation de la sauvegarde.";
 constexpr const char* kImportNameUsed =
     "Une sauvegarde portant le même identifiant ou le même nom de fichier existe déjà.";
 constexpr const char* kImportInvalid = "Le fichier \"%s\" n'est pas une définition de sauvegarde valide.";
@@ -55,7 +59,9 @@ TQvLocalBackup* Find(TQvLocalBackupRepository& repository, const std::string& id
     return entry;
 }
 
-std::string LocalIso(TDateTime utc) { return FormatIsoDateTime(UtcToLocalTime(utc, GetCurrentTimeZoneBias())); }
+std::string LocalIso(TDateTime utc) {
+    return FormatIsoDateTime(UtcToLocalTime(utc, GetCurrentTimeZoneBias()));
+}
 
 std::string LastExecutionText(const TQvLocalBackup& entry) {
     // Exactly 0.0 is "no record"; any record, even without its last
@@ -80,8 +86,9 @@ int CmdList(const Args& args, std::ostream& out, std::ostream& err) {
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         out << "ID\tNom\tVerrouillée\tDernière exécution\tProchaine exécution\n";
         for (const auto& entry : repository.LocalBackups()) {
-            out << entry->ID() << '\t' << entry->Name() << '\t' << (entry->Parameters().Locked() ? "oui" : "non")
-                << '\t' << LastExecutionText(*entry) << '\t' << NextExecutionText(*entry, repository) << '\n';
+            out << entry->ID() << '\t' << entry->Name() << '\t'
+                << (entry->Parameters().Locked() ? "oui" : "non") << '\t' << LastExecutionText(*entry) << '\t'
+                << NextExecutionText(*entry, repository) << '\n';
         }
         return kExitOk;
     });
@@ -112,9 +119,15 @@ int CmdImport(const Args& args, std::ostream& out, std::ostream& err) {
                 PrintEntry(list[list.Count() - 1], out);
                 return kExitOk;
             }
-            case irNameAlreadyUsed: err << kImportNameUsed << '\n'; break;
-            case irInvalidBackupFile: err << Format(kImportInvalid, {path}) << '\n'; break;
-            case irImportFailed: err << kImportFailed << '\n'; break;
+            case irNameAlreadyUsed:
+                err << kImportNameUsed << '\n';
+                break;
+            case irInvalidBackupFile:
+                err << Format(kImportInvalid, {path}) << '\n';
+                break;
+            case irImportFailed:
+                err << kImportFailed << '\n';
+                break;
         }
         return kExitFailure;
     });
@@ -126,9 +139,15 @@ int CmdRename(const Args& args, std::ostream& out, std::ostream& err) {
         TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
         switch (repository.LocalBackups().RenameBackup(*entry, args[1])) {
-            case rrSucccess: PrintEntry(*entry, out); return kExitOk;
-            case rrNameAlreadyUsed: err << kNameUsed << '\n'; break;
-            case rrRenameFailed: err << kRenameFailed << '\n'; break;
+            case rrSucccess:
+                PrintEntry(*entry, out);
+                return kExitOk;
+            case rrNameAlreadyUsed:
+                err << kNameUsed << '\n';
+                break;
+            case rrRenameFailed:
+                err << kRenameFailed << '\n';
+                break;
         }
         return kExitFailure;
     });
@@ -141,9 +160,15 @@ int CmdDuplicate(const Args& args, std::ostream& out, std::ostream& err) {
         if (!entry) return kExitFailure;
         TQvLocalBackups& list = repository.LocalBackups();
         switch (list.DuplicateBackup(*entry, args[1])) {
-            case drSuccess: PrintEntry(list[list.Count() - 1], out); return kExitOk;
-            case drNameAlreadyUsed: err << kNameUsed << '\n'; break;
-            case drDuplicateDailed: err << kDuplicateFailed << '\n'; break;
+            case drSuccess:
+                PrintEntry(list[list.Count() - 1], out);
+                return kExitOk;
+            case drNameAlreadyUsed:
+                err << kNameUsed << '\n';
+                break;
+            case drDuplicateDailed:
+                err << kDuplicateFailed << '\n';
+                break;
         }
         return kExitFailure;
     });
@@ -175,7 +200,9 @@ int SetLocked(const Args& args, bool locked, const char* usage, std::ostream& er
     });
 }
 
-int CmdLock(const Args& args, std::ostream&, std::ostream& err) { return SetLocked(args, true, "qvdef lock ID", err); }
+int CmdLock(const Args& args, std::ostream&, std::ostream& err) {
+    return SetLocked(args, true, "qvdef lock ID", err);
+}
 
 int CmdUnlock(const Args& args, std::ostream&, std::ostream& err) {
     return SetLocked(args, false, "qvdef unlock ID", err);
@@ -206,28 +233,32 @@ int CmdRunning(const Args& args, std::ostream& out, std::ostream& err) {
 std::vector<Command> RepositoryCommands() {
     return {
         {"list", "qvdef list",
-         "Liste les sauvegardes du référentiel local, une par ligne, colonnes séparées par des tabulations : ID, "
+         "Liste les sauvegardes du référentiel local, une par ligne, colonnes séparées par des tabulations : "
+         "ID, "
          "nom, verrouillée (oui/non), dernière exécution (heure locale, ou \"jamais\"), prochaine exécution "
          "(heure locale suivie du texte relatif de l'éditeur, \"Imminente.\" pour une exécution manquée à "
          "rattraper, \"aucune\" quand la planification est terminée, \"non planifiée\"). Une ligne d'en-tête "
          "précède.",
          CmdList},
         {"import", "qvdef import FICHIER",
-         "Copie une définition dans le référentiel sous son propre nom de fichier ; affiche son ID et son fichier.",
+         "Copie une définition dans le référentiel sous son propre nom de fichier ; affiche son ID et son "
+         "fichier.",
          CmdImport},
         {"rename", "qvdef rename ID NOUVEAU_NOM",
-         "Renomme une sauvegarde (définition et enregistrement d'exécutions) ; affiche le nouvel ID et le nouveau "
+         "Renomme une sauvegarde (définition et enregistrement d'exécutions) ; affiche le nouvel ID et le "
+         "nouveau "
          "fichier.",
          CmdRename},
         {"duplicate", "qvdef duplicate ID NOUVEAU_NOM",
-         "Crée une copie d'une sauvegarde sous un nouveau nom, sans historique ; affiche son ID et son fichier.",
+         "Crée une copie d'une sauvegarde sous un nouveau nom, sans historique ; affiche son ID et son "
+         "fichier.",
          CmdDuplicate},
-        {"delete", "qvdef delete ID", "Supprime une sauvegarde : rapports, définition et enregistrement d'exécutions.",
-         CmdDelete},
+        {"delete", "qvdef delete ID",
+         "Supprime une sauvegarde : rapports, définition et enregistrement d'exécutions.", CmdDelete},
         {"lock", "qvdef lock ID", "Verrouille une sauvegarde.", CmdLock},
         {"unlock", "qvdef unlock ID", "Déverrouille une sauvegarde.", CmdUnlock},
-        {"next", "qvdef next ID", "Prochaine exécution d'une sauvegarde, comme dans la colonne de qvdef list.",
-         CmdNext},
+        {"next", "qvdef next ID",
+         "Prochaine exécution d'une sauvegarde, comme dans la colonne de qvdef list.", CmdNext},
         {"running", "qvdef running ID",
          "Demande à l'exécution en cours si elle traite cette sauvegarde ; affiche sa tâche (ID, nom, cible, "
          "progression), ou code 1 si la sauvegarde n'est pas en cours d'exécution.",

@@ -67,7 +67,8 @@ int CmdSize(const Args& args, std::ostream& out, std::ostream& err) {
         TLxComputeRootsSizeThreadPool pool(&mainThread);
         TLxComputingItemSizeEvent computing;
         if (withProgress) {
-            computing = [&](TLxComputeRootSizeThread&, std::int64_t root, std::int64_t size, std::int64_t files) {
+            computing = [&](TLxComputeRootSizeThread&, std::int64_t root, std::int64_t size,
+                            std::int64_t files) {
                 mainThread.Synchronize([&, root, size, files] {
                     auto& item = items[static_cast<std::size_t>(root)];
                     item.bytes = size;

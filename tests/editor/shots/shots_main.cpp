@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,8 +51,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 12; ++i) write("Users/moi/Images/photo" + std::to_string(i) + ".jpg", 155000);
     write("Users/moi/Documents/rapport.pdf", 52000);
     write("Users/moi/Documents/budget.ods", 9000);
-    std::ofstream(root / "drives.map") << "C: " << (root / "c").string() << "\nE: " << (root / "usb").string()
-                                       << " label=PHOTOS serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n";
+    std::ofstream(root / "drives.map")
+        << "C: " << (root / "c").string() << "\nE: " << (root / "usb").string()
+        << " label=PHOTOS serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n";
     setenv("QV_DRIVES", (root / "drives.map").c_str(), 1);
     setenv("QV_PROGRAMDATA", (root / "c" / "ProgramData").c_str(), 1);
     setenv("QV_REGISTRY", (root / "none.reg").c_str(), 1);
@@ -84,10 +84,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     QApplication::processEvents();
-    const struct { QListWidgetItem* item; const char* name; } pages[] = {
-        {form.btnGeneralCategory, "page-general"},     {form.btnBackupItemsCategory, "page-items"},
-        {form.btnTargetCategory, "page-target"},       {form.btnSchedulingCategory, "page-scheduling"},
-        {form.btnFiltersCategory, "page-filters"},     {form.btnAdvancedCategory, "page-advanced"},
+    const struct {
+        QListWidgetItem* item;
+        const char* name;
+    } pages[] = {
+        {form.btnGeneralCategory, "page-general"}, {form.btnBackupItemsCategory, "page-items"},
+        {form.btnTargetCategory, "page-target"},   {form.btnSchedulingCategory, "page-scheduling"},
+        {form.btnFiltersCategory, "page-filters"}, {form.btnAdvancedCategory, "page-advanced"},
     };
     for (const auto& p : pages) {
         emit form.CmdList->itemClicked(p.item);

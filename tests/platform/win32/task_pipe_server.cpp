@@ -41,9 +41,11 @@ int wmain(int argc, wchar_t** argv) {
     const int connections = _wtoi(argv[3]);
     const DWORD delay = static_cast<DWORD>(_wtoi(argv[4]));
 
-    const std::wstring name = L"\\\\.\\pipe\\qvTaskInterop" + std::to_wstring(static_cast<std::int32_t>(::GetCurrentProcessId()));
-    HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                     1, 4096, 4096, 0, nullptr);
+    const std::wstring name =
+        L"\\\\.\\pipe\\qvTaskInterop" + std::to_wstring(static_cast<std::int32_t>(::GetCurrentProcessId()));
+    HANDLE pipe =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                           1, 4096, 4096, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) return 3;
     HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[1]);
     if (!ready) return 4;

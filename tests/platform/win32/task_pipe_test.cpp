@@ -1,8 +1,7 @@
 // The task pipe's client against a server in another process
 // (task_pipe_server.cpp), as the editor meets the backup engine.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <string>
@@ -28,12 +27,12 @@ public:
     ServerProcess(const std::wstring& mode, int connections, int delayMs) {
         const std::wstring event = L"Local\\qvTaskPipeReady" + std::to_wstring(::GetCurrentProcessId());
         HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
-        std::wstring line = L"\"" + ProgramFolder() + L"qv_task_pipe_server.exe\" " + event + L" " + mode + L" " +
-                            std::to_wstring(connections) + L" " + std::to_wstring(delayMs);
+        std::wstring line = L"\"" + ProgramFolder() + L"qv_task_pipe_server.exe\" " + event + L" " + mode +
+                            L" " + std::to_wstring(connections) + L" " + std::to_wstring(delayMs);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &process_) != FALSE;
+        started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    &startup, &process_) != FALSE;
         if (started_) {
             HANDLE both[] = {ready, process_.hProcess};
             started_ = ::WaitForMultipleObjects(2, both, FALSE, 20000) == WAIT_OBJECT_0;
@@ -42,7 +41,8 @@ public:
     }
     ~ServerProcess() {
         if (!process_.hProcess) return;
-        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
+        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(process_.hProcess, 1);
         ::WaitForSingleObject(process_.hProcess, 10000);
         ::CloseHandle(process_.hThread);
         ::CloseHandle(process_.hProcess);
@@ -52,7 +52,8 @@ public:
     // The exit code once it has ended by itself, within the wait.
     DWORD ExitCodeWithin(DWORD ms) const {
         DWORD code = STILL_ACTIVE;
-        if (::WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0) ::GetExitCodeProcess(process_.hProcess, &code);
+        if (::WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process_.hProcess, &code);
         return code;
     }
 

@@ -1,13 +1,12 @@
 // The win32 backend against the system it runs on (Windows or Wine): the
 // test stages what it needs with the Win32 API itself.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +21,9 @@ namespace {
 using namespace qv::platform;
 using namespace std::chrono_literals;
 
-std::unique_ptr<Platform> Backend() { return CreatePlatform(); }
+std::unique_ptr<Platform> Backend() {
+    return CreatePlatform();
+}
 
 std::string TempFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -130,7 +131,8 @@ protected:
 
 TEST_F(Win32Registry, EachViewReadsItsOwnValue) {
     auto os = Backend();
-    const auto native = os->ReadRegistryString(RegistryView::Native64, "\\Software\\QvWin32BackendTest", "Text");
+    const auto native =
+        os->ReadRegistryString(RegistryView::Native64, "\\Software\\QvWin32BackendTest", "Text");
     EXPECT_EQ(native.status, RegistryStatus::Ok);
     EXPECT_EQ(native.text, "natif 64 \xC3\xA9");
     const auto wow = os->ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Text");
@@ -143,7 +145,8 @@ TEST_F(Win32Registry, EachViewReadsItsOwnValue) {
 }
 
 TEST_F(Win32Registry, ExpandableStringsAreReadAsStored) {
-    const auto v = Backend()->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Expand");
+    const auto v =
+        Backend()->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Expand");
     EXPECT_EQ(v.status, RegistryStatus::Ok);
     EXPECT_EQ(v.text, "%SystemRoot%\\x");
 }
@@ -247,7 +250,8 @@ protected:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) == wanted;
     }
     static std::wstring Wide(const std::string& utf8) {
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        const int n =
+            ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
         ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
         return wide;
@@ -377,7 +381,8 @@ TEST(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc) {
     FILETIME u{}, l{};
     ASSERT_TRUE(::SystemTimeToFileTime(&utc, &u) && ::SystemTimeToFileTime(&local, &l));
     const auto ticks = [](const FILETIME& f) {
-        return static_cast<std::int64_t>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) |
+                                         f.dwLowDateTime);
     };
     const std::int64_t minutes = (ticks(u) - ticks(l)) / 600'000'000;
     const std::int32_t bias = qv::GetCurrentTimeZoneBias();

@@ -69,11 +69,18 @@ TEST(QvdefNormalize, RewritesInPlaceKeepingForeignMembers) {
 TEST(QvdefNextRun, AnswersFromTheFilesSchedule) {
     test::StagedHost host;
     host.dir().Write("c/Photos.qvdef", kDaily);
-    struct Case { const char* now; const char* json; };
-    for (const auto& c : {Case{"2026-12-12 19:00:00", R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":false})"},
-                          Case{"2026-12-12 17:00:00", R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":true})"},
-                          Case{"2026-12-12 20:00:00", R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":true})"}}) {
-        const Result r = Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "2026-12-10 20:00:00", "--now", c.now});
+    struct Case {
+        const char* now;
+        const char* json;
+    };
+    for (const auto& c : {Case{"2026-12-12 19:00:00",
+                               R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":false})"},
+                          Case{"2026-12-12 17:00:00",
+                               R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":true})"},
+                          Case{"2026-12-12 20:00:00",
+                               R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":true})"}}) {
+        const Result r =
+            Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "2026-12-10 20:00:00", "--now", c.now});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, std::string(c.json) + "\n") << c.now;
     }

@@ -59,15 +59,16 @@ TEST(QvdefMailTest, SendsOneMessageFromTheConfiguredSender) {
     EXPECT_EQ(messages[0]["mail_from"], "sauvegarde@example.org");
     EXPECT_EQ(messages[0]["rcpt_tos"], nlohmann::json::array({"admin@example.org"}));
     EXPECT_EQ(messages[0]["subject"], "Quorvel Vadi 5 : message de test");
-    EXPECT_NE(messages[0]["body"].get<std::string>().find("Ce message de test a été envoyé"), std::string::npos);
+    EXPECT_NE(messages[0]["body"].get<std::string>().find("Ce message de test a été envoyé"),
+              std::string::npos);
 
     r = Qvdef({"mail-test", "--to", "inconnu@example.org"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("n'a pas pu être envoyé à inconnu@example.org"), std::string::npos) << r.err;
     EXPECT_EQ(server.Messages().size(), 1u);
 
-    for (const auto& args : {std::vector<std::string>{"mail-test"}, {"mail-test", "admin@example.org"},
-                             {"mail-test", "--to"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"mail-test"}, {"mail-test", "admin@example.org"}, {"mail-test", "--to"}}) {
         EXPECT_EQ(Qvdef(args).code, 2);
     }
 }
@@ -93,7 +94,8 @@ TEST(QvdefMailTest, NoSenderFailsBeforeAnyConnection) {
     WriteConf(host, "Host=127.0.0.1\r\nPort=1\r\n");
     const Result r = Qvdef({"mail-test", "--to", "admin@example.org"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Aucun expéditeur (Sender) n'est configuré dans la section [EMailReporting] de qv.conf.\n");
+    EXPECT_EQ(r.err,
+              "Aucun expéditeur (Sender) n'est configuré dans la section [EMailReporting] de qv.conf.\n");
 }
 
 }  // namespace

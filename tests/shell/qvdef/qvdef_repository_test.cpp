@@ -19,7 +19,8 @@ using test::StagedRepository;
 using Result = test::QvdefResult;
 using test::Qvdef;
 
-constexpr const char* kNameUsed = "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
+constexpr const char* kNameUsed =
+    "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
 
 // Four backups on 2026-03-10 at 10:00 local time (UTC+2):
 //   Manuel    not scheduled, never run
@@ -34,8 +35,9 @@ protected:
         repo_.WriteDocument(repo_.DefinitionsHost() / "Manuel.qvdef", manual);
 
         repo_.AddDefinition("Photos", "Photos");
-        repo_.AddRecord("Photos", {{"lastExecInformation",
-                                    {{"execDate", test::UnixSeconds(2026, 3, 9, 18, 30)}, {"processID", 4242}}}});
+        repo_.AddRecord("Photos",
+                        {{"lastExecInformation",
+                          {{"execDate", test::UnixSeconds(2026, 3, 9, 18, 30)}, {"processID", 4242}}}});
 
         json::Json once = test::DefinitionDocument("Unique", "Unique");
         once["config"]["scheduling"]["autoExecParams"]["recurringType"] = 0;
@@ -51,7 +53,9 @@ protected:
         repo_.WriteBytes(repo_.ExecutionsHost() / "Bloqué.qvexec" / "x", "x");
     }
 
-    std::string Def(const std::string& id) const { return StagedRepository::Definitions() + "\\" + id + ".qvdef"; }
+    std::string Def(const std::string& id) const {
+        return StagedRepository::Definitions() + "\\" + id + ".qvdef";
+    }
     bool Locked(const std::string& id) const { return json::GetBool(*json::ParseFile(Def(id)), "locked"); }
 
     StagedRepository repo_;
@@ -72,11 +76,15 @@ TEST_F(QvdefRepositoryTest, ListShowsEveryBackupAsTheEditorWould) {
 }
 
 TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
-    repo_.WriteDocument(repo_.host().cRoot() / "import" / "Neuf.qvdef", test::DefinitionDocument("Neuf", "Neuf"));
-    repo_.WriteDocument(repo_.host().cRoot() / "import" / "Double.qvdef", test::DefinitionDocument("x", "PHOTOS"));
+    repo_.WriteDocument(repo_.host().cRoot() / "import" / "Neuf.qvdef",
+                        test::DefinitionDocument("Neuf", "Neuf"));
+    repo_.WriteDocument(repo_.host().cRoot() / "import" / "Double.qvdef",
+                        test::DefinitionDocument("x", "PHOTOS"));
     repo_.WriteBytes(repo_.host().cRoot() / "import" / "bad.qvdef", "{");
     const std::string importHost = (repo_.host().cRoot() / "import").string();
-    const auto gone = [&](const std::string& id) { return !fs::exists(repo_.DefinitionsHost() / (id + ".qvdef")); };
+    const auto gone = [&](const std::string& id) {
+        return !fs::exists(repo_.DefinitionsHost() / (id + ".qvdef"));
+    };
 
     const struct {
         std::vector<std::string> args;
@@ -88,14 +96,23 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
         {{"next", "Vacances"}, 0, "Imminente.\n", "", nullptr},
         {{"next", "Inconnue"}, 1, "", "Sauvegarde introuvable : \"Inconnue\".\n", nullptr},
         {{"next"}, 2, "", "Utilisation : qvdef next ID\n", nullptr},
-        {{"rename", "Photos", "Photos 2014/2015"}, 0, "Photos 2014 2015\t" + Def("Photos 2014 2015") + "\n", "",
+        {{"rename", "Photos", "Photos 2014/2015"},
+         0,
+         "Photos 2014 2015\t" + Def("Photos 2014 2015") + "\n",
+         "",
          [&] { return gone("Photos") && !gone("Photos 2014 2015"); }},
         {{"rename", "Photos", "VACANCES"}, 1, "", kNameUsed, [&] { return !gone("Photos"); }},
-        {{"rename", "Photos", "Bloqué"}, 1, "",
-         "Une erreur inconnue est survenue durant le renommage de la sauvegarde.\n", nullptr},
+        {{"rename", "Photos", "Bloqué"},
+         1,
+         "",
+         "Une erreur inconnue est survenue durant le renommage de la sauvegarde.\n",
+         nullptr},
         {{"rename", "Inconnue", "X"}, 1, "", "Sauvegarde introuvable : \"Inconnue\".\n", nullptr},
         {{"rename", "Photos"}, 2, "", "Utilisation : qvdef rename ID NOUVEAU_NOM\n", nullptr},
-        {{"duplicate", "Vacances", "Copie"}, 0, "Copie\t" + Def("Copie") + "\n", "",
+        {{"duplicate", "Vacances", "Copie"},
+         0,
+         "Copie\t" + Def("Copie") + "\n",
+         "",
          [&] { return Locked("Copie") && !gone("Vacances"); }},
         {{"duplicate", "Vacances", "photos"}, 1, "", kNameUsed, nullptr},
         {{"delete", "vacances"}, 0, "", "", [&] { return gone("Vacances"); }},
@@ -103,12 +120,21 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
         {{"lock", "Photos"}, 0, "", "", [&] { return Locked("Photos"); }},
         {{"lock", "Vacances"}, 0, "", "", [&] { return Locked("Vacances"); }},
         {{"unlock", "Vacances"}, 0, "", "", [&] { return !Locked("Vacances"); }},
-        {{"import", importHost + "/Neuf.qvdef"}, 0, "Neuf\t" + Def("Neuf") + "\n", "",
+        {{"import", importHost + "/Neuf.qvdef"},
+         0,
+         "Neuf\t" + Def("Neuf") + "\n",
+         "",
          [&] { return !gone("Neuf"); }},
-        {{"import", "C:\\import\\Double.qvdef"}, 1, "",
-         "Une sauvegarde portant le même identifiant ou le même nom de fichier existe déjà.\n", nullptr},
-        {{"import", "C:\\import\\bad.qvdef"}, 1, "",
-         "Le fichier \"C:\\import\\bad.qvdef\" n'est pas une définition de sauvegarde valide.\n", nullptr},
+        {{"import", "C:\\import\\Double.qvdef"},
+         1,
+         "",
+         "Une sauvegarde portant le même identifiant ou le même nom de fichier existe déjà.\n",
+         nullptr},
+        {{"import", "C:\\import\\bad.qvdef"},
+         1,
+         "",
+         "Le fichier \"C:\\import\\bad.qvdef\" n'est pas une définition de sauvegarde valide.\n",
+         nullptr},
         {{"import"}, 2, "", "Utilisation : qvdef import FICHIER\n", nullptr},
         {{"running", "Photos"}, 1, "", "La sauvegarde \"Photos\" n'est pas en cours d'exécution.\n", nullptr},
     };
@@ -136,7 +162,8 @@ TEST_F(QvdefRepositoryTest, RunningShowsTheTaskOfTheEngine) {
     reply.targetFolder = u"E:\\Sauvegardes";
     reply.progress = 42;
     reply.removable = 1;
-    test::TaskServer server(repo_.host().dir().path() / "pipes", 4242, {{test::Behaviour::Answer, Encode(reply)}});
+    test::TaskServer server(repo_.host().dir().path() / "pipes", 4242,
+                            {{test::Behaviour::Answer, Encode(reply)}});
     const Result r = Qvdef({"running", "Photos"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,

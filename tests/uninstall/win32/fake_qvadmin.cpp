@@ -2,9 +2,9 @@
 // program, in the end-to-end run of qvuninstall under Windows: appends the
 // command line it was started with, as one UTF-8 line, to the file named by
 // QV_FAKE_ADMIN_LOG, followed by a tab and the show state its starter asked
-// for ("show=<SW_ value>", or "show=none" without STARTF_USESHOWWINDOW). The earlier version's installer package starts it too,
-// while it removes the product, so that the test sees which properties the
-// installer received.
+// for ("show=<SW_ value>", or "show=none" without STARTF_USESHOWWINDOW). The earlier version's installer
+// package starts it too, while it removes the product, so that the test sees which properties the installer
+// received.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +20,8 @@ int wmain() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     ::GetStartupInfoW(&startup);
-    const std::string show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "none";
+    const std::string show =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : "none";
     FILE* log = ::_wfopen(logPath, L"ab");
     if (!log) return 4;
     std::fprintf(log, "%s\tshow=%s\n", utf8.c_str(), show.c_str());

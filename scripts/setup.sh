@@ -5,9 +5,10 @@
 set -euo pipefail
 
 profile="${1:-test}"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build_packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev qt6-base-dev libsmbclient-dev libcurl4-openssl-dev adwaita-icon-theme liblnk1 libblkid-dev qt6-translations-l10n)
-test_packages=(libgtest-dev googletest python3 python3-dateutil clang libclang-rt-14-dev libsmbclient-dev libcurl4-openssl-dev samba python3-aiosmtpd openssl strace dosfstools e2fsprogs ntfs-3g exfatprogs exfat-fuse fusefat xvfb)
+test_packages=(libgtest-dev googletest python3 python3-dateutil clang clang-format libclang-rt-14-dev libsmbclient-dev libcurl4-openssl-dev samba python3-aiosmtpd openssl strace dosfstools e2fsprogs ntfs-3g exfatprogs exfat-fuse fusefat xvfb)
 
 case "$profile" in
   run) wanted=("${build_packages[@]}") ;;
@@ -15,20 +16,4 @@ case "$profile" in
   *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
-missing=()
-for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$pkg")
-  fi
-done
-
-if ((${#missing[@]})); then
-  echo "Installation : ${missing[*]}"
-  if [[ $(id -u) -ne 0 ]]; then
-    sudo=sudo
-  else
-    sudo=
-  fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+qv_install_missing "${wanted[@]}"

@@ -23,19 +23,9 @@ fi
 START=$(date +%s)
 
 # ---- set-up -----------------------------------------------------------------
-SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-need=()
-for pkg in cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-           nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if ((${#need[@]})); then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
-  fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+. "$ROOT/scripts/lib.sh"
+qv_install_missing cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
+  nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386
 
 # ---- build ------------------------------------------------------------------
 PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests)
@@ -44,12 +34,12 @@ nice -n 10 "$ROOT/scripts/build-curl-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.c
 nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCURL_DIR="$BUILD/deps/curl/prefix/lib/cmake/CURL" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF -DQV_WERROR=ON >/dev/null
 nice -n 10 cmake --build "$BUILD" --target qvdef "${PROGRAMS[@]}"
 PROGRAMS32=(qv_win32_platform_tests)
 nice -n 10 cmake -S "$ROOT" -B "$BUILD32" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF -DQV_WERROR=ON >/dev/null
 nice -n 10 cmake --build "$BUILD32" --target qvuninstall qv_fake_qvadmin qv_answer_dialog "${PROGRAMS32[@]}"
 
 # ---- Wine -------------------------------------------------------------------

@@ -14,28 +14,39 @@ jobs="$(nproc)"
 
 "$root/scripts/setup.sh" test
 
+echo "== Formatting of every tracked source"
+git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+
 echo "== Full build and tests"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 cmake --build "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
+echo "== Release build of everything, its core tests once"
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
+cmake --build "$root/build-release"
+for program in qv_platform_tests qv_shell_tests qv_model_tests qv_repository_tests qv_services_tests qv_qvdef_tests; do
+  (cd "$root/build-release/tests" && QV_SOURCE_DIR="$root" QV_BINARY_DIR="$root/build-release" \
+    "./$program" --gtest_brief=1)
+done
+
 echo "== Core without Qt, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQV_BUILD_GUI=OFF -DQV_SANITIZE=ON >/dev/null
+  -DQV_BUILD_GUI=OFF -DQV_SANITIZE=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$root/build-asan"
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
 echo "== Worker threads under ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQV_BUILD_GUI=OFF -DQV_TSAN=ON >/dev/null
+  -DQV_BUILD_GUI=OFF -DQV_TSAN=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$root/build-tsan" --target qv_services_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/qv_services_tests" \
   --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*:StorageMoveTest.*'
 
 echo "== Short fuzz runs of every reader of outside data"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQV_FUZZ=ON -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF \
+  -DQV_FUZZ=ON -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF -DQV_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$root/build-fuzz" --target qv_fuzz_targets
 # QV_FUZZ_SECONDS is the budget of the whole step: a third for the definition

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"loop_to_ancestor", {{"a/b/f", 5}}, {{"a/b/up", "../.."}}, {}, 10, 2},
         TreeCase{"loop_to_itself", {{"f", 1}}, {{"a/self", "."}}, {}, 2, 2},
         TreeCase{"dangling_link", {}, {{"gone", "nowhere"}}, {}, 7, 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& testCase) { return std::string(testCase.param.label); });
 
 TEST(TreeWalk, CountsEachHardLinkAsAWindowsListingDoes) {
     test::TempDir dir;

@@ -15,10 +15,8 @@ parent="${1:-/var/tmp}"
 tree="$parent/qv-size-bench"
 build="$root/build-bench"
 
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-command -v gdu >/dev/null || need+=(gdu)
-if ((${#need[@]})); then apt-get update -qq && apt-get install -y -qq "${need[@]}"; fi
+. "$root/scripts/lib.sh"
+qv_install_missing hyperfine gdu
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target qvdef | tail -n 1

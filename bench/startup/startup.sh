@@ -5,10 +5,8 @@
 #   BUILD_DIR=build-x bench/startup/startup.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-for pkg in hyperfine xvfb xauth; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$pkg" >/dev/null
-done
+. "$root/scripts/lib.sh"
+qv_install_missing hyperfine xvfb xauth
 build="${BUILD_DIR:-$root/build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 cmake -S "$root" -B "$build" -G Ninja >/dev/null

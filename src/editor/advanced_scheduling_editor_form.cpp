@@ -166,7 +166,7 @@ std::uint32_t PickerMs(const QTimeEdit* picker) {
 }
 
 void SetPickerMs(QTimeEdit* picker, std::uint32_t ms) {
-    picker->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % schedule::kMsPerDay)));
+    picker->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
 }
 
 void ShowIndexValue(QComboBox* combo, std::int32_t value) {

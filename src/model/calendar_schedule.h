@@ -84,6 +84,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "services/date_time.h"
+
 namespace qv::schedule {
 
 using LocalTime = std::chrono::local_time<std::chrono::milliseconds>;
@@ -124,8 +126,6 @@ inline constexpr std::uint32_t kFriday = 1u << 4;
 inline constexpr std::uint32_t kSaturday = 1u << 5;
 inline constexpr std::uint32_t kSunday = 1u << 6;
 inline constexpr std::uint32_t kAllDays = 0x7Fu;
-
-inline constexpr std::uint32_t kMsPerDay = 24u * 3600u * 1000u;
 
 class CalendarSchedule {
 public:

@@ -211,8 +211,8 @@ bool JsonToScheduleSettings(TLxSchedulingSettings& ASettings, const json::Json* 
             }
             s.SetEndCount(doc.U32("endCount", 1));
         }
-        s.SetDayStartTime(doc.U32("fStartTime", 0, 0, schedule::kMsPerDay - 1));
-        s.SetDayEndTime(doc.U32("fEndTime", 0, 0, schedule::kMsPerDay - 1));
+        s.SetDayStartTime(doc.U32("fStartTime", 0, 0, kMsPerDay - 1));
+        s.SetDayEndTime(doc.U32("fEndTime", 0, 0, kMsPerDay - 1));
         s.SetDayInterval(doc.U32("fInterval", 0));
         return !doc.Refused();
     } catch (...) {

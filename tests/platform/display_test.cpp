@@ -1,40 +1,18 @@
 #include "platform/display.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "support/test_support.h"
+#include "support/unix_socket.h"
 #include "support/x_display.h"
 
 namespace qv::platform {
 namespace {
 
 using test::ScopedEnv;
-
-// A socket that listens where a Wayland compositor would.
-class ListeningSocket {
-public:
-    explicit ListeningSocket(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        listening_ =
-            ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
-    }
-    ~ListeningSocket() { ::close(fd_); }
-    bool Listening() const { return listening_; }
-
-private:
-    int fd_ = -1;
-    bool listening_ = false;
-};
 
 struct Environment {
     std::optional<std::string> display, wayland, platform;
@@ -50,7 +28,8 @@ DisplayKind ProbeWith(const Environment& e) {
 TEST(ProbeDisplay, FollowsTheToolkitsChoiceAndOpensTheDisplay) {
     test::TempDir runtime;
     ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
-    ListeningSocket compositor((runtime / "wayland-qv").string());
+    // Listens where a Wayland compositor would; the probe only connects.
+    test::UnixSocketServer compositor(runtime / "wayland-qv", {}, 0);
     ASSERT_TRUE(compositor.Listening());
     const std::string dead = test::DeadXDisplay();
 

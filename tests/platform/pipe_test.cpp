@@ -27,49 +27,26 @@ enum class Answer { Full, Short, Nothing, Never };
 
 // The engine's side of one exchange: reads the request, then answers as
 // told and closes.
-class PipeServer {
+class PipeServer : public test::UnixSocketServer {
 public:
-    PipeServer(const std::string& path, std::size_t requestSize, Answer answer, std::string reply)
-        : listener_(test::ListenOnUnixSocket(path, 4)) {
-        thread_ = std::thread([=, this] {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char buffer[256];
-            while (request.size() < requestSize) {
-                const ssize_t n = ::read(client, buffer, sizeof buffer);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            received_.set_value(request);
-            if (answer == Answer::Full) test::SendAll(client, reply);
-            if (answer == Answer::Short) test::SendAll(client, reply.substr(0, 3));
-            if (answer == Answer::Never) {
-                std::unique_lock lock(mutex_);
-                released_.wait(lock, [this] { return release_; });
-            }
-            ::close(client);
-        });
-    }
-    ~PipeServer() {
-        {
-            std::lock_guard lock(mutex_);
-            release_ = true;
-        }
-        released_.notify_all();
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    std::string Received() { return received_.get_future().get(); }
+    PipeServer(const std::filesystem::path& path, std::size_t requestSize, Answer answer,
+               const std::string& reply)
+        : UnixSocketServer(path, {AsTurn(answer, reply)}, requestSize) {}
 
 private:
-    int listener_;
-    std::thread thread_;
-    std::promise<std::string> received_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
+    static test::Turn AsTurn(Answer answer, const std::string& reply) {
+        switch (answer) {
+            case Answer::Full:
+                return {test::Behaviour::Answer, reply};
+            case Answer::Short:
+                return {test::Behaviour::Answer, reply.substr(0, 3)};
+            case Answer::Nothing:
+                return {test::Behaviour::Silent, ""};
+            case Answer::Never:
+                break;
+        }
+        return {test::Behaviour::Hang, ""};
+    }
 };
 
 class PipeTest : public ::testing::Test {

@@ -50,7 +50,7 @@ ScopedPresenter::~ScopedPresenter() {
 }
 
 ScopedClock::ScopedClock(TDateTime utc, int localOffsetMinutes)
-    : clock_(std::make_shared<FixedClock>(utc, localOffsetMinutes)) {
+    : clock_(std::make_shared<FixedClock>(utc, utc + localOffsetMinutes / 1440.0)) {
     Clock::Set(clock_);
 }
 

@@ -55,19 +55,8 @@ private:
     std::shared_ptr<ScriptedPresenter> presenter_;
 };
 
-// A clock that says what the test tells it; local time is UTC + offset.
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(TDateTime utc, int localOffsetMinutes = 0) : utc_(utc), offset_(localOffsetMinutes) {}
-    TDateTime NowUtc() override { return utc_; }
-    TDateTime NowLocal() override { return utc_ + offset_ / 1440.0; }
-    void SetUtc(TDateTime utc) { utc_ = utc; }
-
-private:
-    TDateTime utc_;
-    int offset_;
-};
-
+// Installs a fixed clock for the life of the object; local time is UTC +
+// the offset.
 class ScopedClock {
 public:
     explicit ScopedClock(TDateTime utc, int localOffsetMinutes = 0);

@@ -40,22 +40,23 @@ public:
     bool Validated() const { return FValidated; }
     const TLxSchedulingSettings& Settings() const { return FSettings; }
 
-    // ---- components ---------------------------------------------------------
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The controls, named after these members (tests find them by name).
     QTabWidget* PageControl = nullptr;
     QWidget* tsParameters = nullptr;
     QWidget* tsMissScheduling = nullptr;
-
     QComboBox* KindComboBox = nullptr;
     QStackedWidget* KindPages = nullptr;
     QWidget* DailyPage = nullptr;
     QWidget* WeeklyPage = nullptr;
     QWidget* MonthlyPage = nullptr;
     QWidget* YearlyPage = nullptr;
-
     QRadioButton* DailyEvery1Day = nullptr;
     QRadioButton* DailyEveryXDays = nullptr;
     QLineEdit* DailyEveryXDaysEdit = nullptr;
-
     QLineEdit* WeeklyEveryXWeek = nullptr;
     QCheckBox* WeeklyMonday = nullptr;
     QCheckBox* WeeklyTuesday = nullptr;
@@ -64,7 +65,6 @@ public:
     QCheckBox* WeeklyFriday = nullptr;
     QCheckBox* WeeklySaturday = nullptr;
     QCheckBox* WeeklySunday = nullptr;
-
     QRadioButton* MonthlyDayNumber = nullptr;
     QLineEdit* MonthlyDayNumberEdit = nullptr;
     QLineEdit* MonthlyEveryXMountEdit = nullptr;
@@ -72,7 +72,6 @@ public:
     QComboBox* MonthlyDayInWeekNumber = nullptr;
     QComboBox* MonthlyDayInWeekDay = nullptr;
     QLineEdit* MonthlyEveryYMountEdit = nullptr;
-
     QRadioButton* YearlyEveryXofXofXYears = nullptr;
     QLineEdit* YearlyXDayEdit = nullptr;
     QComboBox* YearlyXMonthEdit = nullptr;
@@ -82,7 +81,6 @@ public:
     QComboBox* YearlyYDay = nullptr;
     QComboBox* YearlyYMonthEdit = nullptr;
     QLineEdit* YearlyEveryXYearEdit = nullptr;
-
     QRadioButton* FrequencyOneShot = nullptr;
     QTimeEdit* OneShotDateTimePicker = nullptr;
     QRadioButton* FrequencyInterval = nullptr;
@@ -90,19 +88,13 @@ public:
     QComboBox* FrequencyType = nullptr;
     QTimeEdit* FrequencyFromDateTimePicker = nullptr;
     QTimeEdit* FrequencyToDateTimePicker = nullptr;
-
     QRadioButton* cbMissedEventWaitForNext = nullptr;
     QRadioButton* cbMissedEventExecuteConditionnaly = nullptr;
     QLineEdit* edtMissedEventHours = nullptr;
     QRadioButton* cbMissedEventAlwaysExecute = nullptr;
-
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void BuildParametersTab();
     void BuildDailyPage();
     void BuildWeeklyPage();

@@ -79,6 +79,28 @@ TAdvancedSettingsForm::TAdvancedSettingsForm(QWidget* AOwner, TQvBackup& ABackup
 
     PageControl->setCurrentWidget(tsGeneral);
     LoadAdvancedSettings();
+    NameWidgets({{PageControl, "PageControl"},
+                 {tsGeneral, "tsGeneral"},
+                 {tsZip, "tsZip"},
+                 {tsOpenFiles, "tsOpenFiles"},
+                 {tsReporting, "tsReporting"},
+                 {cbThemeBackupFolder, "cbThemeBackupFolder"},
+                 {cbRestartable, "cbRestartable"},
+                 {cbNoBuffering, "cbNoBuffering"},
+                 {cbFixFATDates, "cbFixFATDates"},
+                 {cbUseCopyFileEx, "cbUseCopyFileEx"},
+                 {spVolumeBuffersSize, "spVolumeBuffersSize"},
+                 {spTimeResolution, "spTimeResolution"},
+                 {lbeTimeStampSuffix, "lbeTimeStampSuffix"},
+                 {lblTimestampSuffix, "lblTimestampSuffix"},
+                 {cbAutoRecreateArchiveOnCorruption, "cbAutoRecreateArchiveOnCorruption"},
+                 {cbUseZIPTransactions, "cbUseZIPTransactions"},
+                 {cbEnableWriteInactivityPeriod, "cbEnableWriteInactivityPeriod"},
+                 {spWriteInactivityPeriod, "spWriteInactivityPeriod"},
+                 {cbEnableReporting, "cbEnableReporting"},
+                 {cbReportingIncludeExcludedFiles, "cbReportingIncludeExcludedFiles"},
+                 {btnOK, "btnOK"},
+                 {btnCancel, "btnCancel"}});
 }
 
 void TAdvancedSettingsForm::BuildGeneralTab() {
@@ -113,7 +135,6 @@ void TAdvancedSettingsForm::BuildGeneralTab() {
     lbeTimeStampSuffix->setMinimumWidth(360);
     v->addWidget(lbeTimeStampSuffix);
     lblTimestampSuffix = new QLabel(tsGeneral);
-    lblTimestampSuffix->setObjectName(QStringLiteral("lblTimestampSuffix"));
     lblTimestampSuffix->setTextFormat(Qt::PlainText);
     v->addWidget(lblTimestampSuffix);
     v->addStretch(1);
@@ -211,7 +232,7 @@ void TAdvancedSettingsForm::LoadAdvancedSettings() {
         SetClamped(spWriteInactivityPeriod, FBackup.WriteInactivityPeriod());
 
     lbeTimeStampSuffix->setText(
-        Q(FBackup.TimeStamping() ? FBackup.TimeStampingSuffix() : kDefaultTimeStampingSuffix));
+        Utf8ToQString(FBackup.TimeStamping() ? FBackup.TimeStampingSuffix() : kDefaultTimeStampingSuffix));
     lbeTimeStampSuffixChange();
     UpdateAdvancedControls();
 }
@@ -222,19 +243,19 @@ void TAdvancedSettingsForm::UpdateAdvancedControls() {
 }
 
 void TAdvancedSettingsForm::lbeTimeStampSuffixChange() {
-    const std::string pattern = S(lbeTimeStampSuffix->text());
+    const std::string pattern = QStringToUtf8(lbeTimeStampSuffix->text());
     if (pattern.empty()) {
         lblTimestampSuffix->clear();
         return;
     }
     const std::string text = Trim(FormatDateTimePattern(pattern, Clock::Get().NowLocal(), CurrentLocale()));
-    lblTimestampSuffix->setText(Q(Format("Aperçu : %s", {text})));
+    lblTimestampSuffix->setText(Utf8ToQString(Format("Aperçu : %s", {text})));
 }
 
 // ---- controls into definition ----------------------------------------------------
 
 bool TAdvancedSettingsForm::ValidateAdvancedSettings() {
-    if (Trim(S(lbeTimeStampSuffix->text())).empty()) {
+    if (Trim(QStringToUtf8(lbeTimeStampSuffix->text())).empty()) {
         ShowError(MakeTaskDialogsTexts("Impossible de continuer",
                                        "Vous devez entrer un suffixe d'horodatage valide."));
         PageControl->setCurrentWidget(tsGeneral);
@@ -252,7 +273,7 @@ void TAdvancedSettingsForm::StoreAdvancedSettings() {
     FBackup.SetWriteInactivityPeriod(cbEnableWriteInactivityPeriod->isChecked()
                                          ? static_cast<std::uint32_t>(ValueOf(spWriteInactivityPeriod))
                                          : 0u);
-    FBackup.SetTimeStampingSuffix(S(lbeTimeStampSuffix->text()));
+    FBackup.SetTimeStampingSuffix(QStringToUtf8(lbeTimeStampSuffix->text()));
 
     TQvCopyOptions copy = FBackup.CopyOptions();
     SetMember(copy, coRestartable, cbRestartable->isChecked());

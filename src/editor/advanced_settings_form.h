@@ -34,13 +34,16 @@ public:
 
     TQvStorageMode StorageMode() const { return FStorageMode; }
 
-    // ---- components ---------------------------------------------------------
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The controls, named after these members (tests find them by name).
     QTabWidget* PageControl = nullptr;
     QWidget* tsGeneral = nullptr;
     QWidget* tsZip = nullptr;
     QWidget* tsOpenFiles = nullptr;
     QWidget* tsReporting = nullptr;
-
     QCheckBox* cbThemeBackupFolder = nullptr;
     QCheckBox* cbRestartable = nullptr;
     QCheckBox* cbNoBuffering = nullptr;
@@ -50,23 +53,15 @@ public:
     QSpinBox* spTimeResolution = nullptr;
     QLineEdit* lbeTimeStampSuffix = nullptr;
     QLabel* lblTimestampSuffix = nullptr;
-
     QCheckBox* cbAutoRecreateArchiveOnCorruption = nullptr;
     QCheckBox* cbUseZIPTransactions = nullptr;
-
     QCheckBox* cbEnableWriteInactivityPeriod = nullptr;
     QSpinBox* spWriteInactivityPeriod = nullptr;
-
     QCheckBox* cbEnableReporting = nullptr;
     QCheckBox* cbReportingIncludeExcludedFiles = nullptr;
-
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void BuildGeneralTab();
     void BuildZipTab();
     void BuildOpenFilesTab();

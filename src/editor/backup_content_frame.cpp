@@ -151,7 +151,7 @@ QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return FFrame.CellText(index.row(), index.column());
         case Qt::ToolTipRole:
-            return PlainToolTip(Q(source.PathName()));
+            return PlainToolTip(Utf8ToQString(source.PathName()));
         case Qt::FontRole: {
             if (node.IsExisting) return {};
             QFont font = FFrame.ItemsToBackupTree->font();
@@ -307,11 +307,11 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     const TBackupItemNode& node = Node(row);
     const TQvBackupSource& source = *node.Source;
     if (column == 0) {
-        QString text = Q(source.DisplayName());
+        QString text = Utf8ToQString(source.DisplayName());
         if (!node.IsExisting && node.RootID > 0) {
             // A growing figure is not yet the size of the item: say so until
             // the count ends.
-            const QString size = Q(FormatByteSize(node.Size.load()));
+            const QString size = Utf8ToQString(FormatByteSize(node.Size.load()));
             text += node.Counted.load() ? QStringLiteral(" (%1)").arg(size)
                                         : QStringLiteral(" (calcul en cours : %1)").arg(size);
         }
@@ -457,9 +457,9 @@ std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
     const std::string host = platform.ToHostPath(APath);
     if (host.empty()) return {};
     if (HasLnkExtension(APath)) return LnkReader::Get().Target(host);
-    const QString target = QFileInfo(Q(host)).canonicalFilePath();
+    const QString target = QFileInfo(Utf8ToQString(host)).canonicalFilePath();
     if (target.isEmpty()) return {};
-    return platform.ToWindowsPath(S(target)).value_or("");
+    return platform.ToWindowsPath(QStringToUtf8(target)).value_or("");
 }
 
 void TBackupContentFrame::AddFile(const std::string& APath) {
@@ -578,7 +578,7 @@ void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
     }
     auto& platform = platform::Platform::Get();
     for (const QUrl& url : files) {
-        const std::string host = S(url.toLocalFile());
+        const std::string host = QStringToUtf8(url.toLocalFile());
         const auto name = platform.ToWindowsPath(host);
         if (name && platform.FileExists(*name)) {
             AddFile(*name);

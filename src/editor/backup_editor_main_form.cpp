@@ -31,8 +31,9 @@
 #include "editor/backup_content_frame.h"
 #include "editor/config_backup_filters_form.h"
 #include "editor/dialog_parts.h"
-#include "editor/editor_dialogs.h"
 #include "editor/editor_repository.h"
+#include "editor/net_auth_form.h"
+#include "editor/removable_disk_options_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/email_agent.h"
@@ -379,14 +380,14 @@ void TBackupEditorMainForm::Wire() {
         if (TAdvancedSchedulingEditorForm::ConfigureScheduling(FBackup->Scheduling)) UpdateNextExecution();
     });
     connect(btnBrowseForTarget, &QPushButton::clicked, this, [this] {
-        std::string path = S(edtTargetPath->text());
+        std::string path = QStringToUtf8(edtTargetPath->text());
         if (SelectFolder(this, "Sélectionnez le dossier de destination :", path))
-            edtTargetPath->setText(Q(path));
+            edtTargetPath->setText(Utf8ToQString(path));
     });
     connect(btnChangeNetAuth, &QPushButton::clicked, this,
-            [this] { TNetAuthForm::EditNetAuthSettings(S(edtTargetPath->text()), *FBackup); });
+            [this] { TNetAuthForm::EditNetAuthSettings(QStringToUtf8(edtTargetPath->text()), *FBackup); });
     connect(btnRemovableDriveOptions, &QPushButton::clicked, this, [this] {
-        TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, S(edtTargetPath->text()));
+        TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, QStringToUtf8(edtTargetPath->text()));
     });
     connect(btnCreateBackupRules, &QPushButton::clicked, this,
             [this] { TConfigBackupFiltersForm::EditFilters(*FBackup); });
@@ -580,12 +581,12 @@ void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
         explicit LoadingScope(bool& f) : flag(f) { flag = true; }
         ~LoadingScope() { flag = false; }
     } loading(FIsLoading);
-    lbeBackupName->setText(Q(backup.Name()));
+    lbeBackupName->setText(Utf8ToQString(backup.Name()));
     rbStorageModeFolder->setChecked(backup.StorageMode() == smFolder);
     rbStorageModeZIP->setChecked(backup.StorageMode() == smZipFile);
-    edtBackupFolder->setText(Q(backup.BackupFolder()));
-    edtArchiveFileName->setText(Q(backup.ArchiveFileName()));
-    edtTargetPath->setText(Q(backup.TargetBasePath()));
+    edtBackupFolder->setText(Utf8ToQString(backup.BackupFolder()));
+    edtArchiveFileName->setText(Utf8ToQString(backup.ArchiveFileName()));
+    edtTargetPath->setText(Utf8ToQString(backup.TargetBasePath()));
     rbVSSAlwaysEnable->setChecked(backup.EnableVSS());
     rbVSSNoSnapshot->setChecked(!backup.EnableVSS());
     rbBackupModeUseDates->setChecked(backup.CompareMethod() == cmFileTimes);
@@ -615,9 +616,11 @@ void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
 
 void TBackupEditorMainForm::BackupNameChanged() {
     if (!FFilePath.empty()) return;
-    const std::string name = S(lbeBackupName->text());
-    if (!FBackupFolderChanged) edtBackupFolder->setText(Q(CleanFileName(Format("Sauvegarde %s", {name}))));
-    if (!FArchiveFileNameChanged) edtArchiveFileName->setText(Q(Format("%s.zip", {CleanFileName(name)})));
+    const std::string name = QStringToUtf8(lbeBackupName->text());
+    if (!FBackupFolderChanged)
+        edtBackupFolder->setText(Utf8ToQString(CleanFileName(Format("Sauvegarde %s", {name}))));
+    if (!FArchiveFileNameChanged)
+        edtArchiveFileName->setText(Utf8ToQString(Format("%s.zip", {CleanFileName(name)})));
 }
 
 void TBackupEditorMainForm::UpdateControls() {
@@ -631,7 +634,7 @@ void TBackupEditorMainForm::UpdateControls() {
     const bool limit = timestamping && cbTimestampLimitNumberOfVersions->isChecked();
     spTimestampNumberOfVersionsToKeep->setEnabled(limit);
     lblTimestampVersionsToKeep.row->setVisible(limit);
-    const std::string target = S(edtTargetPath->text());
+    const std::string target = QStringToUtf8(edtTargetPath->text());
     btnChangeNetAuth->setVisible(IsUNCPath(target));
     const TTargetDriveKind kind = GetTargetDriveKind(target);
     btnRemovableDriveOptions->setVisible(kind == dkUndetermined || kind == dkRemovable);
@@ -662,7 +665,7 @@ void TBackupEditorMainForm::UpdateNextExecution() {
         }
     }
     txtNextExec->setVisible(!summary.empty());
-    if (!summary.empty()) txtNextExec->setText(Q(Format("Prochaine exécution : %s", {summary})));
+    if (!summary.empty()) txtNextExec->setText(Utf8ToQString(Format("Prochaine exécution : %s", {summary})));
 }
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {
@@ -677,14 +680,14 @@ void TBackupEditorMainForm::SchedulingCheckChanged() {
 }
 
 void TBackupEditorMainForm::RefreshTargetDriveLetter() {
-    std::string text = S(edtTargetPath->text());
+    std::string text = QStringToUtf8(edtTargetPath->text());
     if (Trim(text).empty() || IsUNCPath(text)) return;
     char letter = 0;
     const auto result = TQvBackup::FindTargetDriveLetter(text, FBackup->LocateTargetDiskMode(),
                                                          FBackup->LocateTargetDiskValue(), letter);
     if (result == tdReady && letter != 0 && letter != text[0]) {
         text[0] = letter;
-        edtTargetPath->setText(Q(text));
+        edtTargetPath->setText(Utf8ToQString(text));
     }
 }
 
@@ -704,7 +707,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
         ShowError(MakeTaskDialogsTexts(kCannotContinue, description));
         return false;
     };
-    const std::string name = Trim(S(lbeBackupName->text()));
+    const std::string name = Trim(QStringToUtf8(lbeBackupName->text()));
     if (name.empty()) {
         if (!FFilePath.empty()) {
             fail("Vous devez saisir un nom pour la sauvegarde");
@@ -717,7 +720,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
             const std::string piece = Trim(CleanFileName(source->DisplayName()));
             made = made.empty() ? piece : made + ", " + piece;
         }
-        lbeBackupName->setText(Q(made));
+        lbeBackupName->setText(Utf8ToQString(made));
     }
     if (FBackup->Sources().empty()) {
         fail("Vous devez au moins inclure un élément à sauvegarder.");
@@ -727,13 +730,13 @@ bool TBackupEditorMainForm::ValidateInputs() {
         if (BackupContentFrame->btnAdd->isEnabled()) BackupContentFrame->btnAdd->setFocus();
         return false;
     }
-    if (Trim(S(edtTargetPath->text())).empty()) {
+    if (Trim(QStringToUtf8(edtTargetPath->text())).empty()) {
         fail("Vous devez saisir un dossier de destination.");
         ShowPage(TargetList, true);
         if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
         return false;
     }
-    const std::string archive = S(edtArchiveFileName->text());
+    const std::string archive = QStringToUtf8(edtArchiveFileName->text());
     if (rbStorageModeZIP->isChecked() &&
         (Trim(archive).empty() || !text::SameTextAscii(ArchiveExtension(archive), ".zip"))) {
         fail("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
@@ -746,12 +749,12 @@ bool TBackupEditorMainForm::ValidateInputs() {
 
 void TBackupEditorMainForm::StoreControls() {
     TQvBackup& b = *FBackup;
-    b.SetName(S(lbeBackupName->text()));
+    b.SetName(QStringToUtf8(lbeBackupName->text()));
     b.SetMirror(cbMirror->isChecked());
     if (rbStorageModeFolder->isChecked()) b.SetStorageMode(smFolder);
     if (rbStorageModeZIP->isChecked()) b.SetStorageMode(smZipFile);
-    b.SetBackupFolder(S(edtBackupFolder->text()));
-    b.SetArchiveFileName(S(edtArchiveFileName->text()));
+    b.SetBackupFolder(QStringToUtf8(edtBackupFolder->text()));
+    b.SetArchiveFileName(QStringToUtf8(edtArchiveFileName->text()));
     b.SetEnableVSS(rbVSSAlwaysEnable->isChecked());
     if (rbBackupModeUseDates->isChecked()) b.SetCompareMethod(cmFileTimes);
     if (rbBackupModeUseHashs->isChecked()) b.SetCompareMethod(cmMD5Hash);
@@ -759,7 +762,7 @@ void TBackupEditorMainForm::StoreControls() {
     TQvReportingOptions reporting = b.ReportingOptions();
     reporting.Set(roSendReportsByEMail, cbSendReportByEMail->isChecked());
     b.SetReportingOptions(reporting);
-    b.SetTargetBasePath(S(edtTargetPath->text()));
+    b.SetTargetBasePath(QStringToUtf8(edtTargetPath->text()));
     b.SetTimeStamping(cbEnableTimestamping->isChecked());
     if (cbEnableTimestamping->isChecked())
         b.SetTimeStampingFullBackupWhen(static_cast<TQvTSFullBackupWhen>(cmbTimestampWhen->currentIndex()));
@@ -804,14 +807,14 @@ bool TBackupEditorMainForm::SaveToFile() {
         return false;
     };
     try {
-        const TTargetDriveKind targetKind = GetTargetDriveKind(S(edtTargetPath->text()));
+        const TTargetDriveKind targetKind = GetTargetDriveKind(QStringToUtf8(edtTargetPath->text()));
         std::string file;
         bool renaming = false;
         if (!FFilePath.empty()) {
             file = FFilePath;
             modeChanged = (FBackup->StorageMode() == smFolder && rbStorageModeZIP->isChecked()) ||
                           (FBackup->StorageMode() == smZipFile && rbStorageModeFolder->isChecked());
-            const std::string typedName = S(lbeBackupName->text());
+            const std::string typedName = QStringToUtf8(lbeBackupName->text());
             if (!text::SameTextAscii(FBackup->Name(), typedName)) {
                 const RenameOutcome outcome = CheckRenameInRepository(FBackup->ID(), typedName);
                 if (outcome != RenameOutcome::Renamed) return renameFailed(outcome);
@@ -819,7 +822,7 @@ bool TBackupEditorMainForm::SaveToFile() {
             }
         } else {
             std::string id;
-            if (!NameNewBackup(S(lbeBackupName->text()), id, file)) {
+            if (!NameNewBackup(QStringToUtf8(lbeBackupName->text()), id, file)) {
                 ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
                 ShowNameField();
                 return false;
@@ -882,10 +885,6 @@ constexpr const char* kMoveFailed = "Une erreur inconnue est survenue durant le 
 // A move that ends this fast needs no window of its own: a rename.
 constexpr int kProgressDelayMs = 250;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 // The window of a running move: where the data go, how much is done and
 // "Annuler". Its close box and Escape ask for the stop too; it goes away
 // only when the move has ended, so that the user sees the stop happen.
@@ -901,7 +900,7 @@ public:
                                        : QStringLiteral("Déplacement de l'archive vers :"),
                                this);
         lblAction->setObjectName(QStringLiteral("lblAction"));
-        lblTarget = new QLabel(Q(newPath), this);
+        lblTarget = new QLabel(Utf8ToQString(newPath), this);
         lblTarget->setTextFormat(Qt::PlainText);
         lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
         pbProgress = new QProgressBar(this);
@@ -940,7 +939,7 @@ public:
                              {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
                               FormatCount(static_cast<std::int64_t>(p.filesTotal))});
         }
-        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Q(amount));
+        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Utf8ToQString(amount));
     }
 
     void reject() override { RequestStop(); }

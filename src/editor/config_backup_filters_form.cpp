@@ -198,6 +198,13 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     UpdateControls();
     StartPreview();
+    NameWidgets({{pcIncludedOrExcludedFiles, "pcIncludedOrExcludedFiles"},
+                 {cmbFilterMode, "cmbFilterMode"},
+                 {mmFilters, "mmFilters"},
+                 {lblPreview, "lblPreview"},
+                 {btnOK, "btnOK"},
+                 {btnCancel, "btnCancel"},
+                 {FPreviewDelay, "FPreviewDelay"}});
 }
 
 TConfigBackupFiltersForm::~TConfigBackupFiltersForm() {
@@ -223,7 +230,7 @@ void TConfigBackupFiltersForm::btnOKClick() {
 
 QString TConfigBackupFiltersForm::ListText(const TStringList& AList) {
     QString text;
-    for (const auto& entry : AList) text += Q(entry) + QLatin1Char('\n');
+    for (const auto& entry : AList) text += Utf8ToQString(entry) + QLatin1Char('\n');
     return text;
 }
 
@@ -282,11 +289,12 @@ void TConfigBackupFiltersForm::StartPreview() {
 void TConfigBackupFiltersForm::ShowPreview(std::uint64_t generation, const TFilterPreview::TTotals& totals) {
     if (generation != FPreviewGeneration || totals.Cancelled) return;
     if (FPreviewThread.joinable()) FPreviewThread.join();
-    const QString files = totals.Files == 1 ? QStringLiteral("1 fichier")
-                                            : QStringLiteral("%1 fichiers").arg(Q(FormatCount(totals.Files)));
+    const QString files = totals.Files == 1
+                              ? QStringLiteral("1 fichier")
+                              : QStringLiteral("%1 fichiers").arg(Utf8ToQString(FormatCount(totals.Files)));
     lblPreview->setText(
         QStringLiteral("Aperçu : les filtres retiennent %1 (%2) parmi les éléments sauvegardés.")
-            .arg(files, Q(FormatByteSize(totals.Bytes))));
+            .arg(files, Utf8ToQString(FormatByteSize(totals.Bytes))));
 }
 
 bool TConfigBackupFiltersForm::EditFilters(TQvBackup& ABackup) {

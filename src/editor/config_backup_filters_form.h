@@ -76,13 +76,6 @@ public:
     // a final line break adds no entry.
     static TStringList SplitListText(const QString& AText);
 
-    QTabWidget* pcIncludedOrExcludedFiles = nullptr;
-    QComboBox* cmbFilterMode = nullptr;
-    QPlainTextEdit* mmFilters = nullptr;
-    QLabel* lblPreview = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
     bool Validated() const { return FValidated; }
     // Whether a preview computation is under way.
     bool PreviewRunning() const { return FPreviewThread.joinable() && !FPreviewDone->load(); }
@@ -91,6 +84,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls, named after these members (tests find them by name).
+    QTabWidget* pcIncludedOrExcludedFiles = nullptr;
+    QComboBox* cmbFilterMode = nullptr;
+    QPlainTextEdit* mmFilters = nullptr;
+    QLabel* lblPreview = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QTimer* FPreviewDelay = nullptr;
+
     bool ValidateInputs() { return true; }
     void UpdateControls();
     void btnOKClick();
@@ -100,7 +102,6 @@ private:
 
     TQvBackup& FBackup;
     bool FValidated = false;
-    QTimer* FPreviewDelay = nullptr;
     std::thread FPreviewThread;
     std::shared_ptr<std::atomic<bool>> FPreviewCancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> FPreviewDone = std::make_shared<std::atomic<bool>>(true);

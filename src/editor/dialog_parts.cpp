@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QPushButton>
+
+#include "platform/platform.h"
+#include "shell/task_dialogs.h"
 
 namespace qv::editor {
 
@@ -20,6 +26,32 @@ void AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPush
     row->addWidget(cancel);
     layout->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+    form->addRow(caption, edit);
+    return edit;
+}
+
+void NameWidgets(std::initializer_list<std::pair<QObject*, const char*>> widgets) {
+    for (const auto& [widget, name] : widgets) {
+        if (widget) widget->setObjectName(QLatin1String(name));
+    }
+}
+
+bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner, Utf8ToQString(ATitle));
+    if (chosen.isEmpty()) return false;
+    const auto windowsPath = platform::Platform::Get().ToWindowsPath(QStringToUtf8(chosen));
+    if (!windowsPath) {
+        ShowError(
+            MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+        return false;
+    }
+    APath = *windowsPath;
+    return true;
 }
 
 }  // namespace qv::editor

@@ -94,7 +94,7 @@ QString DriveCaption(char letter) {
                 break;
         }
     }
-    return QStringLiteral("%1 (%2:)").arg(Q(name)).arg(QLatin1Char(letter));
+    return QStringLiteral("%1 (%2:)").arg(Utf8ToQString(name)).arg(QLatin1Char(letter));
 }
 
 QIcon DriveIcon(QStyle* style, char letter) {
@@ -117,7 +117,7 @@ std::vector<std::pair<QString, std::string>> UserFolders() {
     std::vector<std::pair<QString, std::string>> folders;
     const auto add = [&](const QString& caption, const QString& host) {
         if (host.isEmpty() || !QFileInfo(host).isDir()) return;
-        const auto windowsPath = platform.ToWindowsPath(S(QDir::cleanPath(host)));
+        const auto windowsPath = platform.ToWindowsPath(QStringToUtf8(QDir::cleanPath(host)));
         if (!windowsPath) return;
         for (const auto& f : folders) {
             if (text::SameTextAscii(f.second, *windowsPath)) return;
@@ -162,7 +162,7 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(tvItems, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Populate(item); });
     connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item) edtPath->setText(Q(PathOf(item)));
+        if (item) edtPath->setText(Utf8ToQString(PathOf(item)));
     });
     connect(edtPath, &QLineEdit::textChanged, this,
             [this] { btnOK->setEnabled(!edtPath->text().trimmed().isEmpty()); });
@@ -181,19 +181,24 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     if (!started && tvItems->topLevelItemCount() > 0) tvItems->setCurrentItem(tvItems->topLevelItem(0));
     if (tvItems->currentItem()) tvItems->currentItem()->setExpanded(true);
     btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
+    NameWidgets({{tvItems, "tvItems"},
+                 {edtPath, "edtPath"},
+                 {cbShowHidden, "cbShowHidden"},
+                 {btnOK, "btnOK"},
+                 {btnCancel, "btnCancel"}});
 }
 
 std::string TBrowseForItemDialog::PathOf(const QTreeWidgetItem* AItem) {
-    return AItem ? S(AItem->data(0, kPathRole).toString()) : std::string();
+    return AItem ? QStringToUtf8(AItem->data(0, kPathRole).toString()) : std::string();
 }
 
 void TBrowseForItemDialog::FillTopItems() {
     tvItems->clear();
     const auto add = [this](const QString& caption, const std::string& path, const QIcon& icon) {
         auto* item = new QTreeWidgetItem(tvItems, {caption});
-        item->setData(0, kPathRole, Q(path));
+        item->setData(0, kPathRole, Utf8ToQString(path));
         item->setData(0, kFolderRole, true);
-        item->setToolTip(0, PlainToolTip(Q(path)));
+        item->setToolTip(0, PlainToolTip(Utf8ToQString(path)));
         item->setIcon(0, icon);
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     };
@@ -219,18 +224,18 @@ void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
         if (!showHidden) {
             if (!entry.name.empty() && entry.name[0] == '.') continue;
             const std::string host = platform.ToHostPath(folder + entry.name);
-            if (!host.empty() && QFileInfo(Q(host)).isHidden()) continue;
+            if (!host.empty() && QFileInfo(Utf8ToQString(host)).isHidden()) continue;
         }
         shown.push_back(std::move(entry));
     }
     // Folders first, then files, each by name as the file manager sorts.
     std::sort(shown.begin(), shown.end(), [](const platform::DirEntry& a, const platform::DirEntry& b) {
         if (a.isDirectory != b.isDirectory) return a.isDirectory;
-        return QString::localeAwareCompare(Q(a.name), Q(b.name)) < 0;
+        return QString::localeAwareCompare(Utf8ToQString(a.name), Utf8ToQString(b.name)) < 0;
     });
     for (const auto& entry : shown) {
-        auto* item = new QTreeWidgetItem(AItem, {Q(entry.name)});
-        item->setData(0, kPathRole, Q(folder + entry.name));
+        auto* item = new QTreeWidgetItem(AItem, {Utf8ToQString(entry.name)});
+        item->setData(0, kPathRole, Utf8ToQString(folder + entry.name));
         item->setData(0, kFolderRole, entry.isDirectory);
         item->setIcon(0, style()->standardIcon(entry.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         if (entry.isDirectory) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -268,7 +273,7 @@ bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
         Populate(item);
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < item->childCount() && !next; ++i) {
-            if (text::SameTextAscii(S(item->child(i)->text(0)), name)) next = item->child(i);
+            if (text::SameTextAscii(QStringToUtf8(item->child(i)->text(0)), name)) next = item->child(i);
         }
         if (!next) break;
         item->setExpanded(true);
@@ -280,7 +285,7 @@ bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
 }
 
 void TBrowseForItemDialog::btnOKClick() {
-    const TTypedPathCheck check = CheckTypedPath(S(edtPath->text()));
+    const TTypedPathCheck check = CheckTypedPath(QStringToUtf8(edtPath->text()));
     if (!check.Accepted) {
         RefuseInput(check.Refusal);
         return;
@@ -386,23 +391,42 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     connect(cmbSourceType, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     LoadControls();
     UpdateControls();
+    NameWidgets({{pcEditSource, "pcEditSource"},
+                 {tsLocalBackupSource, "tsLocalBackupSource"},
+                 {tsNetworkBackupSource, "tsNetworkBackupSource"},
+                 {tsAdvanced, "tsAdvanced"},
+                 {lbeLocalPath, "lbeLocalPath"},
+                 {btnBrowse, "btnBrowse"},
+                 {lbeNetworkPath, "lbeNetworkPath"},
+                 {btnBrowseNetwork, "btnBrowseNetwork"},
+                 {cbUseAuthentication, "cbUseAuthentication"},
+                 {gbAuthent, "gbAuthent"},
+                 {lbeUsername, "lbeUsername"},
+                 {lbePassword, "lbePassword"},
+                 {btnTest, "btnTest"},
+                 {cmbSourceType, "cmbSourceType"},
+                 {cbRecurseDirs, "cbRecurseDirs"},
+                 {cbIncludeInSnapshot, "cbIncludeInSnapshot"},
+                 {cbIsCaseSensitive, "cbIsCaseSensitive"},
+                 {btnOK, "btnOK"},
+                 {btnCancel, "btnCancel"}});
 }
 
 void TEditBackupSourceForm::LoadControls() {
     pcEditSource->setTabVisible(pcEditSource->indexOf(tsLocalBackupSource), !FIsNetworkSource);
     pcEditSource->setTabVisible(pcEditSource->indexOf(tsNetworkBackupSource), FIsNetworkSource);
     if (FIsNetworkSource) {
-        lbeNetworkPath->setText(Q(FBackupSource.PathName()));
+        lbeNetworkPath->setText(Utf8ToQString(FBackupSource.PathName()));
         cbUseAuthentication->setChecked(FBackupSource.NeedMounting());
         if (FBackupSource.NeedMounting()) {
-            lbeUsername->setText(Q(FBackupSource.NetUserName()));
-            lbePassword->setText(Q(FBackupSource.NetPassword()));
+            lbeUsername->setText(Utf8ToQString(FBackupSource.NetUserName()));
+            lbePassword->setText(Utf8ToQString(FBackupSource.NetPassword()));
         }
         cbIncludeInSnapshot->setEnabled(false);
         cbIncludeInSnapshot->setChecked(false);
         pcEditSource->setCurrentWidget(tsNetworkBackupSource);
     } else {
-        lbeLocalPath->setText(Q(FBackupSource.PathName()));
+        lbeLocalPath->setText(Utf8ToQString(FBackupSource.PathName()));
         cbIncludeInSnapshot->setChecked(FBackupSource.InSnapshot());
         pcEditSource->setCurrentWidget(tsLocalBackupSource);
     }
@@ -425,7 +449,7 @@ void TEditBackupSourceForm::showEvent(QShowEvent* event) {
 
 bool TEditBackupSourceForm::ValidateInputs() {
     if (FIsNetworkSource) {
-        const std::string path = S(lbeNetworkPath->text());
+        const std::string path = QStringToUtf8(lbeNetworkPath->text());
         if (Trim(path).empty()) {
             RefuseInput("Vous devez saisir le chemin d'accès à un élément réseau à sauvegarder.");
             return false;
@@ -434,40 +458,40 @@ bool TEditBackupSourceForm::ValidateInputs() {
             RefuseInput("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
             return false;
         }
-        if (cbUseAuthentication->isChecked() && Trim(S(lbeUsername->text())).empty()) {
+        if (cbUseAuthentication->isChecked() && Trim(QStringToUtf8(lbeUsername->text())).empty()) {
             RefuseInput("Vous devez entrer un nom d'utilisateur.");
             return false;
         }
         return true;
     }
-    if (Trim(S(lbeLocalPath->text())).empty()) {
+    if (Trim(QStringToUtf8(lbeLocalPath->text())).empty()) {
         RefuseInput("Vous devez saisir le chemin d'acès à un élément à sauvegarder.");
         return false;
     }
     // The same rule as a path typed in the content frame; the box then
     // shows the form that is stored.
-    const TTypedPathCheck check = CheckTypedPath(S(lbeLocalPath->text()));
+    const TTypedPathCheck check = CheckTypedPath(QStringToUtf8(lbeLocalPath->text()));
     if (!check.Accepted) {
         RefuseInput(check.Refusal);
         return false;
     }
-    lbeLocalPath->setText(Q(check.WindowsPath));
+    lbeLocalPath->setText(Utf8ToQString(check.WindowsPath));
     return true;
 }
 
 void TEditBackupSourceForm::btnOKClick() {
     if (!ValidateInputs()) return;
     if (FIsNetworkSource) {
-        FBackupSource.SetPathName(S(lbeNetworkPath->text()));
+        FBackupSource.SetPathName(QStringToUtf8(lbeNetworkPath->text()));
         FBackupSource.SetNeedMounting(cbUseAuthentication->isChecked());
         // Unticked, the disabled fields may hold stale typing: the stored
         // credentials stay as they were.
         if (cbUseAuthentication->isChecked()) {
-            FBackupSource.SetNetUserName(S(lbeUsername->text()));
-            FBackupSource.SetNetPassword(S(lbePassword->text()));
+            FBackupSource.SetNetUserName(QStringToUtf8(lbeUsername->text()));
+            FBackupSource.SetNetPassword(QStringToUtf8(lbePassword->text()));
         }
     } else {
-        FBackupSource.SetPathName(S(lbeLocalPath->text()));
+        FBackupSource.SetPathName(QStringToUtf8(lbeLocalPath->text()));
         FBackupSource.SetNeedMounting(false);
     }
     FBackupSource.SetSourceType(cmbSourceType->currentIndex() == 1 ? btFile : btFolder);
@@ -481,25 +505,25 @@ void TEditBackupSourceForm::btnOKClick() {
 
 void TEditBackupSourceForm::ApplyBrowsedPath(const std::string& APath) {
     cmbSourceType->setCurrentIndex(platform::Platform::Get().FileExists(APath) ? 1 : 0);
-    lbeLocalPath->setText(Q(APath));
+    lbeLocalPath->setText(Utf8ToQString(APath));
     UpdateControls();
 }
 
 void TEditBackupSourceForm::btnBrowseClick() {
     std::string path;
-    if (BrowseForItem(this, S(lbeLocalPath->text()), path)) ApplyBrowsedPath(path);
+    if (BrowseForItem(this, QStringToUtf8(lbeLocalPath->text()), path)) ApplyBrowsedPath(path);
 }
 
 void TEditBackupSourceForm::btnBrowseNetworkClick() {
     std::string path;
-    if (SelectNetworkResource(path)) lbeNetworkPath->setText(Q(path));
+    if (SelectNetworkResource(path)) lbeNetworkPath->setText(Utf8ToQString(path));
 }
 
 void TEditBackupSourceForm::btnTestClick() {
     const bool authenticated = cbUseAuthentication->isChecked();
-    TestNetworkAccess(ExtractFileDrive(S(lbeNetworkPath->text())),
-                      authenticated ? S(lbeUsername->text()) : "",
-                      authenticated ? S(lbePassword->text()) : "");
+    TestNetworkAccess(ExtractFileDrive(QStringToUtf8(lbeNetworkPath->text())),
+                      authenticated ? QStringToUtf8(lbeUsername->text()) : "",
+                      authenticated ? QStringToUtf8(lbePassword->text()) : "");
 }
 
 bool TEditBackupSourceForm::EditBackupSource(TQvBackupSource& ASource) {

@@ -36,13 +36,14 @@ public:
     // The Windows path of a row ("" for none).
     static std::string PathOf(const QTreeWidgetItem* AItem);
 
+private:
+    // The controls, named after these members (tests find them by name).
     QTreeWidget* tvItems = nullptr;
     QLineEdit* edtPath = nullptr;
     QCheckBox* cbShowHidden = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-private:
     void FillTopItems();
     void Populate(QTreeWidgetItem* AItem);
     void btnOKClick();
@@ -66,6 +67,20 @@ public:
     // valid path was given.
     static bool SelectNetworkResource(std::string& AResourcePath);
 
+    bool Validated() const { return FValidated; }
+    bool IsNetworkSource() const { return FIsNetworkSource; }
+
+    // Handlers, public so that a chosen path can be applied as the browser
+    // would apply it.
+    void btnOKClick();
+    void btnTestClick();
+    void ApplyBrowsedPath(const std::string& APath);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The controls, named after these members (tests find them by name).
     QTabWidget* pcEditSource = nullptr;
     QWidget* tsLocalBackupSource = nullptr;
     QWidget* tsNetworkBackupSource = nullptr;
@@ -86,19 +101,6 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    bool Validated() const { return FValidated; }
-    bool IsNetworkSource() const { return FIsNetworkSource; }
-
-    // Handlers, public so that a chosen path can be applied as the browser
-    // would apply it.
-    void btnOKClick();
-    void btnTestClick();
-    void ApplyBrowsedPath(const std::string& APath);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void LoadControls();
     void UpdateControls();
     bool ValidateInputs();

@@ -95,12 +95,13 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
 }
 
 TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDialog(parent) {
-    BuildFrame(Q(request.texts.Text), Q(request.texts.Description), MainIconOfKind(request.kind));
+    BuildFrame(Utf8ToQString(request.texts.Text), Utf8ToQString(request.texts.Description),
+               MainIconOfKind(request.kind));
 
     if (request.buttons == TaskDialogRequest::Buttons::CommandLinks) {
         for (std::size_t i = 0; i < request.commandLinks.size(); ++i) {
             // A caption's first line is the link, the rest its note.
-            const QString caption = Q(request.commandLinks[i]);
+            const QString caption = Utf8ToQString(request.commandLinks[i]);
             const int lineBreak = caption.indexOf('\n');
             const QString title = lineBreak < 0 ? caption : caption.left(lineBreak);
             auto* link = new QCommandLinkButton(LiteralButtonText(title),
@@ -118,7 +119,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
     auto* lower = new QHBoxLayout();
     lower->setContentsMargins(16, 10, 16, 10);
     if (request.verification.EnableVerification) {
-        verification_ = new QCheckBox(Q(request.verification.VerificationText), this);
+        verification_ = new QCheckBox(Utf8ToQString(request.verification.VerificationText), this);
         lower->addWidget(verification_);
     }
     lower->addStretch(1);
@@ -170,7 +171,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
                 IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
             footer->addWidget(icon, 0, Qt::AlignTop);
         }
-        auto* text = PlainLabel(Q(request.texts.Footer), this);
+        auto* text = PlainLabel(Utf8ToQString(request.texts.Footer), this);
         text->setObjectName("footer");
         text->setWordWrap(true);
         footer->addWidget(text, 1);
@@ -218,7 +219,7 @@ TaskDialogResult QtDialogPresenter::Show(const TaskDialogRequest& request) {
 }
 
 bool QtDialogPresenter::InputText(const std::string& prompt, std::string& text) {
-    TaskDialog dialog(Q(prompt), Q(text), QApplication::activeWindow());
+    TaskDialog dialog(Utf8ToQString(prompt), Utf8ToQString(text), QApplication::activeWindow());
     // Showing a dialog hands its box the focus as a tab would, which selects
     // the whole text: typing would replace what the box opens with (the
     // "\\" of a share) instead of going after it.

@@ -2,18 +2,18 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTranslator>
+
+#include "editor/qt_translations.h"
 
 namespace qv::uninstall {
 
 namespace {
 
-QString Q(const std::string& s) {
+QString Utf8ToQString(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -41,35 +41,24 @@ bool QtWarningDialog::AskOkCancel(const std::string& title, const std::string& c
                                   const std::string& message) {
     CentredMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(Q(caption));
+    box.setWindowTitle(Utf8ToQString(caption));
     // Qt breaks lines at \n only; a lone \r would show as a stray glyph.
-    box.setText(Q(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(Utf8ToQString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.setTextFormat(Qt::PlainText);
     // Buttons of our own: the standard ones take their French names only
     // when a Qt translation happens to be installed.
-    QPushButton* ok = box.addButton(Q(kOkButton), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(Q(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* ok = box.addButton(Utf8ToQString(kOkButton), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(Utf8ToQString(kCancelButton), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == ok;
 }
 
-QTranslator* InstallQtFrenchTranslations() {
-    // Owned by the application, which outlives every box it translates.
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return nullptr;
-    }
-    QCoreApplication::installTranslator(translator);
-    return translator;
-}
-
 int RunWithQtApplication(int& argc, char** argv, const std::function<int(WarningDialog&)>& body) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(Q(kApplicationTitle));
-    InstallQtFrenchTranslations();
+    QApplication::setApplicationName(Utf8ToQString(kApplicationTitle));
+    editor::InstallQtFrenchTranslations();
     QtWarningDialog dialog;
     return body(dialog);
 }

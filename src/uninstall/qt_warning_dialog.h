@@ -5,8 +5,6 @@
 
 #include "uninstall/uninstaller.h"
 
-class QTranslator;
-
 namespace qv::uninstall {
 
 // A warning message box with the caption, the message and the buttons
@@ -17,10 +15,6 @@ public:
     bool AskOkCancel(const std::string& title, const std::string& caption,
                      const std::string& message) override;
 };
-
-// Loads Qt's French translation (qtbase_fr) from Qt's translations folder
-// into the application, which owns it; null when it is not installed.
-QTranslator* InstallQtFrenchTranslations();
 
 // Creates the application object, named after the tool, with Qt's French
 // texts where they are installed, and runs body with

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "editor/advanced_settings_form.h"
+#include "editor/find_widget.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
 #include "services/qv_utils.h"
@@ -47,7 +48,7 @@ std::string Snapshot(F& f) {
     for (QSpinBox* spin : f.findChildren<QSpinBox*>())
         o << spin->accessibleName().toStdString() << ' ' << spin->value()
           << (spin->isEnabled() ? "" : " (off)") << '\n';
-    o << "suffix '" << f.lbeTimeStampSuffix->text().toStdString() << "'\n";
+    o << "suffix '" << FindWidget<QLineEdit>(f, "lbeTimeStampSuffix")->text().toStdString() << "'\n";
     return o.str();
 }
 
@@ -72,36 +73,42 @@ TEST_F(AdvancedSettingsTest, OpensOnGeneralWithTheDefinitionsValues) {
     backup_.SetReportingEnabled(false);
     backup_.SetReportingOptions({roIncludeExcludedFiles});
     F form(nullptr, backup_, smZipFile);
-    EXPECT_EQ(form.PageControl->currentWidget(), form.tsGeneral);
+    EXPECT_EQ(FindWidget<QTabWidget>(form, "PageControl")->currentWidget(),
+              FindWidget<QWidget>(form, "tsGeneral"));
     EXPECT_EQ(form.StorageMode(), smZipFile);
     struct Box {
         QCheckBox* box;
         bool checked;
         bool enabled;
     };
-    for (const auto& b :
-         {Box{form.cbThemeBackupFolder, false, true}, Box{form.cbRestartable, false, true},
-          Box{form.cbNoBuffering, true, true}, Box{form.cbFixFATDates, true, true},
-          Box{form.cbUseCopyFileEx, false, true}, Box{form.cbAutoRecreateArchiveOnCorruption, false, true},
-          Box{form.cbUseZIPTransactions, true, true}, Box{form.cbEnableWriteInactivityPeriod, true, true},
-          Box{form.cbEnableReporting, false, true}, Box{form.cbReportingIncludeExcludedFiles, true, false}}) {
+    for (const auto& b : {Box{FindWidget<QCheckBox>(form, "cbThemeBackupFolder"), false, true},
+                          Box{FindWidget<QCheckBox>(form, "cbRestartable"), false, true},
+                          Box{FindWidget<QCheckBox>(form, "cbNoBuffering"), true, true},
+                          Box{FindWidget<QCheckBox>(form, "cbFixFATDates"), true, true},
+                          Box{FindWidget<QCheckBox>(form, "cbUseCopyFileEx"), false, true},
+                          Box{FindWidget<QCheckBox>(form, "cbAutoRecreateArchiveOnCorruption"), false, true},
+                          Box{FindWidget<QCheckBox>(form, "cbUseZIPTransactions"), true, true},
+                          Box{FindWidget<QCheckBox>(form, "cbEnableWriteInactivityPeriod"), true, true},
+                          Box{FindWidget<QCheckBox>(form, "cbEnableReporting"), false, true},
+                          Box{FindWidget<QCheckBox>(form, "cbReportingIncludeExcludedFiles"), true, false}}) {
         EXPECT_EQ(b.box->isChecked(), b.checked) << b.box->text().toStdString();
         EXPECT_EQ(b.box->isEnabled(), b.enabled) << b.box->text().toStdString();
     }
-    EXPECT_EQ(form.spVolumeBuffersSize->value(), 4096);
-    EXPECT_EQ(form.spTimeResolution->value(), 2000);
-    EXPECT_EQ(form.spWriteInactivityPeriod->value(), 12);
-    EXPECT_TRUE(form.spWriteInactivityPeriod->isEnabled());
-    EXPECT_TRUE(form.btnCancel->isDefault());
-    EXPECT_FALSE(form.btnOK->isDefault());
+    EXPECT_EQ(FindWidget<QSpinBox>(form, "spVolumeBuffersSize")->value(), 4096);
+    EXPECT_EQ(FindWidget<QSpinBox>(form, "spTimeResolution")->value(), 2000);
+    EXPECT_EQ(FindWidget<QSpinBox>(form, "spWriteInactivityPeriod")->value(), 12);
+    EXPECT_TRUE(FindWidget<QSpinBox>(form, "spWriteInactivityPeriod")->isEnabled());
+    EXPECT_TRUE(FindWidget<QPushButton>(form, "btnCancel")->isDefault());
+    EXPECT_FALSE(FindWidget<QPushButton>(form, "btnOK")->isDefault());
 }
 
 TEST_F(AdvancedSettingsTest, TimeStampingOffShowsAndStoresTheDefaultPattern) {
     backup_.SetTimeStamping(false);
     backup_.SetTimeStampingSuffix("");
     F form(nullptr, backup_, smFolder);
-    EXPECT_EQ(form.lbeTimeStampSuffix->text().toStdString(), kDefaultTimeStampingSuffix);
-    EXPECT_EQ(form.lblTimestampSuffix->text(), "Aperçu : (au 3 janv. 2015 à 9h 05)");
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeTimeStampSuffix")->text().toStdString(),
+              kDefaultTimeStampingSuffix);
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblTimestampSuffix")->text(), "Aperçu : (au 3 janv. 2015 à 9h 05)");
     form.btnOKClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(backup_.TimeStampingSuffix(), kDefaultTimeStampingSuffix);
@@ -112,7 +119,7 @@ TEST_F(AdvancedSettingsTest, ThePreviewFollowsTheTyping) {
     backup_.SetTimeStamping(true);
     backup_.SetTimeStampingSuffix("yyyy");
     F form(nullptr, backup_, smFolder);
-    EXPECT_EQ(form.lblTimestampSuffix->text(), "Aperçu : 2015");
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblTimestampSuffix")->text(), "Aperçu : 2015");
     struct Case {
         const char* typed;
         const char* preview;
@@ -120,13 +127,13 @@ TEST_F(AdvancedSettingsTest, ThePreviewFollowsTheTyping) {
     for (const auto& c : {Case{"  dddd d mmmm  ", "Aperçu : samedi 3 janvier"}, Case{"", ""},
                           Case{"hh:nn:ss", "Aperçu : 09:05:00"}, Case{"(\"au d mmm", "Aperçu : (au d mmm"},
                           Case{"   ", "Aperçu : "}}) {
-        form.lbeTimeStampSuffix->setText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(form.lblTimestampSuffix->text().toStdString(), c.preview) << c.typed;
+        FindWidget<QLineEdit>(form, "lbeTimeStampSuffix")->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(FindWidget<QLabel>(form, "lblTimestampSuffix")->text().toStdString(), c.preview) << c.typed;
     }
-    form.lbeTimeStampSuffix->clear();
+    FindWidget<QLineEdit>(form, "lbeTimeStampSuffix")->clear();
     form.show();
-    QTest::keyClicks(form.lbeTimeStampSuffix, "yy-mm");
-    EXPECT_EQ(form.lblTimestampSuffix->text(), "Aperçu : 15-01");
+    QTest::keyClicks(FindWidget<QLineEdit>(form, "lbeTimeStampSuffix"), "yy-mm");
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblTimestampSuffix")->text(), "Aperçu : 15-01");
 }
 
 TEST_F(AdvancedSettingsTest, SuffixIsStoredAsTypedAndABlankOneRefused) {
@@ -143,9 +150,10 @@ TEST_F(AdvancedSettingsTest, SuffixIsStoredAsTypedAndABlankOneRefused) {
         backup.SetTimeStampingSuffix("d");
         const std::string before = Document(backup);
         F form(nullptr, backup, smFolder);
-        form.PageControl->setCurrentWidget(form.tsReporting);
-        form.cbThemeBackupFolder->setChecked(false);
-        form.lbeTimeStampSuffix->setText(QString::fromUtf8(c.typed));
+        FindWidget<QTabWidget>(form, "PageControl")
+            ->setCurrentWidget(FindWidget<QWidget>(form, "tsReporting"));
+        FindWidget<QCheckBox>(form, "cbThemeBackupFolder")->setChecked(false);
+        FindWidget<QLineEdit>(form, "lbeTimeStampSuffix")->setText(QString::fromUtf8(c.typed));
         form.btnOKClick();
         if (c.accepted) {
             EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -159,7 +167,8 @@ TEST_F(AdvancedSettingsTest, SuffixIsStoredAsTypedAndABlankOneRefused) {
         EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
         EXPECT_EQ(presenter_->Shown()[0].texts.Description,
                   "Vous devez entrer un suffixe d'horodatage valide.");
-        EXPECT_EQ(form.PageControl->currentWidget(), form.tsGeneral);
+        EXPECT_EQ(FindWidget<QTabWidget>(form, "PageControl")->currentWidget(),
+                  FindWidget<QWidget>(form, "tsGeneral"));
         EXPECT_EQ(Document(backup), before);
     }
 }
@@ -174,44 +183,44 @@ TEST_F(AdvancedSettingsTest, NumbersAreShownAndStoredInTheirUnits) {
     const Case cases[] = {
         {"4 MiB of buffers", [](TQvBackup& b) { b.SetVolumeBuffersSize(4194304); }, [](F&) {},
          [](const F& f, const TQvBackup& b) {
-             EXPECT_EQ(f.spVolumeBuffersSize->value(), 4096);
+             EXPECT_EQ(FindWidget<QSpinBox>(f, "spVolumeBuffersSize")->value(), 4096);
              EXPECT_EQ(b.VolumeBuffersSize(), 4194304u);
          }},
         {"5 Ko typed", [](TQvBackup&) {},
          [](F& f) {
-             f.spVolumeBuffersSize->clear();
-             QTest::keyClicks(f.spVolumeBuffersSize, "5");
+             FindWidget<QSpinBox>(f, "spVolumeBuffersSize")->clear();
+             QTest::keyClicks(FindWidget<QSpinBox>(f, "spVolumeBuffersSize"), "5");
          },
          [](const F&, const TQvBackup& b) { EXPECT_EQ(b.VolumeBuffersSize(), 5120u); }},
         {"buffers below the range", [](TQvBackup& b) { b.SetVolumeBuffersSize(1024); }, [](F&) {},
          [](const F& f, const TQvBackup& b) {
-             EXPECT_EQ(f.spVolumeBuffersSize->value(), 4);
+             EXPECT_EQ(FindWidget<QSpinBox>(f, "spVolumeBuffersSize")->value(), 4);
              EXPECT_EQ(b.VolumeBuffersSize(), 4096u);
          }},
         {"time resolution above the range", [](TQvBackup& b) { b.SetTimeResolution(4'000'000'000u); },
          [](F&) {},
          [](const F& f, const TQvBackup& b) {
-             EXPECT_EQ(f.spTimeResolution->value(), 3600000);
+             EXPECT_EQ(FindWidget<QSpinBox>(f, "spTimeResolution")->value(), 3600000);
              EXPECT_EQ(b.TimeResolution(), 3600000u);
          }},
         {"letters in the time resolution", [](TQvBackup& b) { b.SetTimeResolution(250); },
-         [](F& f) { QTest::keyClicks(f.spTimeResolution, "abc"); },
+         [](F& f) { QTest::keyClicks(FindWidget<QSpinBox>(f, "spTimeResolution"), "abc"); },
          [](const F&, const TQvBackup& b) { EXPECT_EQ(b.TimeResolution(), 250u); }},
         {"no wait stored as 0", [](TQvBackup& b) { b.SetWriteInactivityPeriod(0); }, [](F&) {},
          [](const F& f, const TQvBackup& b) {
-             EXPECT_FALSE(f.cbEnableWriteInactivityPeriod->isChecked());
-             EXPECT_FALSE(f.spWriteInactivityPeriod->isEnabled());
-             EXPECT_EQ(f.spWriteInactivityPeriod->value(), 3);
+             EXPECT_FALSE(FindWidget<QCheckBox>(f, "cbEnableWriteInactivityPeriod")->isChecked());
+             EXPECT_FALSE(FindWidget<QSpinBox>(f, "spWriteInactivityPeriod")->isEnabled());
+             EXPECT_EQ(FindWidget<QSpinBox>(f, "spWriteInactivityPeriod")->value(), 3);
              EXPECT_EQ(b.WriteInactivityPeriod(), 0u);
          }},
         {"wait switched on from 0", [](TQvBackup& b) { b.SetWriteInactivityPeriod(0); },
-         [](F& f) { f.cbEnableWriteInactivityPeriod->click(); },
+         [](F& f) { FindWidget<QCheckBox>(f, "cbEnableWriteInactivityPeriod")->click(); },
          [](const F& f, const TQvBackup& b) {
-             EXPECT_TRUE(f.spWriteInactivityPeriod->isEnabled());
+             EXPECT_TRUE(FindWidget<QSpinBox>(f, "spWriteInactivityPeriod")->isEnabled());
              EXPECT_EQ(b.WriteInactivityPeriod(), 3u);
          }},
         {"wait switched off", [](TQvBackup& b) { b.SetWriteInactivityPeriod(40); },
-         [](F& f) { f.cbEnableWriteInactivityPeriod->click(); },
+         [](F& f) { FindWidget<QCheckBox>(f, "cbEnableWriteInactivityPeriod")->click(); },
          [](const F&, const TQvBackup& b) { EXPECT_EQ(b.WriteInactivityPeriod(), 0u); }},
     };
     for (const auto& c : cases) {
@@ -229,24 +238,24 @@ TEST_F(AdvancedSettingsTest, NumbersAreShownAndStoredInTheirUnits) {
 
 TEST_F(AdvancedSettingsTest, OptionSetsChangeMemberByMember) {
     struct Case {
-        QCheckBox* F::*box;
+        const char* box;
         TQvCopyOptions copyBefore;
         TQvReportingOptions reportingBefore;
         TQvCopyOptions copyAfter;
         TQvReportingOptions reportingAfter;
     };
     const Case cases[] = {
-        {&F::cbRestartable, {coCopyFileEx}, {}, {coRestartable, coCopyFileEx}, {}},
-        {&F::cbNoBuffering, {coNoBuffering, coTransactionnal}, {}, {coTransactionnal}, {}},
-        {&F::cbUseCopyFileEx, {}, {}, {coCopyFileEx}, {}},
-        {&F::cbUseZIPTransactions, {coTransactionnal}, {}, {}, {}},
+        {"cbRestartable", {coCopyFileEx}, {}, {coRestartable, coCopyFileEx}, {}},
+        {"cbNoBuffering", {coNoBuffering, coTransactionnal}, {}, {coTransactionnal}, {}},
+        {"cbUseCopyFileEx", {}, {}, {coCopyFileEx}, {}},
+        {"cbUseZIPTransactions", {coTransactionnal}, {}, {}, {}},
         // E-mail reports are set in the window; the dialog leaves them be.
-        {&F::cbReportingIncludeExcludedFiles,
+        {"cbReportingIncludeExcludedFiles",
          {},
          {roSendReportsByEMail},
          {},
          {roSendReportsByEMail, roIncludeExcludedFiles}},
-        {&F::cbReportingIncludeExcludedFiles,
+        {"cbReportingIncludeExcludedFiles",
          {},
          {roSendReportsByEMail, roIncludeExcludedFiles},
          {},
@@ -257,18 +266,20 @@ TEST_F(AdvancedSettingsTest, OptionSetsChangeMemberByMember) {
         backup.SetCopyOptions(c.copyBefore);
         backup.SetReportingOptions(c.reportingBefore);
         F form(nullptr, backup, smFolder);
-        (form.*c.box)->click();
+        FindWidget<QCheckBox>(form, c.box)->click();
         form.btnOKClick();
-        EXPECT_EQ(backup.CopyOptions(), c.copyAfter) << (form.*c.box)->text().toStdString();
-        EXPECT_EQ(backup.ReportingOptions(), c.reportingAfter) << (form.*c.box)->text().toStdString();
+        EXPECT_EQ(backup.CopyOptions(), c.copyAfter)
+            << FindWidget<QCheckBox>(form, c.box)->text().toStdString();
+        EXPECT_EQ(backup.ReportingOptions(), c.reportingAfter)
+            << FindWidget<QCheckBox>(form, c.box)->text().toStdString();
     }
 }
 
 TEST_F(AdvancedSettingsTest, ReportingSwitchEnablesTheExcludedFilesOption) {
     F form(nullptr, backup_, smFolder);
-    EXPECT_TRUE(form.cbReportingIncludeExcludedFiles->isEnabled());
-    form.cbEnableReporting->click();
-    EXPECT_FALSE(form.cbReportingIncludeExcludedFiles->isEnabled());
+    EXPECT_TRUE(FindWidget<QCheckBox>(form, "cbReportingIncludeExcludedFiles")->isEnabled());
+    FindWidget<QCheckBox>(form, "cbEnableReporting")->click();
+    EXPECT_FALSE(FindWidget<QCheckBox>(form, "cbReportingIncludeExcludedFiles")->isEnabled());
     form.btnOKClick();
     EXPECT_FALSE(backup_.ReportingEnabled());
 }
@@ -279,19 +290,20 @@ TEST_F(AdvancedSettingsTest, CancelEscapeAndEnterChangeNothing) {
         std::function<void(F&)> close;
     };
     const Case cases[] = {
-        {"Annuler", [](F& f) { QTest::mouseClick(f.btnCancel, Qt::LeftButton); }},
+        {"Annuler", [](F& f) { QTest::mouseClick(FindWidget<QPushButton>(f, "btnCancel"), Qt::LeftButton); }},
         {"Escape", [](F& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
-        {"Enter in the suffix", [](F& f) { QTest::keyClick(f.lbeTimeStampSuffix, Qt::Key_Return); }},
+        {"Enter in the suffix",
+         [](F& f) { QTest::keyClick(FindWidget<QLineEdit>(f, "lbeTimeStampSuffix"), Qt::Key_Return); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TQvBackup backup;
         const std::string before = Document(backup);
         qv::test::ModalDriver<F> driver([&](F& f) {
-            f.cbThemeBackupFolder->click();
-            f.cbEnableWriteInactivityPeriod->click();
-            f.lbeTimeStampSuffix->setText(QStringLiteral("yyyy"));
-            f.lbeTimeStampSuffix->setFocus();
+            FindWidget<QCheckBox>(f, "cbThemeBackupFolder")->click();
+            FindWidget<QCheckBox>(f, "cbEnableWriteInactivityPeriod")->click();
+            FindWidget<QLineEdit>(f, "lbeTimeStampSuffix")->setText(QStringLiteral("yyyy"));
+            FindWidget<QLineEdit>(f, "lbeTimeStampSuffix")->setFocus();
             c.close(f);
             EXPECT_FALSE(f.isVisible());
         });
@@ -306,18 +318,19 @@ TEST_F(AdvancedSettingsTest, SettingsRoundTripThroughTheDocument) {
     saved.SetTimeStamping(true);
     std::string shown;
     qv::test::ModalDriver<F> driver([&](F& f) {
-        f.cbThemeBackupFolder->click();
-        f.cbFixFATDates->click();
-        f.cbRestartable->click();
-        f.cbUseZIPTransactions->click();
-        f.cbAutoRecreateArchiveOnCorruption->click();
-        f.spVolumeBuffersSize->setValue(64);
-        f.spTimeResolution->setValue(10);
-        f.spWriteInactivityPeriod->setValue(30);
-        f.cbReportingIncludeExcludedFiles->click();
-        f.lbeTimeStampSuffix->setText(QString::fromUtf8("\"version du\" dd-mm-yyyy hh\"h\"nn"));
+        FindWidget<QCheckBox>(f, "cbThemeBackupFolder")->click();
+        FindWidget<QCheckBox>(f, "cbFixFATDates")->click();
+        FindWidget<QCheckBox>(f, "cbRestartable")->click();
+        FindWidget<QCheckBox>(f, "cbUseZIPTransactions")->click();
+        FindWidget<QCheckBox>(f, "cbAutoRecreateArchiveOnCorruption")->click();
+        FindWidget<QSpinBox>(f, "spVolumeBuffersSize")->setValue(64);
+        FindWidget<QSpinBox>(f, "spTimeResolution")->setValue(10);
+        FindWidget<QSpinBox>(f, "spWriteInactivityPeriod")->setValue(30);
+        FindWidget<QCheckBox>(f, "cbReportingIncludeExcludedFiles")->click();
+        FindWidget<QLineEdit>(f, "lbeTimeStampSuffix")
+            ->setText(QString::fromUtf8("\"version du\" dd-mm-yyyy hh\"h\"nn"));
         shown = Snapshot(f);
-        QTest::mouseClick(f.btnOK, Qt::LeftButton);
+        QTest::mouseClick(FindWidget<QPushButton>(f, "btnOK"), Qt::LeftButton);
     });
     ASSERT_TRUE(F::EditAdvancedSettings(saved, smFolder));
     EXPECT_EQ(saved.WriteInactivityPeriod(), 30u);
@@ -329,12 +342,13 @@ TEST_F(AdvancedSettingsTest, SettingsRoundTripThroughTheDocument) {
     loaded.LoadFrom(document);
     F reopened(nullptr, loaded, smFolder);
     EXPECT_EQ(Snapshot(reopened), shown);
-    EXPECT_EQ(reopened.lblTimestampSuffix->text(), "Aperçu : version du 03-01-2015 09h05");
+    EXPECT_EQ(FindWidget<QLabel>(reopened, "lblTimestampSuffix")->text(),
+              "Aperçu : version du 03-01-2015 09h05");
 }
 
 TEST_F(AdvancedSettingsTest, NoWaitStaysNoWaitThroughTheDocument) {
     F form(nullptr, backup_, smFolder);
-    form.cbEnableWriteInactivityPeriod->click();
+    FindWidget<QCheckBox>(form, "cbEnableWriteInactivityPeriod")->click();
     form.btnOKClick();
     json::Json document = json::Json::object();
     backup_.SaveTo(document);
@@ -342,8 +356,8 @@ TEST_F(AdvancedSettingsTest, NoWaitStaysNoWaitThroughTheDocument) {
     loaded.LoadFrom(document);
     EXPECT_EQ(loaded.WriteInactivityPeriod(), 0u);
     F reopened(nullptr, loaded, smFolder);
-    EXPECT_FALSE(reopened.cbEnableWriteInactivityPeriod->isChecked());
-    EXPECT_FALSE(reopened.spWriteInactivityPeriod->isEnabled());
+    EXPECT_FALSE(FindWidget<QCheckBox>(reopened, "cbEnableWriteInactivityPeriod")->isChecked());
+    EXPECT_FALSE(FindWidget<QSpinBox>(reopened, "spWriteInactivityPeriod")->isEnabled());
 }
 
 }  // namespace

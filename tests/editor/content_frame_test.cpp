@@ -18,6 +18,7 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/edit_backup_source_form.h"
+#include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "support/test_support.h"
 
@@ -367,8 +368,8 @@ TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
         TEditBackupSourceForm form(nullptr, source);
         form.show();
         presenter_->Clear();
-        form.lbeLocalPath->setText(QString::fromStdString(c.typed));
-        form.btnOK->click();
+        FindWidget<QLineEdit>(form, "lbeLocalPath")->setText(QString::fromStdString(c.typed));
+        FindWidget<QPushButton>(form, "btnOK")->click();
         EXPECT_EQ(form.Validated(), !c.stored.empty());
         if (c.stored.empty()) {
             ASSERT_EQ(presenter_->Shown().size(), 1u);
@@ -376,7 +377,7 @@ TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
             EXPECT_EQ(source.PathName(), "C:\\Avant");
         } else {
             EXPECT_EQ(source.PathName(), c.stored);
-            EXPECT_EQ(form.lbeLocalPath->text().toStdString(), c.stored);
+            EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text().toStdString(), c.stored);
         }
     }
 }
@@ -541,8 +542,9 @@ TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
         presenter_->AnswerInput(true, "\\\\nas\\share\\Photos");
         OnNextModal<TEditBackupSourceForm>([c](TEditBackupSourceForm& form) {
             EXPECT_TRUE(form.IsNetworkSource());
-            EXPECT_FALSE(form.cbIncludeInSnapshot->isEnabled());
-            (c.ok ? form.btnOK : form.btnCancel)->click();
+            EXPECT_FALSE(FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->isEnabled());
+            (c.ok ? FindWidget<QPushButton>(form, "btnOK") : FindWidget<QPushButton>(form, "btnCancel"))
+                ->click();
         });
         frame_->AddNetworkResource();
         ASSERT_EQ(backup_.Sources().size(), c.count);
@@ -565,8 +567,8 @@ TEST_F(ContentFrameTest, EditingTheSelectedItemShowsItsNewState) {
     EXPECT_TRUE(frame_->actShowInExplorer->isEnabled());
     EXPECT_EQ(Text(0, 1), "Oui");
     OnNextModal<TEditBackupSourceForm>([](TEditBackupSourceForm& form) {
-        form.cbRecurseDirs->setChecked(false);
-        form.btnOK->click();
+        FindWidget<QCheckBox>(form, "cbRecurseDirs")->setChecked(false);
+        FindWidget<QPushButton>(form, "btnOK")->click();
     });
     frame_->actEditExecute();
     EXPECT_EQ(Text(0, 1), "Non");

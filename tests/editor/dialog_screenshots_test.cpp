@@ -12,6 +12,7 @@
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
+#include "editor/find_widget.h"
 #include "model/qv_backup.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
@@ -41,28 +42,29 @@ TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
     {
         TAdvancedSchedulingEditorForm form(nullptr, backup.Scheduling);
         Shoot(form, folder, "dialog-scheduling-daily");
-        form.KindComboBox->setCurrentIndex(1);
-        form.FrequencyInterval->click();
-        form.FrequencyType->setCurrentIndex(0);
-        form.FrequencyCnt->setText(QStringLiteral("90"));
-        form.FrequencyFromDateTimePicker->setTime(QTime(8, 0));
-        form.FrequencyToDateTimePicker->setTime(QTime(20, 0));
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(1);
+        FindWidget<QRadioButton>(form, "FrequencyInterval")->click();
+        FindWidget<QComboBox>(form, "FrequencyType")->setCurrentIndex(0);
+        FindWidget<QLineEdit>(form, "FrequencyCnt")->setText(QStringLiteral("90"));
+        FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker")->setTime(QTime(8, 0));
+        FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")->setTime(QTime(20, 0));
         Shoot(form, folder, "dialog-scheduling-weekly");
-        form.KindComboBox->setCurrentIndex(2);
-        form.MonthlyDayInWeek->click();
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(2);
+        FindWidget<QRadioButton>(form, "MonthlyDayInWeek")->click();
         Shoot(form, folder, "dialog-scheduling-monthly");
-        form.KindComboBox->setCurrentIndex(3);
-        form.YearlyEveryYofYofY->click();
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(3);
+        FindWidget<QRadioButton>(form, "YearlyEveryYofYofY")->click();
         Shoot(form, folder, "dialog-scheduling-yearly");
-        form.PageControl->setCurrentWidget(form.tsMissScheduling);
+        FindWidget<QTabWidget>(form, "PageControl")
+            ->setCurrentWidget(FindWidget<QWidget>(form, "tsMissScheduling"));
         Shoot(form, folder, "dialog-scheduling-missed");
     }
     {
         TAdvancedSettingsForm form(nullptr, backup, smFolder);
         const char* names[] = {"dialog-advanced-general", "dialog-advanced-zip", "dialog-advanced-open-files",
                                "dialog-advanced-reporting"};
-        for (int i = 0; i < form.PageControl->count(); ++i) {
-            form.PageControl->setCurrentIndex(i);
+        for (int i = 0; i < FindWidget<QTabWidget>(form, "PageControl")->count(); ++i) {
+            FindWidget<QTabWidget>(form, "PageControl")->setCurrentIndex(i);
             Shoot(form, folder, names[i]);
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/edit_backup_source_form.h"
+#include "editor/find_widget.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -45,23 +46,25 @@ TEST_F(EditBackupSourceTest, OnlyTheTabOfTheItemsKindIsShown) {
     for (bool network : {false, true}) {
         TQvBackupSource source = network ? NetworkSource() : LocalSource();
         TEditBackupSourceForm form(nullptr, source);
-        auto* tabs = form.pcEditSource;
-        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(form.tsLocalBackupSource)), !network);
-        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(form.tsNetworkBackupSource)), network);
-        EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(form.tsAdvanced)));
-        EXPECT_EQ(form.cbIncludeInSnapshot->isEnabled(), !network);
+        auto* tabs = FindWidget<QTabWidget>(form, "pcEditSource");
+        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(FindWidget<QWidget>(form, "tsLocalBackupSource"))),
+                  !network);
+        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(FindWidget<QWidget>(form, "tsNetworkBackupSource"))),
+                  network);
+        EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(FindWidget<QWidget>(form, "tsAdvanced"))));
+        EXPECT_EQ(FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->isEnabled(), !network);
     }
 }
 
 TEST_F(EditBackupSourceTest, UntickedAuthenticationKeepsTheStoredCredentials) {
     TQvBackupSource source = NetworkSource();
     TEditBackupSourceForm form(nullptr, source);
-    EXPECT_EQ(form.lbeUsername->text(), "ancien");
-    form.lbeUsername->setText("nouveau");
-    form.lbePassword->setText("autre");
-    form.cbUseAuthentication->setChecked(false);
-    EXPECT_FALSE(form.lbeUsername->isEnabled());
-    form.btnOK->click();
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeUsername")->text(), "ancien");
+    FindWidget<QLineEdit>(form, "lbeUsername")->setText("nouveau");
+    FindWidget<QLineEdit>(form, "lbePassword")->setText("autre");
+    FindWidget<QCheckBox>(form, "cbUseAuthentication")->setChecked(false);
+    EXPECT_FALSE(FindWidget<QLineEdit>(form, "lbeUsername")->isEnabled());
+    FindWidget<QPushButton>(form, "btnOK")->click();
     ASSERT_TRUE(form.Validated());
     EXPECT_FALSE(source.NeedMounting());
     EXPECT_EQ(source.NetUserName(), "ancien");
@@ -73,11 +76,11 @@ TEST_F(EditBackupSourceTest, TickedAuthenticationStoresTheTypedCredentials) {
     source.SetNeedMounting(false);
     TEditBackupSourceForm form(nullptr, source);
     // Credentials of an item that needs none are not shown.
-    EXPECT_EQ(form.lbeUsername->text(), "");
-    form.cbUseAuthentication->setChecked(true);
-    form.lbeUsername->setText("moi");
-    form.lbePassword->setText("");
-    form.btnOK->click();
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeUsername")->text(), "");
+    FindWidget<QCheckBox>(form, "cbUseAuthentication")->setChecked(true);
+    FindWidget<QLineEdit>(form, "lbeUsername")->setText("moi");
+    FindWidget<QLineEdit>(form, "lbePassword")->setText("");
+    FindWidget<QPushButton>(form, "btnOK")->click();
     ASSERT_TRUE(form.Validated());
     EXPECT_TRUE(source.NeedMounting());
     EXPECT_EQ(source.NetUserName(), "moi");
@@ -87,20 +90,20 @@ TEST_F(EditBackupSourceTest, TickedAuthenticationStoresTheTypedCredentials) {
 TEST_F(EditBackupSourceTest, ANetworkItemIsNeverInTheSnapshot) {
     TQvBackupSource source = NetworkSource();
     TEditBackupSourceForm form(nullptr, source);
-    form.cbIncludeInSnapshot->setChecked(true);
-    form.btnOK->click();
+    FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->setChecked(true);
+    FindWidget<QPushButton>(form, "btnOK")->click();
     EXPECT_FALSE(source.InSnapshot());
 }
 
 TEST_F(EditBackupSourceTest, AFileKeepsItsSubfolderSetting) {
     TQvBackupSource source = LocalSource();
     TEditBackupSourceForm form(nullptr, source);
-    form.cmbSourceType->setCurrentIndex(1);
-    EXPECT_FALSE(form.cbRecurseDirs->isEnabled());
-    EXPECT_TRUE(form.cbRecurseDirs->isChecked());
-    form.cbIsCaseSensitive->setChecked(true);
-    form.cbIncludeInSnapshot->setChecked(false);
-    form.btnOK->click();
+    FindWidget<QComboBox>(form, "cmbSourceType")->setCurrentIndex(1);
+    EXPECT_FALSE(FindWidget<QCheckBox>(form, "cbRecurseDirs")->isEnabled());
+    EXPECT_TRUE(FindWidget<QCheckBox>(form, "cbRecurseDirs")->isChecked());
+    FindWidget<QCheckBox>(form, "cbIsCaseSensitive")->setChecked(true);
+    FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->setChecked(false);
+    FindWidget<QPushButton>(form, "btnOK")->click();
     EXPECT_EQ(source.SourceType(), btFile);
     EXPECT_TRUE(source.RecurseDirs());
     EXPECT_TRUE(source.IsCaseSensitive());
@@ -115,17 +118,18 @@ TEST_F(EditBackupSourceTest, RefusedInputsNameTheProblemAndKeepTheDialogOpen) {
         const char* message;
     };
     const Case cases[] = {
-        {true, [](TEditBackupSourceForm& f) { f.lbeNetworkPath->setText("   "); },
+        {true, [](TEditBackupSourceForm& f) { FindWidget<QLineEdit>(f, "lbeNetworkPath")->setText("   "); },
          "Vous devez saisir le chemin d'accès à un élément réseau à sauvegarder."},
-        {true, [](TEditBackupSourceForm& f) { f.lbeNetworkPath->setText("nas\\share"); },
+        {true,
+         [](TEditBackupSourceForm& f) { FindWidget<QLineEdit>(f, "lbeNetworkPath")->setText("nas\\share"); },
          "Le chemin que vous avez saisi ne désigne pas une ressource réseau."},
         {true,
          [](TEditBackupSourceForm& f) {
-             f.cbUseAuthentication->setChecked(true);
-             f.lbeUsername->setText("  ");
+             FindWidget<QCheckBox>(f, "cbUseAuthentication")->setChecked(true);
+             FindWidget<QLineEdit>(f, "lbeUsername")->setText("  ");
          },
          "Vous devez entrer un nom d'utilisateur."},
-        {false, [](TEditBackupSourceForm& f) { f.lbeLocalPath->setText(""); },
+        {false, [](TEditBackupSourceForm& f) { FindWidget<QLineEdit>(f, "lbeLocalPath")->setText(""); },
          "Vous devez saisir le chemin d'acès à un élément à sauvegarder."},
     };
     for (const auto& c : cases) {
@@ -135,7 +139,7 @@ TEST_F(EditBackupSourceTest, RefusedInputsNameTheProblemAndKeepTheDialogOpen) {
         form.show();
         presenter_->Clear();
         c.type(form);
-        form.btnOK->click();
+        FindWidget<QPushButton>(form, "btnOK")->click();
         ASSERT_EQ(presenter_->Shown().size(), 1u) << c.message;
         EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
         EXPECT_EQ(presenter_->Shown()[0].texts.Description, c.message);
@@ -148,9 +152,9 @@ TEST_F(EditBackupSourceTest, RefusedInputsNameTheProblemAndKeepTheDialogOpen) {
 TEST_F(EditBackupSourceTest, CancelChangesNothing) {
     TQvBackupSource source = LocalSource();
     TEditBackupSourceForm form(nullptr, source);
-    form.lbeLocalPath->setText("D:\\Autre");
-    form.cmbSourceType->setCurrentIndex(1);
-    form.btnCancel->click();
+    FindWidget<QLineEdit>(form, "lbeLocalPath")->setText("D:\\Autre");
+    FindWidget<QComboBox>(form, "cmbSourceType")->setCurrentIndex(1);
+    FindWidget<QPushButton>(form, "btnCancel")->click();
     EXPECT_FALSE(form.Validated());
     EXPECT_EQ(source.PathName(), "C:\\Docs\\");
     EXPECT_EQ(source.SourceType(), btFolder);
@@ -162,10 +166,10 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
     TQvBackupSource source = LocalSource();
     TEditBackupSourceForm form(nullptr, source);
     form.ApplyBrowsedPath("C:\\Docs\\a.txt");
-    EXPECT_EQ(form.cmbSourceType->currentIndex(), 1);
-    EXPECT_EQ(form.lbeLocalPath->text(), "C:\\Docs\\a.txt");
+    EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 1);
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text(), "C:\\Docs\\a.txt");
     form.ApplyBrowsedPath("C:\\Docs");
-    EXPECT_EQ(form.cmbSourceType->currentIndex(), 0);
+    EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 0);
 }
 
 TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
@@ -203,9 +207,10 @@ public:
         return rows;
     }
     QTreeWidgetItem* Top(TBrowseForItemDialog& dialog, const std::string& path) {
-        for (int i = 0; i < dialog.tvItems->topLevelItemCount(); ++i) {
-            if (TBrowseForItemDialog::PathOf(dialog.tvItems->topLevelItem(i)) == path) {
-                return dialog.tvItems->topLevelItem(i);
+        for (int i = 0; i < FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItemCount(); ++i) {
+            if (TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItem(i)) ==
+                path) {
+                return FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItem(i);
             }
         }
         return nullptr;
@@ -221,8 +226,8 @@ public:
 TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
     std::vector<std::pair<std::string, std::string>> tops;
-    for (int i = 0; i < dialog.tvItems->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = dialog.tvItems->topLevelItem(i);
+    for (int i = 0; i < FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItem(i);
         tops.emplace_back(item->text(0).toStdString(), TBrowseForItemDialog::PathOf(item));
     }
     EXPECT_EQ(tops, (std::vector<std::pair<std::string, std::string>>{
@@ -232,21 +237,26 @@ TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
                         {"PHOTOS (E:)", "E:\\"},
                     }));
     // Open on the user's folder, whose hidden folders are left out.
-    ASSERT_NE(dialog.tvItems->currentItem(), nullptr);
-    EXPECT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Users\\moi");
-    EXPECT_EQ(dialog.edtPath->text(), "C:\\Users\\moi");
-    EXPECT_EQ(Rows(dialog.tvItems->currentItem()), std::vector<std::string>{"Documents"});
+    ASSERT_NE(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem(), nullptr);
+    EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              "C:\\Users\\moi");
+    EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text(), "C:\\Users\\moi");
+    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              std::vector<std::string>{"Documents"});
 }
 
 TEST_F(ItemBrowserTest, HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWas) {
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "C:\\Data");
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Data");
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              "C:\\Data");
     // Folders first, then files.
-    EXPECT_EQ(Rows(dialog.tvItems->currentItem()), (std::vector<std::string>{"Projets", "notes.txt"}));
-    dialog.cbShowHidden->setChecked(true);
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), "C:\\Data");
-    dialog.tvItems->currentItem()->setExpanded(true);
-    EXPECT_EQ(Rows(dialog.tvItems->currentItem()),
+    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              (std::vector<std::string>{"Projets", "notes.txt"}));
+    FindWidget<QCheckBox>(dialog, "cbShowHidden")->setChecked(true);
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              "C:\\Data");
+    FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()->setExpanded(true);
+    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               (std::vector<std::string>{"Projets", ".cachee.txt", "notes.txt"}));
 }
 
@@ -264,16 +274,18 @@ TEST_F(ItemBrowserTest, StartsAtTheLastFolderFromTheTopItemThatHoldsIt) {
     };
     for (const auto& c : cases) {
         TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", c.start);
-        EXPECT_EQ(TBrowseForItemDialog::PathOf(dialog.tvItems->currentItem()), c.selected) << c.start;
-        EXPECT_EQ(dialog.edtPath->text().toStdString(), c.selected) << c.start;
+        EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+                  c.selected)
+            << c.start;
+        EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(), c.selected) << c.start;
     }
 }
 
 TEST_F(ItemBrowserTest, ATypedPathFollowsTheRuleOfTypedPaths) {
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
     dialog.show();
-    dialog.edtPath->setText("Projets");
-    dialog.btnOK->click();
+    FindWidget<QLineEdit>(dialog, "edtPath")->setText("Projets");
+    FindWidget<QPushButton>(dialog, "btnOK")->click();
     ASSERT_EQ(presenter_->Shown().size(), 1u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
     EXPECT_EQ(
@@ -283,8 +295,9 @@ TEST_F(ItemBrowserTest, ATypedPathFollowsTheRuleOfTypedPaths) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.ChosenPath(), "");
 
-    dialog.edtPath->setText(QString::fromStdString((host_.cRoot() / "Data" / "Projets").string()));
-    dialog.btnOK->click();
+    FindWidget<QLineEdit>(dialog, "edtPath")
+        ->setText(QString::fromStdString((host_.cRoot() / "Data" / "Projets").string()));
+    FindWidget<QPushButton>(dialog, "btnOK")->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChosenPath(), "C:\\Data\\Projets");

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "editor/config_backup_filters_form.h"
+#include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
@@ -30,11 +31,11 @@ public:
 
 TEST_F(FiltersDialogTest, ModeAndLinesAreStoredAsTyped) {
     TConfigBackupFiltersForm form(nullptr, backup_);
-    EXPECT_FALSE(form.mmFilters->isEnabled());
-    form.cmbFilterMode->setCurrentIndex(2);
-    EXPECT_TRUE(form.mmFilters->isEnabled());
-    form.mmFilters->setPlainText("  *.mp3 \n\nC:\\Docs\\Temp\n");
-    form.btnOK->click();
+    EXPECT_FALSE(FindWidget<QPlainTextEdit>(form, "mmFilters")->isEnabled());
+    FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(2);
+    EXPECT_TRUE(FindWidget<QPlainTextEdit>(form, "mmFilters")->isEnabled());
+    FindWidget<QPlainTextEdit>(form, "mmFilters")->setPlainText("  *.mp3 \n\nC:\\Docs\\Temp\n");
+    FindWidget<QPushButton>(form, "btnOK")->click();
     EXPECT_TRUE(form.Validated());
     EXPECT_EQ(backup_.FilterMode(), fmExclude);
     EXPECT_EQ(backup_.Filters(), (TStringList{"  *.mp3 ", "", "C:\\Docs\\Temp"}));
@@ -45,30 +46,32 @@ TEST_F(FiltersDialogTest, CopyingAllFilesKeepsTheLinesForLater) {
     backup_.Filters() = {"*.doc", "*.xls"};
     {
         TConfigBackupFiltersForm form(nullptr, backup_);
-        EXPECT_EQ(form.cmbFilterMode->currentIndex(), 1);
-        form.cmbFilterMode->setCurrentIndex(0);
-        EXPECT_FALSE(form.mmFilters->isEnabled());
-        form.btnOK->click();
+        EXPECT_EQ(FindWidget<QComboBox>(form, "cmbFilterMode")->currentIndex(), 1);
+        FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(0);
+        EXPECT_FALSE(FindWidget<QPlainTextEdit>(form, "mmFilters")->isEnabled());
+        FindWidget<QPushButton>(form, "btnOK")->click();
     }
     EXPECT_EQ(backup_.FilterMode(), fmNone);
     EXPECT_EQ(backup_.Filters(), (TStringList{"*.doc", "*.xls"}));
     TConfigBackupFiltersForm again(nullptr, backup_);
-    EXPECT_EQ(TConfigBackupFiltersForm::SplitListText(again.mmFilters->toPlainText()), backup_.Filters());
+    EXPECT_EQ(TConfigBackupFiltersForm::SplitListText(
+                  FindWidget<QPlainTextEdit>(again, "mmFilters")->toPlainText()),
+              backup_.Filters());
 }
 
 TEST_F(FiltersDialogTest, AnEmptyIncludeListIsAcceptedAndCancelKeepsThePrevious) {
     {
         TConfigBackupFiltersForm form(nullptr, backup_);
-        form.cmbFilterMode->setCurrentIndex(1);
-        form.btnOK->click();
+        FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(1);
+        FindWidget<QPushButton>(form, "btnOK")->click();
         EXPECT_TRUE(form.Validated());
     }
     EXPECT_EQ(backup_.FilterMode(), fmInclude);
     EXPECT_TRUE(backup_.Filters().empty());
     TConfigBackupFiltersForm form(nullptr, backup_);
-    form.cmbFilterMode->setCurrentIndex(2);
-    form.mmFilters->setPlainText("*.tmp");
-    form.btnCancel->click();
+    FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(2);
+    FindWidget<QPlainTextEdit>(form, "mmFilters")->setPlainText("*.tmp");
+    FindWidget<QPushButton>(form, "btnCancel")->click();
     EXPECT_FALSE(form.Validated());
     EXPECT_EQ(backup_.FilterMode(), fmInclude);
     EXPECT_TRUE(backup_.Filters().empty());
@@ -142,20 +145,23 @@ TEST_F(FiltersDialogTest, ThePreviewCountsWhatTheCurrentTextKeeps) {
         ~Restore() { SetLocaleForTesting(nullptr); }
     } restore;
     TConfigBackupFiltersForm form(nullptr, backup_);
-    ASSERT_TRUE(WaitUntil([&] { return form.lblPreview->text().startsWith("Aperçu"); }));
-    EXPECT_EQ(form.lblPreview->text().toStdString(),
+    ASSERT_TRUE(
+        WaitUntil([&] { return FindWidget<QLabel>(form, "lblPreview")->text().startsWith("Aperçu"); }));
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblPreview")->text().toStdString(),
               "Aperçu : les filtres retiennent 4 fichiers (2,01 Ko) parmi les éléments sauvegardés.");
 
-    form.cmbFilterMode->setCurrentIndex(1);
-    form.mmFilters->setPlainText("*.mp3");
-    EXPECT_EQ(form.lblPreview->text().toStdString(), "Calcul de l'aperçu en cours...");
-    ASSERT_TRUE(WaitUntil([&] { return form.lblPreview->text().startsWith("Aperçu"); }));
-    EXPECT_EQ(form.lblPreview->text().toStdString(),
+    FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(1);
+    FindWidget<QPlainTextEdit>(form, "mmFilters")->setPlainText("*.mp3");
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblPreview")->text().toStdString(), "Calcul de l'aperçu en cours...");
+    ASSERT_TRUE(
+        WaitUntil([&] { return FindWidget<QLabel>(form, "lblPreview")->text().startsWith("Aperçu"); }));
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblPreview")->text().toStdString(),
               "Aperçu : les filtres retiennent 2 fichiers (2 Ko) parmi les éléments sauvegardés.");
 
-    form.cmbFilterMode->setCurrentIndex(2);
-    ASSERT_TRUE(WaitUntil([&] { return form.lblPreview->text().startsWith("Aperçu"); }));
-    EXPECT_EQ(form.lblPreview->text().toStdString(),
+    FindWidget<QComboBox>(form, "cmbFilterMode")->setCurrentIndex(2);
+    ASSERT_TRUE(
+        WaitUntil([&] { return FindWidget<QLabel>(form, "lblPreview")->text().startsWith("Aperçu"); }));
+    EXPECT_EQ(FindWidget<QLabel>(form, "lblPreview")->text().toStdString(),
               "Aperçu : les filtres retiennent 2 fichiers (13 Octets) parmi les éléments sauvegardés.");
     // The preview never touches the definition.
     EXPECT_EQ(backup_.FilterMode(), fmNone);

@@ -18,6 +18,7 @@
 #include "editor/backup_content_frame.h"
 #include "editor/config_backup_filters_form.h"
 #include "editor/edit_backup_source_form.h"
+#include "editor/find_widget.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -87,7 +88,8 @@ TEST(ItemsPageScreenshots, PageAndDialogs) {
     local.SetPathName("C:\\Users\\moi\\Documents\\");
     TEditBackupSourceForm localForm(nullptr, local);
     Save(localForm, folder, "dialog-edit-source-local");
-    localForm.pcEditSource->setCurrentWidget(localForm.tsAdvanced);
+    FindWidget<QTabWidget>(localForm, "pcEditSource")
+        ->setCurrentWidget(FindWidget<QWidget>(localForm, "tsAdvanced"));
     Save(localForm, folder, "dialog-edit-source-advanced");
 
     TQvBackupSource network;
@@ -101,7 +103,8 @@ TEST(ItemsPageScreenshots, PageAndDialogs) {
     backup.SetFilterMode(fmExclude);
     backup.Filters() = {"*.tmp", "*.mp3", "C:\\Users\\moi\\Documents\\Brouillons"};
     TConfigBackupFiltersForm filters(nullptr, backup);
-    for (int i = 0; i < 300 && !filters.lblPreview->text().startsWith("Aperçu"); ++i) Pump(10);
+    for (int i = 0; i < 300 && !FindWidget<QLabel>(filters, "lblPreview")->text().startsWith("Aperçu"); ++i)
+        Pump(10);
     Save(filters, folder, "dialog-filters");
 }
 

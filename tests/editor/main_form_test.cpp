@@ -14,16 +14,13 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/dialog_parts.h"
 #include "model/json_document.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 class MainFormTest : public ::testing::Test {
 public:
@@ -185,7 +182,7 @@ TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
         form_->Backup().SetLocateTargetDiskMode(c.before);
         if (c.before == ltBySID) form_->Backup().SetLocateTargetDiskValue("0A1B-2C3D");
         AddSource(btFolder, "C:\\Docs\\");
-        form_->lbeBackupName->setText(Q(std::string("Cible ") + c.target[0]));
+        form_->lbeBackupName->setText(Utf8ToQString(std::string("Cible ") + c.target[0]));
         form_->edtTargetPath->setText(c.target);
         ASSERT_TRUE(form_->SaveToFile()) << c.target;
         EXPECT_EQ(form_->Backup().LocateTargetDiskMode(), c.after) << c.target;

@@ -15,6 +15,7 @@
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/find_widget.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
 #include "model/qv_backup.h"
@@ -64,12 +65,12 @@ std::string Snapshot(F& f) {
     const auto t = [&](const char* n, QTimeEdit* w) {
         o << n << ' ' << w->time().toString(QStringLiteral("HH:mm")).toStdString() << off(w) << '\n';
     };
-#define QV_B(x) b(#x, f.x)
-#define QV_E(x) e(#x, f.x)
-#define QV_C(x) c(#x, f.x)
-#define QV_T(x) t(#x, f.x)
+#define QV_B(x) b(#x, FindWidget<QAbstractButton>(f, #x))
+#define QV_E(x) e(#x, FindWidget<QLineEdit>(f, #x))
+#define QV_C(x) c(#x, FindWidget<QComboBox>(f, #x))
+#define QV_T(x) t(#x, FindWidget<QTimeEdit>(f, #x))
     QV_C(KindComboBox);
-    o << "page " << f.KindPages->currentIndex() << '\n';
+    o << "page " << FindWidget<QStackedWidget>(f, "KindPages")->currentIndex() << '\n';
     QV_B(DailyEvery1Day);
     QV_B(DailyEveryXDays);
     QV_E(DailyEveryXDaysEdit);
@@ -123,24 +124,26 @@ protected:
 TEST_F(SchedulingEditorTest, OneShotScheduleOpensOnTheDailyDefaultsAndOkMakesItDaily) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    EXPECT_EQ(form.PageControl->currentWidget(), form.tsParameters);
-    EXPECT_EQ(form.KindComboBox->currentText(), "Quotidienne");
-    EXPECT_EQ(form.KindPages->currentWidget(), form.DailyPage);
-    EXPECT_TRUE(form.DailyEveryXDays->isChecked());
-    EXPECT_EQ(form.DailyEveryXDaysEdit->text(), "1");
-    EXPECT_TRUE(form.FrequencyOneShot->isChecked());
-    EXPECT_EQ(form.OneShotDateTimePicker->time(), QTime(23, 0));
-    EXPECT_EQ(form.FrequencyFromDateTimePicker->time(), QTime(0, 0));
-    EXPECT_EQ(form.FrequencyToDateTimePicker->time(), QTime(23, 59, 59));
-    EXPECT_EQ(form.FrequencyType->currentText(), "Heures");
-    EXPECT_EQ(form.MonthlyDayInWeekNumber->currentText(), "1er");
-    EXPECT_EQ(form.MonthlyDayInWeekDay->currentText(), "Jour de semaine");
-    EXPECT_EQ(form.YearlyYDay->currentText(), "Jour de semaine");
-    EXPECT_EQ(form.YearlyXMonthEdit->currentText(), "Janvier");
-    EXPECT_TRUE(form.WeeklyMonday->isChecked());
-    EXPECT_TRUE(form.cbMissedEventExecuteConditionnaly->isChecked());
-    EXPECT_EQ(form.edtMissedEventHours->text(), "2");
-    EXPECT_TRUE(form.OkButton->isDefault());
+    EXPECT_EQ(FindWidget<QTabWidget>(form, "PageControl")->currentWidget(),
+              FindWidget<QWidget>(form, "tsParameters"));
+    EXPECT_EQ(FindWidget<QComboBox>(form, "KindComboBox")->currentText(), "Quotidienne");
+    EXPECT_EQ(FindWidget<QStackedWidget>(form, "KindPages")->currentWidget(),
+              FindWidget<QWidget>(form, "DailyPage"));
+    EXPECT_TRUE(FindWidget<QRadioButton>(form, "DailyEveryXDays")->isChecked());
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "DailyEveryXDaysEdit")->text(), "1");
+    EXPECT_TRUE(FindWidget<QRadioButton>(form, "FrequencyOneShot")->isChecked());
+    EXPECT_EQ(FindWidget<QTimeEdit>(form, "OneShotDateTimePicker")->time(), QTime(23, 0));
+    EXPECT_EQ(FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker")->time(), QTime(0, 0));
+    EXPECT_EQ(FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")->time(), QTime(23, 59, 59));
+    EXPECT_EQ(FindWidget<QComboBox>(form, "FrequencyType")->currentText(), "Heures");
+    EXPECT_EQ(FindWidget<QComboBox>(form, "MonthlyDayInWeekNumber")->currentText(), "1er");
+    EXPECT_EQ(FindWidget<QComboBox>(form, "MonthlyDayInWeekDay")->currentText(), "Jour de semaine");
+    EXPECT_EQ(FindWidget<QComboBox>(form, "YearlyYDay")->currentText(), "Jour de semaine");
+    EXPECT_EQ(FindWidget<QComboBox>(form, "YearlyXMonthEdit")->currentText(), "Janvier");
+    EXPECT_TRUE(FindWidget<QCheckBox>(form, "WeeklyMonday")->isChecked());
+    EXPECT_TRUE(FindWidget<QRadioButton>(form, "cbMissedEventExecuteConditionnaly")->isChecked());
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "edtMissedEventHours")->text(), "2");
+    EXPECT_TRUE(FindWidget<QPushButton>(form, "OkButton")->isDefault());
 
     form.OkButtonClick();
     ASSERT_TRUE(form.Validated());
@@ -161,10 +164,12 @@ TEST_F(SchedulingEditorTest, OneShotScheduleOpensOnTheDailyDefaultsAndOkMakesItD
 TEST_F(SchedulingEditorTest, KindListShowsItsPage) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    const QWidget* pages[] = {form.DailyPage, form.WeeklyPage, form.MonthlyPage, form.YearlyPage};
+    const QWidget* pages[] = {FindWidget<QWidget>(form, "DailyPage"), FindWidget<QWidget>(form, "WeeklyPage"),
+                              FindWidget<QWidget>(form, "MonthlyPage"),
+                              FindWidget<QWidget>(form, "YearlyPage")};
     for (int i : {2, 0, 3, 1}) {
-        form.KindComboBox->setCurrentIndex(i);
-        EXPECT_EQ(form.KindPages->currentWidget(), pages[i]) << i;
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(i);
+        EXPECT_EQ(FindWidget<QStackedWidget>(form, "KindPages")->currentWidget(), pages[i]) << i;
     }
 }
 
@@ -177,28 +182,53 @@ TEST_F(SchedulingEditorTest, RadiosEnableExactlyTheirControls) {
         std::vector<QWidget*> off;
     };
     const Case cases[] = {
-        {form.FrequencyInterval,
-         {form.FrequencyCnt, form.FrequencyType, form.FrequencyFromDateTimePicker,
-          form.FrequencyToDateTimePicker},
-         {form.OneShotDateTimePicker}},
-        {form.FrequencyOneShot, {form.OneShotDateTimePicker}, {form.FrequencyCnt, form.FrequencyType}},
-        {form.DailyEvery1Day, {}, {form.DailyEveryXDaysEdit}},
-        {form.DailyEveryXDays, {form.DailyEveryXDaysEdit}, {}},
-        {form.MonthlyDayInWeek,
-         {form.MonthlyDayInWeekNumber, form.MonthlyDayInWeekDay, form.MonthlyEveryYMountEdit},
-         {form.MonthlyDayNumberEdit, form.MonthlyEveryXMountEdit}},
-        {form.MonthlyDayNumber,
-         {form.MonthlyDayNumberEdit, form.MonthlyEveryXMountEdit},
-         {form.MonthlyDayInWeekNumber, form.MonthlyDayInWeekDay, form.MonthlyEveryYMountEdit}},
-        {form.YearlyEveryYofYofY,
-         {form.YearlyYDayNumber, form.YearlyYDay, form.YearlyYMonthEdit, form.YearlyEveryXYearEdit},
-         {form.YearlyXDayEdit, form.YearlyXMonthEdit, form.YearlyEveryYYearEdit}},
-        {form.YearlyEveryXofXofXYears,
-         {form.YearlyXDayEdit, form.YearlyXMonthEdit, form.YearlyEveryYYearEdit},
-         {form.YearlyYDayNumber, form.YearlyYDay, form.YearlyYMonthEdit, form.YearlyEveryXYearEdit}},
-        {form.cbMissedEventWaitForNext, {}, {form.edtMissedEventHours}},
-        {form.cbMissedEventAlwaysExecute, {}, {form.edtMissedEventHours}},
-        {form.cbMissedEventExecuteConditionnaly, {form.edtMissedEventHours}, {}},
+        {FindWidget<QRadioButton>(form, "FrequencyInterval"),
+         {FindWidget<QLineEdit>(form, "FrequencyCnt"), FindWidget<QComboBox>(form, "FrequencyType"),
+          FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker"),
+          FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")},
+         {FindWidget<QTimeEdit>(form, "OneShotDateTimePicker")}},
+        {FindWidget<QRadioButton>(form, "FrequencyOneShot"),
+         {FindWidget<QTimeEdit>(form, "OneShotDateTimePicker")},
+         {FindWidget<QLineEdit>(form, "FrequencyCnt"), FindWidget<QComboBox>(form, "FrequencyType")}},
+        {FindWidget<QRadioButton>(form, "DailyEvery1Day"),
+         {},
+         {FindWidget<QLineEdit>(form, "DailyEveryXDaysEdit")}},
+        {FindWidget<QRadioButton>(form, "DailyEveryXDays"),
+         {FindWidget<QLineEdit>(form, "DailyEveryXDaysEdit")},
+         {}},
+        {FindWidget<QRadioButton>(form, "MonthlyDayInWeek"),
+         {FindWidget<QComboBox>(form, "MonthlyDayInWeekNumber"),
+          FindWidget<QComboBox>(form, "MonthlyDayInWeekDay"),
+          FindWidget<QLineEdit>(form, "MonthlyEveryYMountEdit")},
+         {FindWidget<QLineEdit>(form, "MonthlyDayNumberEdit"),
+          FindWidget<QLineEdit>(form, "MonthlyEveryXMountEdit")}},
+        {FindWidget<QRadioButton>(form, "MonthlyDayNumber"),
+         {FindWidget<QLineEdit>(form, "MonthlyDayNumberEdit"),
+          FindWidget<QLineEdit>(form, "MonthlyEveryXMountEdit")},
+         {FindWidget<QComboBox>(form, "MonthlyDayInWeekNumber"),
+          FindWidget<QComboBox>(form, "MonthlyDayInWeekDay"),
+          FindWidget<QLineEdit>(form, "MonthlyEveryYMountEdit")}},
+        {FindWidget<QRadioButton>(form, "YearlyEveryYofYofY"),
+         {FindWidget<QComboBox>(form, "YearlyYDayNumber"), FindWidget<QComboBox>(form, "YearlyYDay"),
+          FindWidget<QComboBox>(form, "YearlyYMonthEdit"),
+          FindWidget<QLineEdit>(form, "YearlyEveryXYearEdit")},
+         {FindWidget<QLineEdit>(form, "YearlyXDayEdit"), FindWidget<QComboBox>(form, "YearlyXMonthEdit"),
+          FindWidget<QLineEdit>(form, "YearlyEveryYYearEdit")}},
+        {FindWidget<QRadioButton>(form, "YearlyEveryXofXofXYears"),
+         {FindWidget<QLineEdit>(form, "YearlyXDayEdit"), FindWidget<QComboBox>(form, "YearlyXMonthEdit"),
+          FindWidget<QLineEdit>(form, "YearlyEveryYYearEdit")},
+         {FindWidget<QComboBox>(form, "YearlyYDayNumber"), FindWidget<QComboBox>(form, "YearlyYDay"),
+          FindWidget<QComboBox>(form, "YearlyYMonthEdit"),
+          FindWidget<QLineEdit>(form, "YearlyEveryXYearEdit")}},
+        {FindWidget<QRadioButton>(form, "cbMissedEventWaitForNext"),
+         {},
+         {FindWidget<QLineEdit>(form, "edtMissedEventHours")}},
+        {FindWidget<QRadioButton>(form, "cbMissedEventAlwaysExecute"),
+         {},
+         {FindWidget<QLineEdit>(form, "edtMissedEventHours")}},
+        {FindWidget<QRadioButton>(form, "cbMissedEventExecuteConditionnaly"),
+         {FindWidget<QLineEdit>(form, "edtMissedEventHours")},
+         {}},
     };
     for (const auto& c : cases) {
         c.radio->click();
@@ -243,26 +273,26 @@ TEST_F(SchedulingEditorTest, LoadingShowsTheStoredValues) {
     const Case cases[] = {
         {"90 minutes", interval(90 * 60'000),
          [](F& f) {
-             EXPECT_TRUE(f.FrequencyInterval->isChecked());
-             EXPECT_EQ(f.FrequencyCnt->text(), "90");
-             EXPECT_EQ(f.FrequencyType->currentText(), "Minutes");
-             EXPECT_EQ(f.FrequencyFromDateTimePicker->time(), QTime(8, 0));
-             EXPECT_EQ(f.FrequencyToDateTimePicker->time(), QTime(20, 0));
+             EXPECT_TRUE(FindWidget<QRadioButton>(f, "FrequencyInterval")->isChecked());
+             EXPECT_EQ(FindWidget<QLineEdit>(f, "FrequencyCnt")->text(), "90");
+             EXPECT_EQ(FindWidget<QComboBox>(f, "FrequencyType")->currentText(), "Minutes");
+             EXPECT_EQ(FindWidget<QTimeEdit>(f, "FrequencyFromDateTimePicker")->time(), QTime(8, 0));
+             EXPECT_EQ(FindWidget<QTimeEdit>(f, "FrequencyToDateTimePicker")->time(), QTime(20, 0));
          }},
         {"120 minutes", interval(120 * 60'000),
          [](F& f) {
-             EXPECT_EQ(f.FrequencyCnt->text(), "2");
-             EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
+             EXPECT_EQ(FindWidget<QLineEdit>(f, "FrequencyCnt")->text(), "2");
+             EXPECT_EQ(FindWidget<QComboBox>(f, "FrequencyType")->currentText(), "Heures");
          }},
         {"45 seconds", interval(45'000),
          [](F& f) {
-             EXPECT_EQ(f.FrequencyCnt->text(), "1");
-             EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
+             EXPECT_EQ(FindWidget<QLineEdit>(f, "FrequencyCnt")->text(), "1");
+             EXPECT_EQ(FindWidget<QComboBox>(f, "FrequencyType")->currentText(), "Heures");
          }},
         {"no interval", interval(0),
          [](F& f) {
-             EXPECT_EQ(f.FrequencyCnt->text(), "1");
-             EXPECT_EQ(f.FrequencyType->currentText(), "Heures");
+             EXPECT_EQ(FindWidget<QLineEdit>(f, "FrequencyCnt")->text(), "1");
+             EXPECT_EQ(FindWidget<QComboBox>(f, "FrequencyType")->currentText(), "Heures");
          }},
         {"start equals end", NewSettings([](CalendarSchedule& s) {
              Daily(s);
@@ -271,36 +301,43 @@ TEST_F(SchedulingEditorTest, LoadingShowsTheStoredValues) {
              s.SetDayInterval(3'600'000);
          }),
          [](F& f) {
-             EXPECT_TRUE(f.FrequencyOneShot->isChecked());
-             EXPECT_EQ(f.OneShotDateTimePicker->time(), QTime(8, 0));
+             EXPECT_TRUE(FindWidget<QRadioButton>(f, "FrequencyOneShot")->isChecked());
+             EXPECT_EQ(FindWidget<QTimeEdit>(f, "OneShotDateTimePicker")->time(), QTime(8, 0));
          }},
-        {"delay of 90 minutes", delay90, [](F& f) { EXPECT_EQ(f.edtMissedEventHours->text(), "1"); }},
+        {"delay of 90 minutes", delay90,
+         [](F& f) { EXPECT_EQ(FindWidget<QLineEdit>(f, "edtMissedEventHours")->text(), "1"); }},
         {"delay of 0", delay0,
          [](F& f) {
-             EXPECT_TRUE(f.cbMissedEventExecuteConditionnaly->isChecked());
-             EXPECT_EQ(f.edtMissedEventHours->text(), "2");
+             EXPECT_TRUE(FindWidget<QRadioButton>(f, "cbMissedEventExecuteConditionnaly")->isChecked());
+             EXPECT_EQ(FindWidget<QLineEdit>(f, "edtMissedEventHours")->text(), "2");
          }},
         {"ignore", ignore,
          [](F& f) {
-             EXPECT_TRUE(f.cbMissedEventWaitForNext->isChecked());
-             EXPECT_FALSE(f.edtMissedEventHours->isEnabled());
+             EXPECT_TRUE(FindWidget<QRadioButton>(f, "cbMissedEventWaitForNext")->isChecked());
+             EXPECT_FALSE(FindWidget<QLineEdit>(f, "edtMissedEventHours")->isEnabled());
          }},
-        {"always", always, [](F& f) { EXPECT_TRUE(f.cbMissedEventAlwaysExecute->isChecked()); }},
+        {"always", always,
+         [](F& f) { EXPECT_TRUE(FindWidget<QRadioButton>(f, "cbMissedEventAlwaysExecute")->isChecked()); }},
         {"every week day", NewSettings(Daily),
          [](F& f) {
-             EXPECT_TRUE(f.DailyEvery1Day->isChecked());
-             EXPECT_FALSE(f.DailyEveryXDaysEdit->isEnabled());
+             EXPECT_TRUE(FindWidget<QRadioButton>(f, "DailyEvery1Day")->isChecked());
+             EXPECT_FALSE(FindWidget<QLineEdit>(f, "DailyEveryXDaysEdit")->isEnabled());
          }},
-        {"index 1", byIndex(1), [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "1er"); }},
-        {"index 4", byIndex(4), [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "4ème"); }},
+        {"index 1", byIndex(1),
+         [](F& f) { EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->currentText(), "1er"); }},
+        {"index 4", byIndex(4),
+         [](F& f) { EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->currentText(), "4ème"); }},
         {"index -1", byIndex(-1),
-         [](F& f) { EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "Dernier"); }},
+         [](F& f) {
+             EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->currentText(), "Dernier");
+         }},
         {"index 5", byIndex(5),
          [](F& f) {
-             EXPECT_EQ(f.MonthlyDayInWeekNumber->currentIndex(), -1);
-             EXPECT_EQ(f.MonthlyDayInWeekNumber->currentText(), "5");
-             EXPECT_EQ(f.MonthlyDayInWeekDay->currentText(), "Samedi");
-             EXPECT_EQ(f.KindPages->currentWidget(), f.MonthlyPage);
+             EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->currentIndex(), -1);
+             EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->currentText(), "5");
+             EXPECT_EQ(FindWidget<QComboBox>(f, "MonthlyDayInWeekDay")->currentText(), "Samedi");
+             EXPECT_EQ(FindWidget<QStackedWidget>(f, "KindPages")->currentWidget(),
+                       FindWidget<QWidget>(f, "MonthlyPage"));
          }},
     };
     for (const auto& c : cases) {
@@ -359,11 +396,11 @@ TEST_F(SchedulingEditorTest, StoredBackAsShown) {
 TEST_F(SchedulingEditorTest, PickerTimesAreCutToTheMinute) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    form.FrequencyInterval->click();
-    form.FrequencyFromDateTimePicker->setTime(QTime(6, 15, 42));
-    form.FrequencyToDateTimePicker->setTime(QTime(23, 59, 59));
-    form.FrequencyType->setCurrentText(QStringLiteral("Minutes"));
-    form.FrequencyCnt->setText(QStringLiteral("30"));
+    FindWidget<QRadioButton>(form, "FrequencyInterval")->click();
+    FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker")->setTime(QTime(6, 15, 42));
+    FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")->setTime(QTime(23, 59, 59));
+    FindWidget<QComboBox>(form, "FrequencyType")->setCurrentText(QStringLiteral("Minutes"));
+    FindWidget<QLineEdit>(form, "FrequencyCnt")->setText(QStringLiteral("30"));
     form.OkButtonClick();
     ASSERT_TRUE(form.Validated());
     EXPECT_EQ(settings.SchedulingSettings->DayStartTime(), Ms(6, 15));
@@ -387,10 +424,10 @@ TEST_F(SchedulingEditorTest, OnlyTheDailyRangeIsChecked) {
         TLxSchedulingSettings settings = NewSettings();
         const CalendarSchedule before = *settings.SchedulingSettings;
         F form(nullptr, settings);
-        form.KindComboBox->setCurrentIndex(c.kind);
-        form.FrequencyInterval->click();
-        form.FrequencyFromDateTimePicker->setTime(c.from);
-        form.FrequencyToDateTimePicker->setTime(c.to);
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(c.kind);
+        FindWidget<QRadioButton>(form, "FrequencyInterval")->click();
+        FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker")->setTime(c.from);
+        FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")->setTime(c.to);
         form.OkButtonClick();
         EXPECT_EQ(form.Validated(), c.accepted);
         if (c.accepted) {
@@ -409,8 +446,8 @@ TEST_F(SchedulingEditorTest, OnlyTheDailyRangeIsChecked) {
 TEST_F(SchedulingEditorTest, AWeeklyScheduleWithoutDaysIsHandedOver) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    form.KindComboBox->setCurrentIndex(1);
-    form.WeeklyMonday->setChecked(false);
+    FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(1);
+    FindWidget<QCheckBox>(form, "WeeklyMonday")->setChecked(false);
     form.OkButtonClick();
     ASSERT_TRUE(form.Validated());
     EXPECT_EQ(settings.SchedulingSettings->Recurring(), RecurringType::Weekly);
@@ -429,79 +466,79 @@ TEST_F(SchedulingEditorTest, ANumberFieldItCannotTakeIsRefusedAndNothingChanges)
         return e;
     };
     const Case cases[] = {
-        {"days", [&](F& f) { return type(f.DailyEveryXDaysEdit, "abc"); },
+        {"days", [&](F& f) { return type(FindWidget<QLineEdit>(f, "DailyEveryXDaysEdit"), "abc"); },
          "Champ « Nombre de jours entre deux sauvegardes » : « abc » ne convient pas. Entrez un nombre "
          "entier de 1 à 9999."},
         {"weeks",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(1);
-             return type(f.WeeklyEveryXWeek, "");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(1);
+             return type(FindWidget<QLineEdit>(f, "WeeklyEveryXWeek"), "");
          },
          "Champ « Nombre de semaines entre deux sauvegardes » : Entrez un nombre entier de 1 à 9999."},
         {"day 32",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             return type(f.MonthlyDayNumberEdit, "32");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             return type(FindWidget<QLineEdit>(f, "MonthlyDayNumberEdit"), "32");
          },
          "Champ « Jour du mois » : « 32 » ne convient pas. Entrez un nombre entier de 1 à 31."},
         {"months 1.5",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             return type(f.MonthlyEveryXMountEdit, "1.5");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             return type(FindWidget<QLineEdit>(f, "MonthlyEveryXMountEdit"), "1.5");
          },
          "Champ « Nombre de mois entre deux sauvegardes » : « 1.5 » ne convient pas. Entrez un nombre entier "
          "de 1 à 9999."},
         {"typed rank",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             f.MonthlyDayInWeek->click();
-             f.MonthlyDayInWeekNumber->setEditText(QStringLiteral("troisieme"));
-             return static_cast<QWidget*>(f.MonthlyDayInWeekNumber);
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QRadioButton>(f, "MonthlyDayInWeek")->click();
+             FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->setEditText(QStringLiteral("troisieme"));
+             return static_cast<QWidget*>(FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber"));
          },
          "Champ « Rang du jour dans le mois » : « troisieme » ne convient pas. Entrez un nombre entier."},
         {"months 0",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             f.MonthlyDayInWeek->click();
-             return type(f.MonthlyEveryYMountEdit, "0");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QRadioButton>(f, "MonthlyDayInWeek")->click();
+             return type(FindWidget<QLineEdit>(f, "MonthlyEveryYMountEdit"), "0");
          },
          "Champ « Nombre de mois entre deux sauvegardes » : « 0 » ne convient pas. Entrez un nombre entier "
          "de 1 à 9999."},
         {"yearly day",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(3);
-             return type(f.YearlyXDayEdit, "x");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             return type(FindWidget<QLineEdit>(f, "YearlyXDayEdit"), "x");
          },
          "Champ « Jour du mois » : « x » ne convient pas. Entrez un nombre entier de 1 à 31."},
         {"years, first row",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(3);
-             return type(f.YearlyEveryYYearEdit, "-2");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             return type(FindWidget<QLineEdit>(f, "YearlyEveryYYearEdit"), "-2");
          },
          "Champ « Nombre d'années entre deux sauvegardes » : « -2 » ne convient pas. Entrez un nombre entier "
          "de 1 à 9999."},
         {"years, second row",
          [&](F& f) {
-             f.KindComboBox->setCurrentIndex(3);
-             f.YearlyEveryYofYofY->click();
-             return type(f.YearlyEveryXYearEdit, "1e3");
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             FindWidget<QRadioButton>(f, "YearlyEveryYofYofY")->click();
+             return type(FindWidget<QLineEdit>(f, "YearlyEveryXYearEdit"), "1e3");
          },
          "Champ « Nombre d'années entre deux sauvegardes » : « 1e3 » ne convient pas. Entrez un nombre "
          "entier de 1 à 9999."},
         {"hours beyond a day",
          [&](F& f) {
-             f.FrequencyInterval->click();
-             return type(f.FrequencyCnt, "25");
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             return type(FindWidget<QLineEdit>(f, "FrequencyCnt"), "25");
          },
          "Champ « Fréquence de sauvegarde » : « 25 » ne convient pas. Entrez un nombre entier de 1 à 24."},
         {"minutes",
          [&](F& f) {
-             f.FrequencyInterval->click();
-             f.FrequencyType->setCurrentIndex(0);
-             return type(f.FrequencyCnt, "dix");
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             FindWidget<QComboBox>(f, "FrequencyType")->setCurrentIndex(0);
+             return type(FindWidget<QLineEdit>(f, "FrequencyCnt"), "dix");
          },
          "Champ « Fréquence de sauvegarde » : « dix » ne convient pas. Entrez un nombre entier de 1 à 1440."},
-        {"missed hours", [&](F& f) { return type(f.edtMissedEventHours, "deux"); },
+        {"missed hours", [&](F& f) { return type(FindWidget<QLineEdit>(f, "edtMissedEventHours"), "deux"); },
          "Champ « Délai des exécutions manquées, en heures » : « deux » ne convient pas. Entrez un nombre "
          "entier de 0 à 999."},
     };
@@ -519,9 +556,9 @@ TEST_F(SchedulingEditorTest, ANumberFieldItCannotTakeIsRefusedAndNothingChanges)
         settings.ConditionalDelay = 0;
         const CalendarSchedule before = *settings.SchedulingSettings;
         F form(nullptr, settings);
-        form.cbMissedEventExecuteConditionnaly->click();
-        form.KindComboBox->setCurrentIndex(0);
-        form.DailyEveryXDays->click();
+        FindWidget<QRadioButton>(form, "cbMissedEventExecuteConditionnaly")->click();
+        FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(0);
+        FindWidget<QRadioButton>(form, "DailyEveryXDays")->click();
         form.show();
         QWidget* field = c.arrange(form);
         form.OkButtonClick();
@@ -533,19 +570,19 @@ TEST_F(SchedulingEditorTest, ANumberFieldItCannotTakeIsRefusedAndNothingChanges)
         EXPECT_EQ(*settings.SchedulingSettings, before);
         EXPECT_EQ(form.Settings().OnMissSchedule, msaExecute);
         EXPECT_EQ(form.Settings().ConditionalDelay, 0);
-        EXPECT_EQ(form.PageControl->currentWidget()->isAncestorOf(field), true);
+        EXPECT_EQ(FindWidget<QTabWidget>(form, "PageControl")->currentWidget()->isAncestorOf(field), true);
     }
 }
 
 TEST_F(SchedulingEditorTest, FieldsOfRowsNotChosenAreNotRead) {
     TLxSchedulingSettings settings = NewSettings();
     F form(nullptr, settings);
-    form.DailyEveryXDaysEdit->setText(QStringLiteral("abc"));
-    form.DailyEvery1Day->click();
-    form.FrequencyCnt->setText(QStringLiteral("zéro"));
-    form.MonthlyDayNumberEdit->setText(QStringLiteral("99"));
-    form.cbMissedEventAlwaysExecute->click();
-    form.edtMissedEventHours->setText(QString());
+    FindWidget<QLineEdit>(form, "DailyEveryXDaysEdit")->setText(QStringLiteral("abc"));
+    FindWidget<QRadioButton>(form, "DailyEvery1Day")->click();
+    FindWidget<QLineEdit>(form, "FrequencyCnt")->setText(QStringLiteral("zéro"));
+    FindWidget<QLineEdit>(form, "MonthlyDayNumberEdit")->setText(QStringLiteral("99"));
+    FindWidget<QRadioButton>(form, "cbMissedEventAlwaysExecute")->click();
+    FindWidget<QLineEdit>(form, "edtMissedEventHours")->setText(QString());
     form.OkButtonClick();
     ASSERT_TRUE(form.Validated());
     EXPECT_TRUE(presenter_->Shown().empty());
@@ -565,8 +602,8 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
     const Case cases[] = {
         {"daily every 3 days once at 07:30",
          [](F& f) {
-             f.DailyEveryXDaysEdit->setText(QStringLiteral("3"));
-             f.OneShotDateTimePicker->setTime(QTime(7, 30));
+             FindWidget<QLineEdit>(f, "DailyEveryXDaysEdit")->setText(QStringLiteral("3"));
+             FindWidget<QTimeEdit>(f, "OneShotDateTimePicker")->setTime(QTime(7, 30));
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings& t) {
              EXPECT_EQ(s.Recurring(), RecurringType::Daily);
@@ -580,12 +617,12 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"every week day, every 2 hours from 08:00 to 18:00",
          [](F& f) {
-             f.DailyEvery1Day->click();
-             f.FrequencyInterval->click();
-             f.FrequencyCnt->setText(QStringLiteral("2"));
-             f.FrequencyFromDateTimePicker->setTime(QTime(8, 0));
-             f.FrequencyToDateTimePicker->setTime(QTime(18, 0));
-             f.cbMissedEventWaitForNext->click();
+             FindWidget<QRadioButton>(f, "DailyEvery1Day")->click();
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             FindWidget<QLineEdit>(f, "FrequencyCnt")->setText(QStringLiteral("2"));
+             FindWidget<QTimeEdit>(f, "FrequencyFromDateTimePicker")->setTime(QTime(8, 0));
+             FindWidget<QTimeEdit>(f, "FrequencyToDateTimePicker")->setTime(QTime(18, 0));
+             FindWidget<QRadioButton>(f, "cbMissedEventWaitForNext")->click();
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings& t) {
              EXPECT_TRUE(s.DailyEveryWeekDay());
@@ -597,15 +634,15 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"weekly on Monday, Thursday and Sunday every 2 weeks, every 90 minutes",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(1);
-             f.WeeklyEveryXWeek->setText(QStringLiteral("2"));
-             f.WeeklyThursday->setChecked(true);
-             f.WeeklySunday->setChecked(true);
-             f.FrequencyInterval->click();
-             f.FrequencyType->setCurrentIndex(0);
-             f.FrequencyCnt->setText(QStringLiteral("90"));
-             f.FrequencyFromDateTimePicker->setTime(QTime(9, 0));
-             f.FrequencyToDateTimePicker->setTime(QTime(21, 0));
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(1);
+             FindWidget<QLineEdit>(f, "WeeklyEveryXWeek")->setText(QStringLiteral("2"));
+             FindWidget<QCheckBox>(f, "WeeklyThursday")->setChecked(true);
+             FindWidget<QCheckBox>(f, "WeeklySunday")->setChecked(true);
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             FindWidget<QComboBox>(f, "FrequencyType")->setCurrentIndex(0);
+             FindWidget<QLineEdit>(f, "FrequencyCnt")->setText(QStringLiteral("90"));
+             FindWidget<QTimeEdit>(f, "FrequencyFromDateTimePicker")->setTime(QTime(9, 0));
+             FindWidget<QTimeEdit>(f, "FrequencyToDateTimePicker")->setTime(QTime(21, 0));
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings&) {
              EXPECT_EQ(s.Recurring(), RecurringType::Weekly);
@@ -615,10 +652,10 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"monthly on day 31 every 3 months",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             f.MonthlyDayNumberEdit->setText(QStringLiteral("31"));
-             f.MonthlyEveryXMountEdit->setText(QStringLiteral("3"));
-             f.cbMissedEventAlwaysExecute->click();
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QLineEdit>(f, "MonthlyDayNumberEdit")->setText(QStringLiteral("31"));
+             FindWidget<QLineEdit>(f, "MonthlyEveryXMountEdit")->setText(QStringLiteral("3"));
+             FindWidget<QRadioButton>(f, "cbMissedEventAlwaysExecute")->click();
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings& t) {
              EXPECT_EQ(s.Recurring(), RecurringType::Monthly);
@@ -629,11 +666,11 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"monthly on the last Friday",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             f.MonthlyDayInWeek->click();
-             f.MonthlyDayInWeekNumber->setCurrentIndex(4);
-             f.MonthlyDayInWeekDay->setCurrentIndex(7);
-             f.MonthlyEveryYMountEdit->setText(QStringLiteral("1"));
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QRadioButton>(f, "MonthlyDayInWeek")->click();
+             FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->setCurrentIndex(4);
+             FindWidget<QComboBox>(f, "MonthlyDayInWeekDay")->setCurrentIndex(7);
+             FindWidget<QLineEdit>(f, "MonthlyEveryYMountEdit")->setText(QStringLiteral("1"));
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings&) {
              EXPECT_EQ(s.MonthlyIndexKind(), IndexKind::Friday);
@@ -641,11 +678,11 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"monthly on the 2nd week-end day every 2 months",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(2);
-             f.MonthlyDayInWeek->click();
-             f.MonthlyDayInWeekNumber->setEditText(QStringLiteral("2ème"));
-             f.MonthlyDayInWeekDay->setCurrentIndex(2);
-             f.MonthlyEveryYMountEdit->setText(QStringLiteral("2"));
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QRadioButton>(f, "MonthlyDayInWeek")->click();
+             FindWidget<QComboBox>(f, "MonthlyDayInWeekNumber")->setEditText(QStringLiteral("2ème"));
+             FindWidget<QComboBox>(f, "MonthlyDayInWeekDay")->setCurrentIndex(2);
+             FindWidget<QLineEdit>(f, "MonthlyEveryYMountEdit")->setText(QStringLiteral("2"));
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings&) {
              EXPECT_EQ(s.MonthlyIndexKind(), IndexKind::WeekendDay);
@@ -654,9 +691,9 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"yearly on 29 February",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(3);
-             f.YearlyXDayEdit->setText(QStringLiteral("29"));
-             f.YearlyXMonthEdit->setCurrentIndex(1);
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             FindWidget<QLineEdit>(f, "YearlyXDayEdit")->setText(QStringLiteral("29"));
+             FindWidget<QComboBox>(f, "YearlyXMonthEdit")->setCurrentIndex(1);
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings&) {
              EXPECT_EQ(s.Recurring(), RecurringType::Yearly);
@@ -667,13 +704,13 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
          }},
         {"yearly on the 2nd Sunday of March every 4 years, missed after 5 hours",
          [](F& f) {
-             f.KindComboBox->setCurrentIndex(3);
-             f.YearlyEveryYofYofY->click();
-             f.YearlyYDayNumber->setCurrentIndex(1);
-             f.YearlyYDay->setCurrentIndex(9);
-             f.YearlyYMonthEdit->setCurrentIndex(2);
-             f.YearlyEveryXYearEdit->setText(QStringLiteral("4"));
-             f.edtMissedEventHours->setText(QStringLiteral("5"));
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             FindWidget<QRadioButton>(f, "YearlyEveryYofYofY")->click();
+             FindWidget<QComboBox>(f, "YearlyYDayNumber")->setCurrentIndex(1);
+             FindWidget<QComboBox>(f, "YearlyYDay")->setCurrentIndex(9);
+             FindWidget<QComboBox>(f, "YearlyYMonthEdit")->setCurrentIndex(2);
+             FindWidget<QLineEdit>(f, "YearlyEveryXYearEdit")->setText(QStringLiteral("4"));
+             FindWidget<QLineEdit>(f, "edtMissedEventHours")->setText(QStringLiteral("5"));
          },
          [](const CalendarSchedule& s, const TLxSchedulingSettings& t) {
              EXPECT_EQ(s.YearlyIndexKind(), IndexKind::Sunday);
@@ -690,7 +727,7 @@ TEST_F(SchedulingEditorTest, EveryKindRoundTripsThroughTheDocument) {
         qv::test::ModalDriver<F> driver([&](F& f) {
             c.arrange(f);
             shown = Snapshot(f);
-            QTest::mouseClick(f.OkButton, Qt::LeftButton);
+            QTest::mouseClick(FindWidget<QPushButton>(f, "OkButton"), Qt::LeftButton);
         });
         ASSERT_TRUE(F::ConfigureScheduling(saved.Scheduling));
         c.expect(*saved.Scheduling.SchedulingSettings, saved.Scheduling);
@@ -709,8 +746,8 @@ TEST_F(SchedulingEditorTest, AOneShotScheduleRoundTripsUntouchedWhenCancelled) {
     TQvBackup saved;
     const CalendarSchedule before = *saved.Scheduling.SchedulingSettings;
     qv::test::ModalDriver<F> driver([](F& f) {
-        f.KindComboBox->setCurrentIndex(2);
-        f.cbMissedEventAlwaysExecute->click();
+        FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(2);
+        FindWidget<QRadioButton>(f, "cbMissedEventAlwaysExecute")->click();
         QTest::keyClick(&f, Qt::Key_Escape);
     });
     EXPECT_FALSE(F::ConfigureScheduling(saved.Scheduling));
@@ -738,11 +775,11 @@ TEST_F(SchedulingEditorTest, ThePolicyReachesTheCallerOnlyWhenAccepted) {
     for (const auto& c : {Case{false, msaConditionalExecute, 120}, Case{true, msaExecute, 0}}) {
         TLxSchedulingSettings settings = NewSettings(Daily);
         qv::test::ModalDriver<F> driver([&](F& f) {
-            f.cbMissedEventAlwaysExecute->click();
+            FindWidget<QRadioButton>(f, "cbMissedEventAlwaysExecute")->click();
             if (c.accept)
-                QTest::mouseClick(f.OkButton, Qt::LeftButton);
+                QTest::mouseClick(FindWidget<QPushButton>(f, "OkButton"), Qt::LeftButton);
             else
-                QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+                QTest::mouseClick(FindWidget<QPushButton>(f, "CancelButton"), Qt::LeftButton);
         });
         EXPECT_EQ(F::ConfigureScheduling(settings), c.accept);
         EXPECT_EQ(settings.OnMissSchedule, c.policy);
@@ -771,7 +808,8 @@ TEST_F(SchedulingFromTheWindowTest, TickingTheOptionOpensTheEditorAndCancelUntic
     window.InitForNewBackup();
     window.show();
     {
-        qv::test::ModalDriver<F> driver([](F& f) { QTest::mouseClick(f.CancelButton, Qt::LeftButton); });
+        qv::test::ModalDriver<F> driver(
+            [](F& f) { QTest::mouseClick(FindWidget<QPushButton>(f, "CancelButton"), Qt::LeftButton); });
         window.cbSchdScheduleThisBackup->setChecked(true);
         EXPECT_EQ(driver.Opened(), 1);
     }
@@ -779,9 +817,9 @@ TEST_F(SchedulingFromTheWindowTest, TickingTheOptionOpensTheEditorAndCancelUntic
     EXPECT_TRUE(window.btnSchedulingParameters->isHidden());
     {
         qv::test::ModalDriver<F> driver([](F& f) {
-            f.KindComboBox->setCurrentIndex(1);
-            f.WeeklySaturday->setChecked(true);
-            QTest::mouseClick(f.OkButton, Qt::LeftButton);
+            FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(1);
+            FindWidget<QCheckBox>(f, "WeeklySaturday")->setChecked(true);
+            QTest::mouseClick(FindWidget<QPushButton>(f, "OkButton"), Qt::LeftButton);
         });
         window.cbSchdScheduleThisBackup->setChecked(true);
         EXPECT_EQ(driver.Opened(), 1);
@@ -826,9 +864,9 @@ TEST_F(SchedulingFromTheWindowTest, TheNextRunFollowsTheScheduleOfAReopenedDefin
 
     {
         qv::test::ModalDriver<F> driver([](F& f) {
-            EXPECT_EQ(f.OneShotDateTimePicker->time(), QTime(20, 0));
-            f.OneShotDateTimePicker->setTime(QTime(21, 30));
-            QTest::mouseClick(f.OkButton, Qt::LeftButton);
+            EXPECT_EQ(FindWidget<QTimeEdit>(f, "OneShotDateTimePicker")->time(), QTime(20, 0));
+            FindWidget<QTimeEdit>(f, "OneShotDateTimePicker")->setTime(QTime(21, 30));
+            QTest::mouseClick(FindWidget<QPushButton>(f, "OkButton"), Qt::LeftButton);
         });
         QTest::mouseClick(window->btnSchedulingParameters, Qt::LeftButton);
         EXPECT_EQ(driver.Opened(), 1);

@@ -16,6 +16,7 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/dialog_parts.h"
 #include "editor/modal_driver.h"
 #include "editor/qt_dialog_presenter.h"
 #include "editor/qt_translations.h"
@@ -26,10 +27,6 @@ namespace qv::editor {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The real dialogs, driven as a user would.
 class ScopedQtPresenter {
@@ -88,7 +85,7 @@ TEST(TaskDialogChoice, ShowsOneCommandLinkPerCaptionAndNoOtherButton) {
         });
         const auto outcome = ShowChoice(MakeTaskDialogsTexts("Que souhaitez-vous faire :"), captions);
         QStringList expected;
-        for (const auto& c : captions) expected << Q(c);
+        for (const auto& c : captions) expected << Utf8ToQString(c);
         EXPECT_EQ(seen.links, expected);
         EXPECT_EQ(seen.others, QStringList{});
         EXPECT_EQ(seen.clipped, QStringList{});
@@ -214,16 +211,16 @@ TEST(TaskDialogTexts, UserDataIsShownAsTyped) {
         ASSERT_NE(label, nullptr) << part;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << part;
     }
-    EXPECT_EQ(dialog.findChild<QLabel*>("mainInstruction")->text(), Q(request.texts.Text));
-    EXPECT_EQ(dialog.findChild<QLabel*>("content")->text(), Q(request.texts.Description));
-    EXPECT_EQ(dialog.findChild<QLabel*>("footer")->text(), Q(request.texts.Footer));
+    EXPECT_EQ(dialog.findChild<QLabel*>("mainInstruction")->text(), Utf8ToQString(request.texts.Text));
+    EXPECT_EQ(dialog.findChild<QLabel*>("content")->text(), Utf8ToQString(request.texts.Description));
+    EXPECT_EQ(dialog.findChild<QLabel*>("footer")->text(), Utf8ToQString(request.texts.Footer));
 
     const auto links = dialog.findChildren<QCommandLinkButton*>();
     ASSERT_EQ(links.size(), 2);
     // No letter of a share name becomes a shortcut, and "&" stays on screen.
     EXPECT_TRUE(QKeySequence::mnemonic(links[0]->text()).isEmpty());
     EXPECT_EQ(QString(links[0]->text()).replace("&&", "&"), "Ajouter \\\\nas\\R&D <b>");
-    EXPECT_EQ(links[1]->description(), Q("note <i>" + name + "</i>"));
+    EXPECT_EQ(links[1]->description(), Utf8ToQString("note <i>" + name + "</i>"));
 }
 
 TEST(TaskDialogTexts, InputPromptIsPlainText) {

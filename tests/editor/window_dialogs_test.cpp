@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "editor/editor_dialogs.h"
+#include "editor/find_widget.h"
+#include "editor/net_auth_form.h"
+#include "editor/removable_disk_options_form.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -31,15 +33,15 @@ TEST_F(WindowDialogsTest, NetAuthStoresTheTypedCredentialsEvenUnticked) {
     backup_.SetTargetNeedMounting(true);
     backup_.SetTargetNetUserName("ancien");
     TNetAuthForm form(nullptr, "\\\\nas\\share", backup_);
-    EXPECT_TRUE(form.cbMountableVolume->isChecked());
-    EXPECT_EQ(form.lbeUsername->text(), "ancien");
-    EXPECT_EQ(form.lbePassword->echoMode(), QLineEdit::Password);
-    form.lbeUsername->setText("moi");
-    form.lbePassword->setText("secret");
-    form.cbMountableVolume->setChecked(false);
-    EXPECT_FALSE(form.btnTest->isEnabled());
-    EXPECT_FALSE(form.lbeUsername->isEnabled());
-    QTest::mouseClick(form.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(FindWidget<QCheckBox>(form, "cbMountableVolume")->isChecked());
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeUsername")->text(), "ancien");
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbePassword")->echoMode(), QLineEdit::Password);
+    FindWidget<QLineEdit>(form, "lbeUsername")->setText("moi");
+    FindWidget<QLineEdit>(form, "lbePassword")->setText("secret");
+    FindWidget<QCheckBox>(form, "cbMountableVolume")->setChecked(false);
+    EXPECT_FALSE(FindWidget<QPushButton>(form, "btnTest")->isEnabled());
+    EXPECT_FALSE(FindWidget<QLineEdit>(form, "lbeUsername")->isEnabled());
+    QTest::mouseClick(FindWidget<QPushButton>(form, "btnOK"), Qt::LeftButton);
     EXPECT_FALSE(backup_.TargetNeedMounting());
     EXPECT_EQ(backup_.TargetNetUserName(), "moi");
     EXPECT_EQ(backup_.TargetNetPassword(), "secret");
@@ -47,10 +49,10 @@ TEST_F(WindowDialogsTest, NetAuthStoresTheTypedCredentialsEvenUnticked) {
 
 TEST_F(WindowDialogsTest, NetAuthCancelAndEnterChangeNothing) {
     TNetAuthForm form(nullptr, "\\\\nas\\share", backup_);
-    form.cbMountableVolume->setChecked(true);
-    form.lbeUsername->setText("moi");
-    EXPECT_TRUE(form.btnCancel->isDefault());
-    QTest::mouseClick(form.btnCancel, Qt::LeftButton);
+    FindWidget<QCheckBox>(form, "cbMountableVolume")->setChecked(true);
+    FindWidget<QLineEdit>(form, "lbeUsername")->setText("moi");
+    EXPECT_TRUE(FindWidget<QPushButton>(form, "btnCancel")->isDefault());
+    QTest::mouseClick(FindWidget<QPushButton>(form, "btnCancel"), Qt::LeftButton);
     EXPECT_FALSE(backup_.TargetNeedMounting());
     EXPECT_EQ(backup_.TargetNetUserName(), "");
 }
@@ -59,19 +61,19 @@ TEST_F(WindowDialogsTest, RemovableStoredNameWinsOverTheDisksLabel) {
     backup_.SetLocateTargetDiskMode(ltByName);
     backup_.SetLocateTargetDiskValue("BACKUP");
     TRemovableDiskOptionsForm form(nullptr, backup_, "E:\\Sauvegardes");
-    EXPECT_TRUE(form.rbLocateByName->isChecked());
-    EXPECT_EQ(form.lbeDiskName->text(), "BACKUP");
-    EXPECT_EQ(form.lbeDiskID->text(), "0A1B-2C3D");
-    EXPECT_TRUE(form.lbeDiskName->isEnabled());
-    EXPECT_FALSE(form.lbeDiskID->isEnabled());
+    EXPECT_TRUE(FindWidget<QRadioButton>(form, "rbLocateByName")->isChecked());
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeDiskName")->text(), "BACKUP");
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeDiskID")->text(), "0A1B-2C3D");
+    EXPECT_TRUE(FindWidget<QLineEdit>(form, "lbeDiskName")->isEnabled());
+    EXPECT_FALSE(FindWidget<QLineEdit>(form, "lbeDiskID")->isEnabled());
 }
 
 TEST_F(WindowDialogsTest, RemovableOnAnAbsentOrNetworkDriveReadsNoVolume) {
     for (const char* path : {"G:\\Sauvegardes", "Q:\\Sauvegardes", "\\\\nas\\share"}) {
         TRemovableDiskOptionsForm form(nullptr, backup_, path);
-        EXPECT_EQ(form.lbeDiskName->text(), "") << path;
-        EXPECT_EQ(form.lbeDiskID->text(), "") << path;
-        EXPECT_TRUE(form.rbNoDiskCheck->isChecked());
+        EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeDiskName")->text(), "") << path;
+        EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeDiskID")->text(), "") << path;
+        EXPECT_TRUE(FindWidget<QRadioButton>(form, "rbNoDiskCheck")->isChecked());
     }
 }
 
@@ -96,13 +98,14 @@ TEST_F(WindowDialogsTest, RemovableValidationAndStorage) {
         backup.SetLocateTargetDiskValue("ANCIEN");
         TRemovableDiskOptionsForm form(nullptr, backup, "E:\\");
         presenter_->Clear();
-        QRadioButton* radio = std::string(c.radio) == "name"  ? form.rbLocateByName
-                              : std::string(c.radio) == "sid" ? form.rbLocateBySID
-                                                              : form.rbLocateByDriveLetter;
+        QRadioButton* radio =
+            std::string(c.radio) == "name"  ? FindWidget<QRadioButton>(form, "rbLocateByName")
+            : std::string(c.radio) == "sid" ? FindWidget<QRadioButton>(form, "rbLocateBySID")
+                                            : FindWidget<QRadioButton>(form, "rbLocateByDriveLetter");
         QTest::mouseClick(radio, Qt::LeftButton);
-        form.lbeDiskName->setText(QString::fromUtf8(c.name));
-        form.lbeDiskID->setText(QString::fromUtf8(c.serial));
-        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        FindWidget<QLineEdit>(form, "lbeDiskName")->setText(QString::fromUtf8(c.name));
+        FindWidget<QLineEdit>(form, "lbeDiskID")->setText(QString::fromUtf8(c.serial));
+        QTest::mouseClick(FindWidget<QPushButton>(form, "btnOK"), Qt::LeftButton);
         if (c.error) {
             ASSERT_EQ(presenter_->Shown().size(), 1u) << c.error;
             EXPECT_EQ(presenter_->Shown()[0].texts.Description, c.error);
@@ -116,12 +119,12 @@ TEST_F(WindowDialogsTest, RemovableValidationAndStorage) {
 
 TEST_F(WindowDialogsTest, RemovableCopiesTheSerialOfThePickedDrive) {
     TRemovableDiskOptionsForm form(nullptr, backup_, "");
-    QTest::mouseClick(form.rbLocateBySID, Qt::LeftButton);
-    const int e = form.cmbDiskID->findData("E");
+    QTest::mouseClick(FindWidget<QRadioButton>(form, "rbLocateBySID"), Qt::LeftButton);
+    const int e = FindWidget<QComboBox>(form, "cmbDiskID")->findData("E");
     ASSERT_GE(e, 0);
-    form.cmbDiskID->setCurrentIndex(e);
-    QTest::mouseClick(form.btnDiskID, Qt::LeftButton);
-    EXPECT_EQ(form.lbeDiskID->text(), "0A1B-2C3D");
+    FindWidget<QComboBox>(form, "cmbDiskID")->setCurrentIndex(e);
+    QTest::mouseClick(FindWidget<QPushButton>(form, "btnDiskID"), Qt::LeftButton);
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeDiskID")->text(), "0A1B-2C3D");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
-#include "editor/editor_dialogs.h"
+#include "editor/net_auth_form.h"
+#include "editor/removable_disk_options_form.h"
 #include "platform/platform.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <functional>
 
+#include "editor/qt_translations.h"
 #include "support/test_support.h"
 
 namespace qv::uninstall::test {
@@ -98,7 +99,7 @@ TEST(QtWarningDialog, ShowsTheFrenchWarningCentredAndAcceptsOnlyOk) {
 
 TEST(QtWarningDialog, QtsOwnTextsAreFrenchWhereTheTranslationIsInstalled) {
     App();
-    QTranslator* translator = InstallQtFrenchTranslations();
+    QTranslator* translator = editor::InstallQtFrenchTranslations();
     if (!translator) GTEST_SKIP() << "Qt's French translations (qt6-translations-l10n) are not installed";
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Annuler");

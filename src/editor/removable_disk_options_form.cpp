@@ -1,12 +1,9 @@
-#include "editor/editor_dialogs.h"
+#include "editor/removable_disk_options_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,88 +15,10 @@
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "platform/platform.h"
-#include "services/network_resources.h"
 #include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
-
-namespace {
-
-QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
-    form->addRow(caption, edit);
-    return edit;
-}
-
-}  // namespace
-
-// ---- TNetAuthForm ---------------------------------------------------------------
-
-TNetAuthForm::TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBackup& ABackup)
-    : QDialog(owner), FBackup(ABackup), FTargetPath(ATargetPath) {
-    setFixedSize(394, 457);
-    auto* layout = new QVBoxLayout(this);
-    auto* pcGeneral = new QTabWidget(this);
-    auto* tsGeneral = new QWidget(pcGeneral);
-    pcGeneral->addTab(tsGeneral, QStringLiteral("Authentification réseau"));
-    auto* tab = new QVBoxLayout(tsGeneral);
-    cbMountableVolume =
-        new QCheckBox(QStringLiteral("Le volume réseau demande une authentification"), tsGeneral);
-    tab->addWidget(cbMountableVolume);
-    auto* form = new QFormLayout();
-    lbeUsername = LabelledEdit(form, QStringLiteral("&Utilisateur :"), tsGeneral);
-    lbePassword = LabelledEdit(form, QStringLiteral("&Mot de passe :"), tsGeneral);
-    lbePassword->setEchoMode(QLineEdit::Password);
-    tab->addLayout(form);
-    btnTest = new QPushButton(QStringLiteral("&Tester"), tsGeneral);
-    tab->addWidget(btnTest, 0, Qt::AlignLeft);
-    tab->addStretch(1);
-    layout->addWidget(pcGeneral, 1);
-    AddOkCancelRow(this, layout, btnOK, btnCancel);
-    // Enter cancels: the credentials change only on a deliberate "OK".
-    btnCancel->setDefault(true);
-    btnOK->setAutoDefault(false);
-
-    cbMountableVolume->setChecked(FBackup.TargetNeedMounting());
-    lbeUsername->setText(Q(FBackup.TargetNetUserName()));
-    lbePassword->setText(Q(FBackup.TargetNetPassword()));
-    connect(cbMountableVolume, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        Store();
-        accept();
-    });
-    connect(btnTest, &QPushButton::clicked, this, [this] {
-        TestNetworkAccess(ExtractFileDrive(FTargetPath), S(lbeUsername->text()), S(lbePassword->text()));
-    });
-    UpdateControls();
-}
-
-void TNetAuthForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    SetupForm(this);
-}
-
-void TNetAuthForm::UpdateControls() {
-    const bool on = cbMountableVolume->isChecked();
-    lbeUsername->setEnabled(on);
-    lbePassword->setEnabled(on);
-    btnTest->setEnabled(on);
-}
-
-void TNetAuthForm::Store() {
-    FBackup.SetTargetNeedMounting(cbMountableVolume->isChecked());
-    FBackup.SetTargetNetUserName(S(lbeUsername->text()));
-    FBackup.SetTargetNetPassword(S(lbePassword->text()));
-}
-
-void TNetAuthForm::EditNetAuthSettings(const std::string& ATargetPath, TQvBackup& ABackup) {
-    TNetAuthForm form(DialogOwner(), ATargetPath, ABackup);
-    form.exec();
-}
-
-// ---- TRemovableDiskOptionsForm ------------------------------------------------------
 
 TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& ABackup,
                                                      const std::string& ASelectedPath)
@@ -162,12 +81,13 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
     }
     const auto copyFrom = [](QComboBox* picker, QLineEdit* edit, bool serial) {
         const QString drive = picker->currentData().toString();
-        if (drive.isEmpty() || !DriveExists(S(drive))) {
+        if (drive.isEmpty() || !DriveExists(QStringToUtf8(drive))) {
             QApplication::beep();
             return;
         }
-        const std::string root = S(drive.left(1)) + ":\\";
-        edit->setText(Q(serial ? VolumeSerialToText(GetVolumeSerialNumber(root)) : GetVolumeName(root)));
+        const std::string root = QStringToUtf8(drive.left(1)) + ":\\";
+        edit->setText(
+            Utf8ToQString(serial ? VolumeSerialToText(GetVolumeSerialNumber(root)) : GetVolumeName(root)));
     };
     connect(btnDiskName, &QPushButton::clicked, this,
             [=, this] { copyFrom(cmbDiskName, lbeDiskName, false); });
@@ -180,6 +100,18 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
     });
     LoadDiskSettings();
     UpdateDiskControls();
+    NameWidgets({{rbNoDiskCheck, "rbNoDiskCheck"},
+                 {rbLocateByDriveLetter, "rbLocateByDriveLetter"},
+                 {rbLocateByName, "rbLocateByName"},
+                 {lbeDiskName, "lbeDiskName"},
+                 {cmbDiskName, "cmbDiskName"},
+                 {btnDiskName, "btnDiskName"},
+                 {rbLocateBySID, "rbLocateBySID"},
+                 {lbeDiskID, "lbeDiskID"},
+                 {cmbDiskID, "cmbDiskID"},
+                 {btnDiskID, "btnDiskID"},
+                 {btnOK, "btnOK"},
+                 {btnCancel, "btnCancel"}});
 }
 
 void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
@@ -190,7 +122,8 @@ void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
         const auto type = os.GetDriveType(root);
         if (type != platform::DriveType::Removable && type != platform::DriveType::Fixed) continue;
         const std::string label = GetVolumeName(root);
-        picker->addItem(Q(label.empty() ? root : root + " (" + label + ")"), Q(std::string(1, letter)));
+        picker->addItem(Utf8ToQString(label.empty() ? root : root + " (" + label + ")"),
+                        Utf8ToQString(std::string(1, letter)));
     }
 }
 
@@ -201,11 +134,11 @@ void TRemovableDiskOptionsForm::LoadDiskSettings() {
         // serial number: "0000-0000" would look like one, so nothing is shown.
         platform::ScopedErrorMode errorMode;
         if (const auto volume = platform::Platform::Get().GetVolumeInformation(root)) {
-            lbeDiskName->setText(Q(volume->label));
-            lbeDiskID->setText(Q(VolumeSerialToText(volume->serial)));
+            lbeDiskName->setText(Utf8ToQString(volume->label));
+            lbeDiskID->setText(Utf8ToQString(VolumeSerialToText(volume->serial)));
         }
         for (QComboBox* picker : {cmbDiskName, cmbDiskID}) {
-            const int index = picker->findData(Q(root.substr(0, 1)));
+            const int index = picker->findData(Utf8ToQString(root.substr(0, 1)));
             if (index >= 0) picker->setCurrentIndex(index);
         }
     }
@@ -218,11 +151,11 @@ void TRemovableDiskOptionsForm::LoadDiskSettings() {
             break;
         case ltBySID:
             rbLocateBySID->setChecked(true);
-            lbeDiskID->setText(Q(FBackup.LocateTargetDiskValue()));
+            lbeDiskID->setText(Utf8ToQString(FBackup.LocateTargetDiskValue()));
             break;
         case ltByName:
             rbLocateByName->setChecked(true);
-            lbeDiskName->setText(Q(FBackup.LocateTargetDiskValue()));
+            lbeDiskName->setText(Utf8ToQString(FBackup.LocateTargetDiskValue()));
             break;
     }
 }
@@ -239,12 +172,12 @@ void TRemovableDiskOptionsForm::UpdateDiskControls() {
 }
 
 bool TRemovableDiskOptionsForm::ValidateDiskSettings() {
-    if (rbLocateByName->isChecked() && Trim(S(lbeDiskName->text())).empty()) {
+    if (rbLocateByName->isChecked() && Trim(QStringToUtf8(lbeDiskName->text())).empty()) {
         ShowError(
             MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
         return false;
     }
-    if (rbLocateBySID->isChecked() && Trim(S(lbeDiskID->text())).empty()) {
+    if (rbLocateBySID->isChecked() && Trim(QStringToUtf8(lbeDiskID->text())).empty()) {
         ShowError(
             MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
         return false;
@@ -256,11 +189,11 @@ void TRemovableDiskOptionsForm::StoreDiskSettings() {
     if (rbNoDiskCheck->isChecked()) FBackup.SetLocateTargetDiskMode(ltNone);
     if (rbLocateByDriveLetter->isChecked()) FBackup.SetLocateTargetDiskMode(ltByDriveLetter);
     if (rbLocateByName->isChecked()) {
-        FBackup.SetLocateTargetDiskValue(S(lbeDiskName->text()));
+        FBackup.SetLocateTargetDiskValue(QStringToUtf8(lbeDiskName->text()));
         FBackup.SetLocateTargetDiskMode(ltByName);
     }
     if (rbLocateBySID->isChecked()) {
-        FBackup.SetLocateTargetDiskValue(S(lbeDiskID->text()));
+        FBackup.SetLocateTargetDiskValue(QStringToUtf8(lbeDiskID->text()));
         FBackup.SetLocateTargetDiskMode(ltBySID);
     }
 }
@@ -274,21 +207,6 @@ void TRemovableDiskOptionsForm::EditRemovableDiskSettings(TQvBackup& ABackup,
                                                           const std::string& ASelectedPath) {
     TRemovableDiskOptionsForm form(DialogOwner(), ABackup, ASelectedPath);
     form.exec();
-}
-
-// ---- SelectFolder ----------------------------------------------------------------
-
-bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, Q(ATitle));
-    if (chosen.isEmpty()) return false;
-    const auto windowsPath = platform::Platform::Get().ToWindowsPath(S(chosen));
-    if (!windowsPath) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
-        return false;
-    }
-    APath = *windowsPath;
-    return true;
 }
 
 }  // namespace qv::editor

@@ -67,18 +67,19 @@ TEST_F(TaskInteropTest, QueryOutcomes) {
     wide.backupName = u"Nom";
     const struct {
         std::string what;
-        Turn turn;
+        Behaviour behaviour;
+        std::string reply;
         bool result;
         std::string id;
         std::int32_t progress;
     } cases[] = {
-        {"whole reply", {Behaviour::Answer, Encode(full)}, true, "Photos", 55},
-        {"ID without NUL", {Behaviour::Answer, Encode(wide)}, true, std::string(128, 'I'), 0},
-        {"one byte short", {Behaviour::Answer, Encode(full).substr(0, 1037)}, false, "avant", -1},
-        {"closes without answering", {Behaviour::Silent, ""}, false, "avant", -1},
+        {"whole reply", Behaviour::Answer, Encode(full), true, "Photos", 55},
+        {"ID without NUL", Behaviour::Answer, Encode(wide), true, std::string(128, 'I'), 0},
+        {"one byte short", Behaviour::Answer, Encode(full).substr(0, 1037), false, "avant", -1},
+        {"closes without answering", Behaviour::Silent, "", false, "avant", -1},
     };
     for (const auto& c : cases) {
-        TaskServer server(Pipes(), 4242, {c.turn});
+        TaskServer server(Pipes(), 4242, {Turn{c.behaviour, c.reply}});
         TQvTaskInformation info;
         std::u16string_view(u"avant").copy(info.BackupID, 5);
         info.ProgressValue = -1;

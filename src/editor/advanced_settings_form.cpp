@@ -235,8 +235,7 @@ void TAdvancedSettingsForm::lbeTimeStampSuffixChange() {
 
 bool TAdvancedSettingsForm::ValidateAdvancedSettings() {
     if (Trim(S(lbeTimeStampSuffix->text())).empty()) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer",
-                                       "Vous devez entrer un suffixe d'horodatage valide."));
+        ShowCannotContinue("Vous devez entrer un suffixe d'horodatage valide.");
         PageControl->setCurrentWidget(tsGeneral);
         lbeTimeStampSuffix->setFocus();
         return false;

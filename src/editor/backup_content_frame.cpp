@@ -2,12 +2,10 @@
 
 #include <QAction>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibrary>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -41,82 +39,6 @@ std::string Fill(const std::string& pattern, const std::string& value) {
     const auto at = pattern.find("%s");
     if (at == std::string::npos) return pattern;
     return pattern.substr(0, at) + value + pattern.substr(at + 2);
-}
-
-// Windows ".lnk" files, read with libyal's liblnk when it is installed. It is
-// loaded at run time so that the editor still runs without it; ".lnk" files
-// are then plain files.
-class LnkReader {
-public:
-    static LnkReader& Get() {
-        static LnkReader reader;
-        return reader;
-    }
-    bool Available() const { return FAvailable; }
-
-    // The target, the network form first as the shell's UNC priority asks;
-    // "" when the link cannot be read.
-    std::string Target(const std::string& hostPath) const {
-        if (!FAvailable) return {};
-        void* file = nullptr;
-        if (FInitialize(&file, nullptr) != 1) return {};
-        std::string result;
-        if (FOpen(file, hostPath.c_str(), kReadAccess, nullptr) == 1) {
-            result = Read(file, FNetworkPathSize, FNetworkPath);
-            if (result.empty()) result = Read(file, FLocalPathSize, FLocalPath);
-            FClose(file, nullptr);
-        }
-        FFree(&file, nullptr);
-        return result;
-    }
-
-private:
-    using InitializeFn = int (*)(void**, void**);
-    using OpenFn = int (*)(void*, const char*, int, void**);
-    using CloseFn = int (*)(void*, void**);
-    using FreeFn = int (*)(void**, void**);
-    using SizeFn = int (*)(void*, std::size_t*, void**);
-    using TextFn = int (*)(void*, std::uint8_t*, std::size_t, void**);
-    static constexpr int kReadAccess = 1;
-
-    LnkReader() {
-        FLibrary.setFileNameAndVersion(QStringLiteral("lnk"), 1);
-        if (!FLibrary.load()) return;
-        FInitialize = reinterpret_cast<InitializeFn>(FLibrary.resolve("liblnk_file_initialize"));
-        FOpen = reinterpret_cast<OpenFn>(FLibrary.resolve("liblnk_file_open"));
-        FClose = reinterpret_cast<CloseFn>(FLibrary.resolve("liblnk_file_close"));
-        FFree = reinterpret_cast<FreeFn>(FLibrary.resolve("liblnk_file_free"));
-        FLocalPathSize = reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path_size"));
-        FLocalPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_local_path"));
-        FNetworkPathSize =
-            reinterpret_cast<SizeFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path_size"));
-        FNetworkPath = reinterpret_cast<TextFn>(FLibrary.resolve("liblnk_file_get_utf8_network_path"));
-        FAvailable = FInitialize && FOpen && FClose && FFree && FLocalPathSize && FLocalPath &&
-                     FNetworkPathSize && FNetworkPath;
-    }
-
-    static std::string Read(void* file, SizeFn sizeOf, TextFn text) {
-        std::size_t size = 0;
-        if (sizeOf(file, &size, nullptr) != 1 || size == 0) return {};
-        std::string buffer(size, '\0');
-        if (text(file, reinterpret_cast<std::uint8_t*>(buffer.data()), size, nullptr) != 1) return {};
-        return buffer.substr(0, buffer.find('\0'));
-    }
-
-    QLibrary FLibrary;
-    bool FAvailable = false;
-    InitializeFn FInitialize = nullptr;
-    OpenFn FOpen = nullptr;
-    CloseFn FClose = nullptr;
-    FreeFn FFree = nullptr;
-    SizeFn FLocalPathSize = nullptr;
-    TextFn FLocalPath = nullptr;
-    SizeFn FNetworkPathSize = nullptr;
-    TextFn FNetworkPath = nullptr;
-};
-
-bool HasLnkExtension(const std::string& path) {
-    return text::SameTextAscii(ExtractFileExt(path), ".lnk");
 }
 
 }  // namespace
@@ -447,19 +369,11 @@ bool TBackupContentFrame::IsDuplicate(const std::string& APath, TQvBackupSourceT
 }
 
 bool TBackupContentFrame::IsShortcut(const std::string& APath) {
-    if (HasLnkExtension(APath)) return LnkReader::Get().Available();
-    const auto entry = platform::Platform::Get().FindEntry(APath);
-    return entry && entry->isSymlink;
+    return platform::Platform::Get().ResolveShortcut(APath).isShortcut;
 }
 
 std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
-    auto& platform = platform::Platform::Get();
-    const std::string host = platform.ToHostPath(APath);
-    if (host.empty()) return {};
-    if (HasLnkExtension(APath)) return LnkReader::Get().Target(host);
-    const QString target = QFileInfo(Q(host)).canonicalFilePath();
-    if (target.isEmpty()) return {};
-    return platform.ToWindowsPath(S(target)).value_or("");
+    return platform::Platform::Get().ResolveShortcut(APath).target.value_or("");
 }
 
 void TBackupContentFrame::AddFile(const std::string& APath) {

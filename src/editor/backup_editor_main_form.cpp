@@ -51,7 +51,6 @@ namespace qv::editor {
 
 namespace {
 
-constexpr const char* kCannotContinue = "Impossible de continuer";
 constexpr const char* kNameUsed =
     "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
 
@@ -517,17 +516,11 @@ void TBackupEditorMainForm::InitForNewBackup() {
         if (!settings.LocateDefaultDiskBySID) {
             found = DriveExists(ExtractFileDrive(settings.DefaultStoragePath));
         } else {
-            auto& os = platform::Platform::Get();
-            platform::ScopedErrorMode errorMode;
-            for (const char drive : os.LogicalDrives()) {
-                const std::string root = std::string(1, drive) + ":\\";
-                const auto type = os.GetDriveType(root);
-                if (type == platform::DriveType::Unknown || type == platform::DriveType::NoRootDir) continue;
-                const auto info = os.GetVolumeInformation(root);
-                if (!info) continue;
-                if (text::SameTextAscii(VolumeSerialToText(info->serial), settings.DefaultBackupDiskSID)) {
+            for (const TQvDrive& drive : ListDrives(IsPresentDriveType)) {
+                if (drive.Volume && text::SameTextAscii(VolumeSerialToText(drive.Volume->serial),
+                                                        settings.DefaultBackupDiskSID)) {
                     found = true;
-                    letter = drive;
+                    letter = drive.Letter;
                     break;
                 }
             }
@@ -700,14 +693,10 @@ void TBackupEditorMainForm::DeviceListChanged() {
 // ---- saving --------------------------------------------------------------------
 
 bool TBackupEditorMainForm::ValidateInputs() {
-    const auto fail = [](const char* description) {
-        ShowError(MakeTaskDialogsTexts(kCannotContinue, description));
-        return false;
-    };
     const std::string name = Trim(S(lbeBackupName->text()));
     if (name.empty()) {
         if (!FFilePath.empty()) {
-            fail("Vous devez saisir un nom pour la sauvegarde");
+            ShowCannotContinue("Vous devez saisir un nom pour la sauvegarde");
             ShowPage(GeneralList, true);
             if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
             return false;
@@ -720,7 +709,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
         lbeBackupName->setText(Q(made));
     }
     if (FBackup->Sources().empty()) {
-        fail("Vous devez au moins inclure un élément à sauvegarder.");
+        ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
         ShowPage(SelectionList, true);
         // Typing then goes to the list of items, not to the category list
         // where it would pick another page.
@@ -728,7 +717,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
         return false;
     }
     if (Trim(S(edtTargetPath->text())).empty()) {
-        fail("Vous devez saisir un dossier de destination.");
+        ShowCannotContinue("Vous devez saisir un dossier de destination.");
         ShowPage(TargetList, true);
         if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
         return false;
@@ -736,7 +725,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
     const std::string archive = S(edtArchiveFileName->text());
     if (rbStorageModeZIP->isChecked() &&
         (Trim(archive).empty() || !text::SameTextAscii(ArchiveExtension(archive), ".zip"))) {
-        fail("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
+        ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
         ShowPage(GeneralList, true);
         if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
         return false;
@@ -789,16 +778,14 @@ bool TBackupEditorMainForm::SaveToFile() {
             case RenameOutcome::Renamed:
                 break;
             case RenameOutcome::NameAlreadyUsed:
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowCannotContinue(kNameUsed);
                 ShowNameField();
                 break;
             case RenameOutcome::RenameFailed:
-                ShowError(MakeTaskDialogsTexts(
-                    kCannotContinue,
-                    "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
+                ShowCannotContinue("Une erreur inconnue est survenue durant le renommage de la sauvegarde.");
                 break;
             case RenameOutcome::NotFound:
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
+                ShowCannotContinue("La sauvegarde ne peut être localisée.");
                 break;
         }
         return false;
@@ -820,7 +807,7 @@ bool TBackupEditorMainForm::SaveToFile() {
         } else {
             std::string id;
             if (!NameNewBackup(S(lbeBackupName->text()), id, file)) {
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowCannotContinue(kNameUsed);
                 ShowNameField();
                 return false;
             }
@@ -832,7 +819,9 @@ bool TBackupEditorMainForm::SaveToFile() {
             FBackup->SetLocateTargetDiskMode(ltNone);
             FBackup->SetLocateTargetDiskValue("");
         }
-        if (cbSendReportByEMail->isChecked() && !TQvEMailAgent::HasValidConfig()) {
+        TQvBackupExecSettings mailSettings;
+        if (cbSendReportByEMail->isChecked() &&
+            !TQvEMailAgent::HasValidConfig(ReadBackupExecSettings(mailSettings))) {
             ShowWarning(MakeTaskDialogsTexts(
                 "La configuration actuelle ne permet pas l'envoi des rapports par e-mail",
                 "Pour pouvoir envoyer des e-mails depuis le logiciel, vous devez configurer les paramètres "
@@ -851,7 +840,7 @@ bool TBackupEditorMainForm::SaveToFile() {
             FBackup->SetID(newID);
         } else if (FFilePath.empty()) {
             if (!SaveNewInRepository(*FBackup, file)) {
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+                ShowCannotContinue(kNameUsed);
                 ShowNameField();
                 return false;
             }
@@ -1030,7 +1019,7 @@ StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Ki
 }
 
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
-    if (!platform::Platform::Get().DirectoryExists(MakeLongPath(AOldPath))) return;
+    if (!platform::Platform::Get().DirectoryExists(AOldPath)) return;
     const auto answer =
         ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
                                               "les données vers le nouvel emplacement choisi ?",
@@ -1070,7 +1059,7 @@ void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const
 
 void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
     auto& os = platform::Platform::Get();
-    if (!os.FileExists(MakeLongPath(AOldPath))) return;
+    if (!os.FileExists(AOldPath)) return;
     const auto answer = ShowConfirmation(
         MakeTaskDialogsTexts(
             "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
@@ -1096,7 +1085,7 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
         return;
     }
     bool replace = false;
-    if (os.FindEntry(MakeLongPath(ANewPath))) {
+    if (os.FindEntry(ANewPath)) {
         // The move replaces an existing file only when the user says so.
         replace = ShowConfirmation(
                       MakeTaskDialogsTexts("Le fichier de destination existe déjà",

@@ -17,8 +17,8 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
+#include "editor/network_access.h"
 #include "platform/platform.h"
-#include "services/network_resources.h"
 #include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
@@ -183,14 +183,13 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
 }
 
 void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
-    auto& os = platform::Platform::Get();
-    platform::ScopedErrorMode errorMode;
-    for (const char letter : os.LogicalDrives()) {
-        const std::string root = std::string(1, letter) + ":\\";
-        const auto type = os.GetDriveType(root);
-        if (type != platform::DriveType::Removable && type != platform::DriveType::Fixed) continue;
-        const std::string label = GetVolumeName(root);
-        picker->addItem(Q(label.empty() ? root : root + " (" + label + ")"), Q(std::string(1, letter)));
+    const auto removableOrFixed = [](platform::DriveType type) {
+        return type == platform::DriveType::Removable || type == platform::DriveType::Fixed;
+    };
+    for (const TQvDrive& drive : ListDrives(removableOrFixed)) {
+        const std::string label = drive.Volume ? drive.Volume->label : std::string();
+        picker->addItem(Q(label.empty() ? drive.Root : drive.Root + " (" + label + ")"),
+                        Q(std::string(1, drive.Letter)));
     }
 }
 
@@ -240,13 +239,11 @@ void TRemovableDiskOptionsForm::UpdateDiskControls() {
 
 bool TRemovableDiskOptionsForm::ValidateDiskSettings() {
     if (rbLocateByName->isChecked() && Trim(S(lbeDiskName->text())).empty()) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
+        ShowCannotContinue("Vous devez spécifier un nom de disque valide.");
         return false;
     }
     if (rbLocateBySID->isChecked() && Trim(S(lbeDiskID->text())).empty()) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
+        ShowCannotContinue("Vous devez spécifier numéro de série valide.");
         return false;
     }
     return true;
@@ -283,8 +280,7 @@ bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath)
     if (chosen.isEmpty()) return false;
     const auto windowsPath = platform::Platform::Get().ToWindowsPath(S(chosen));
     if (!windowsPath) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+        ShowCannotContinue("Aucun lecteur ne contient le dossier choisi.");
         return false;
     }
     APath = *windowsPath;

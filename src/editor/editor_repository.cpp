@@ -31,7 +31,7 @@ TQvLocalBackup* EntryOf(const TQvLocalBackupRepository& ARepository, const std::
 }  // namespace
 
 RenameOutcome CheckRenameInRepository(const std::string& AID, const std::string& ANewName) {
-    const TQvLocalBackupRepository repository;
+    const TQvLocalBackupRepository repository(GetRepositoryFolders());
     const TQvLocalBackup* entry = EntryOf(repository, AID);
     if (!entry) return RenameOutcome::NotFound;
     return OutcomeOf(repository.LocalBackups().CheckRename(*entry, ANewName));
@@ -39,7 +39,7 @@ RenameOutcome CheckRenameInRepository(const std::string& AID, const std::string&
 
 RenameOutcome SaveRenamedInRepository(const std::string& AID, const TQvBackup& ABackup, std::string& VNewFile,
                                       std::string& VNewID) {
-    const TQvLocalBackupRepository repository;
+    const TQvLocalBackupRepository repository(GetRepositoryFolders());
     TQvLocalBackup* entry = EntryOf(repository, AID);
     if (!entry) return RenameOutcome::NotFound;
     const RenameOutcome outcome =
@@ -52,12 +52,12 @@ RenameOutcome SaveRenamedInRepository(const std::string& AID, const TQvBackup& A
 }
 
 bool NameNewBackup(const std::string& AName, std::string& VBackupID, std::string& VBackupFilePath) {
-    const TQvLocalBackupRepository repository;
+    const TQvLocalBackupRepository repository(GetRepositoryFolders());
     return repository.GetNameAndIDForNewBackup(AName, VBackupID, VBackupFilePath) == crSuccess;
 }
 
 bool SaveNewInRepository(const TQvBackup& ABackup, const std::string& AFilePath) {
-    TQvLocalBackupRepository repository;
+    TQvLocalBackupRepository repository(GetRepositoryFolders());
     return repository.SaveNewBackup(ABackup, AFilePath) == crSuccess;
 }
 
@@ -73,7 +73,7 @@ void SaveInRepository(const TQvBackup& ABackup, const std::string& AFilePath) {
 }
 
 bool QueryNextExecution(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNext) {
-    return GetNextExecutionDate(ABackup, VOverdue, VNext);
+    return GetNextExecutionDate(ABackup, GetRepositoryFolders(), VOverdue, VNext);
 }
 
 }  // namespace qv::editor

@@ -14,6 +14,7 @@
 
 #include "editor/file_icons_manager.h"
 #include "model/qv_backup.h"
+#include "shell/backup_edit_session.h"
 
 class QAction;
 class QLabel;
@@ -82,8 +83,10 @@ public:
     explicit TBackupContentFrame(QWidget* parent = nullptr);
     ~TBackupContentFrame() override;
 
-    // The definition whose items are listed; set before any item is loaded.
-    TQvBackup* FBackup = nullptr;
+    // The session whose definition's items are listed; set before any item
+    // is loaded. The frame adds nothing without one.
+    void SetSession(BackupEditSession* ASession) { FSession = ASession; }
+    BackupEditSession* Session() const { return FSession; }
     // Appends a node for an item of the loaded definition (no size count).
     void LoadExistingBackupSource(TQvBackupSource* ASource);
 
@@ -137,7 +140,10 @@ private:
     TBackupItemNode& AppendNode(TQvBackupSource* ASource, bool AIsExisting, std::int64_t ARootID);
     void SelectRow(int row);
     void UpdateActions();
-    bool IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const;
+    // Refuses an item already listed, with its message.
+    void RefuseDuplicate(const std::string& APath, TQvBackupSourceType AType);
+    // A new item's row, selected, with the size at APath counted.
+    void ShowAddedItem(TQvBackupSource& ASource, const std::string& APath);
     void AddFileChecked(const std::string& APath, bool AFollowShortcut);
     void ComputingItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID,
                                   std::int64_t ACurrentSize, std::int64_t ACurrentFileCount);
@@ -154,6 +160,7 @@ private:
     std::vector<std::unique_ptr<TBackupItemNode>> FNodes;
     TBackupItemsModel* FModel = nullptr;
     std::string FLastItemAdded;
+    BackupEditSession* FSession = nullptr;
 };
 
 }  // namespace qv::editor

@@ -9,6 +9,7 @@
 #include "editor/item_list.h"
 #include "model/qv_backup.h"
 #include "services/storage_move.h"
+#include "shell/backup_edit_session.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,9 +39,10 @@ public:
     bool LoadFromFile(const std::string& AFilePath);
     bool SaveToFile();
 
-    TQvBackup& Backup() { return *FBackup; }
-    const std::string& FilePath() const { return FFilePath; }
-    const std::string& InitialTargetPath() const { return FInitialTargetPath; }
+    TQvBackup& Backup() { return FSession->Backup(); }
+    BackupEditSession& Session() { return *FSession; }
+    const std::string& FilePath() const { return FSession->FilePath(); }
+    const std::string& InitialTargetPath() const { return FSession->InitialTargetPath(); }
     bool Finished() const { return FFinished; }
 
     // Follows the target disk to the letter it has now.
@@ -142,7 +144,10 @@ private:
 
     void FillControls(TQvBackup& backup);
     bool ValidateInputs();
-    void StoreControls();
+    // The controls as the session takes them at a save.
+    TBackupEditValues ControlValues() const;
+    // The messages of a refused save; false.
+    bool SaveRefused(TSaveRefusal ARefusal);
     void HideAllPages();
     QListWidgetItem* CategoryOf(QWidget* page) const;
     QWidget* PageOf(QListWidgetItem* item) const;
@@ -155,9 +160,9 @@ private:
     StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
                                      const std::string& ANewPath, bool AReplaceExisting);
 
-    std::unique_ptr<TQvBackup> FBackup;
-    std::string FFilePath;
-    std::string FInitialTargetPath;
+    // Replaced whole when a load fails, so that nothing works on a
+    // half-loaded definition.
+    std::unique_ptr<BackupEditSession> FSession;
     bool FBackupFolderChanged = false;
     bool FArchiveFileNameChanged = false;
     bool FIsLoading = false;

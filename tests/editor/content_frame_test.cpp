@@ -74,7 +74,7 @@ public:
         host_ = std::make_unique<test::StagedHost>("Z: \"" + nas_.string() +
                                                    "\" type=remote unc=\\\\nas\\share\n");
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
     }
     void TearDown() override {
         frame_.reset();
@@ -108,7 +108,8 @@ public:
     test::TempDir nasDir_;
     fs::path nas_ = nasDir_.path() / "share";
     std::unique_ptr<test::StagedHost> host_;
-    TQvBackup backup_;
+    BackupEditSession session_;
+    TQvBackup& backup_ = session_.Backup();
     std::unique_ptr<TBackupContentFrame> frame_;
 };
 
@@ -181,7 +182,7 @@ TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
          {Case{0, {"C:\\rapport-lien.txt"}}, Case{1, {"C:\\Rapports\\rapport.txt"}}, Case{2, {}}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->Clear();
         presenter_->Answer(kFirstCommandLinkId + c.answer);
         frame_->AddFile("C:\\rapport-lien.txt");
@@ -253,7 +254,7 @@ TEST_F(ContentFrameTest, AFolderOnAMappedDriveOffersItsUNCPath) {
                           Case{2, {}, false}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->Clear();
         presenter_->Answer(kFirstCommandLinkId + c.answer);
         frame_->AddFolder("Z:\\Photos");
@@ -343,9 +344,10 @@ TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // The content frame's way.
-        TQvBackup backup;
+        BackupEditSession session;
+        TQvBackup& backup = session.Backup();
         TBackupContentFrame frame;
-        frame.FBackup = &backup;
+        frame.SetSession(&session);
         presenter_->Clear();
         presenter_->AnswerInput(true, c.typed);
         frame.AddManualPath();
@@ -537,7 +539,7 @@ TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
     for (const auto& c : {Case{false, 0}, Case{true, 1}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->AnswerInput(true, "\\\\nas\\share\\Photos");
         OnNextModal<TEditBackupSourceForm>([c](TEditBackupSourceForm& form) {
             EXPECT_TRUE(form.IsNetworkSource());

@@ -286,6 +286,21 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     btnDelete = button(actDelete);
     btnAdd = button(actAdd);
     layout->addWidget(pnBottom);
+    // The controls go by their members' names, for checks and screenshots.
+    const std::pair<QObject*, const char*> controls[] = {
+        {pnTop, "pnTop"},
+        {ItemsToBackupTree, "ItemsToBackupTree"},
+        {pnBottom, "pnBottom"},
+        {btnEdit, "btnEdit"},
+        {btnDelete, "btnDelete"},
+        {btnAdd, "btnAdd"},
+        {PopupActionBar, "PopupActionBar"},
+        {actAdd, "actAdd"},
+        {actDelete, "actDelete"},
+        {actEdit, "actEdit"},
+        {actShowInExplorer, "actShowInExplorer"},
+    };
+    for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
 
     connect(ItemsToBackupTree, &QAbstractItemView::doubleClicked, this, [this] { actEdit->trigger(); });
     connect(ItemsToBackupTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -319,6 +334,10 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     }
     if (source.SourceType() != btFolder) return {};
     return source.RecurseDirs() ? QStringLiteral("Oui") : QStringLiteral("Non");
+}
+
+void TBackupContentFrame::FocusAddButton() {
+    if (btnAdd->isEnabled()) btnAdd->setFocus();
 }
 
 std::size_t TBackupContentFrame::PendingComputations() const {

@@ -111,18 +111,6 @@ public:
     // A drop of files: each name in its drive form.
     void ItemsToBackupTreeDragDrop(const QMimeData* AData);
 
-    QLabel* pnTop = nullptr;
-    TItemsTreeView* ItemsToBackupTree = nullptr;
-    QWidget* pnBottom = nullptr;
-    QPushButton* btnEdit = nullptr;
-    QPushButton* btnDelete = nullptr;
-    QPushButton* btnAdd = nullptr;
-    QMenu* PopupActionBar = nullptr;
-    QAction* actAdd = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actEdit = nullptr;
-    QAction* actShowInExplorer = nullptr;
-
     // For checks: the rows in order, and the selected one (-1: none).
     int NodeCount() const { return static_cast<int>(FNodes.size()); }
     const TBackupItemNode& Node(int row) const { return *FNodes[static_cast<std::size_t>(row)]; }
@@ -134,8 +122,12 @@ public:
     TLxFileIconsManager& IconsStore() { return *FIconsStore; }
     const std::string& LastItemAdded() const { return FLastItemAdded; }
 
+    // Gives the keyboard to "Ajouter", when it can take it.
+    void FocusAddButton();
+
 private:
     friend class TBackupItemsModel;
+    friend class TItemsTreeView;
 
     TBackupItemNode& AppendNode(TQvBackupSource* ASource, bool AIsExisting, std::int64_t ARootID);
     void SelectRow(int row);
@@ -161,6 +153,18 @@ private:
     TBackupItemsModel* FModel = nullptr;
     std::string FLastItemAdded;
     BackupEditSession* FSession = nullptr;
+
+    QLabel* pnTop = nullptr;
+    TItemsTreeView* ItemsToBackupTree = nullptr;
+    QWidget* pnBottom = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QMenu* PopupActionBar = nullptr;
+    QAction* actAdd = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actEdit = nullptr;
+    QAction* actShowInExplorer = nullptr;
 };
 
 }  // namespace qv::editor

@@ -114,6 +114,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     BuildSchedulingPage();
     BuildFiltersPage();
     BuildAdvancedPage();
+    NameControls();
     Wire();
     PlaceOnScreen();
     // The platform's drive list is watched for arrivals: a removable target
@@ -129,6 +130,58 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
 
 // ---- layout ---------------------------------------------------------------
+
+void TBackupEditorMainForm::NameControls() {
+    const std::pair<QObject*, const char*> controls[] = {
+        {CmdList, "CmdList"},
+        {Pages, "Pages"},
+        {GeneralList, "GeneralList"},
+        {lbeBackupName, "lbeBackupName"},
+        {rbStorageModeFolder, "rbStorageModeFolder"},
+        {lblBackupFolder.row, "lblBackupFolder"},
+        {edtBackupFolder, "edtBackupFolder"},
+        {rbStorageModeZIP, "rbStorageModeZIP"},
+        {lblArchiveFileName.row, "lblArchiveFileName"},
+        {edtArchiveFileName, "edtArchiveFileName"},
+        {SelectionList, "SelectionList"},
+        {BackupContentFrame, "BackupContentFrame"},
+        {TargetList, "TargetList"},
+        {lblTarget.row, "lblTarget"},
+        {edtTargetPath, "edtTargetPath"},
+        {btnBrowseForTarget, "btnBrowseForTarget"},
+        {btnChangeNetAuth, "btnChangeNetAuth"},
+        {btnRemovableDriveOptions, "btnRemovableDriveOptions"},
+        {cbEnableTimestamping, "cbEnableTimestamping"},
+        {lblTimestampWhen.row, "lblTimestampWhen"},
+        {cmbTimestampWhen, "cmbTimestampWhen"},
+        {cbTimestampLimitNumberOfVersions, "cbTimestampLimitNumberOfVersions"},
+        {lblTimestampVersionsToKeep.row, "lblTimestampVersionsToKeep"},
+        {spTimestampNumberOfVersionsToKeep, "spTimestampNumberOfVersionsToKeep"},
+        {cbMirror, "cbMirror"},
+        {SchedulingList, "SchedulingList"},
+        {cbSchdExecOnStartup, "cbSchdExecOnStartup"},
+        {cbSchdExecOnShutdown, "cbSchdExecOnShutdown"},
+        {cbSchdScheduleThisBackup, "cbSchdScheduleThisBackup"},
+        {btnSchedulingParameters, "btnSchedulingParameters"},
+        {txtNextExec, "txtNextExec"},
+        {FiltersList, "FiltersList"},
+        {cbBackupEmptyFiles, "cbBackupEmptyFiles"},
+        {cbBackupDirectories, "cbBackupDirectories"},
+        {cbBackupSystemObjects, "cbBackupSystemObjects"},
+        {cbBackupHiddenObjects, "cbBackupHiddenObjects"},
+        {btnCreateBackupRules, "btnCreateBackupRules"},
+        {AdvancedList, "AdvancedList"},
+        {rbVSSAlwaysEnable, "rbVSSAlwaysEnable"},
+        {rbVSSNoSnapshot, "rbVSSNoSnapshot"},
+        {rbBackupModeUseDates, "rbBackupModeUseDates"},
+        {rbBackupModeUseHashs, "rbBackupModeUseHashs"},
+        {cbFollowsSymLinks, "cbFollowsSymLinks"},
+        {cbSendReportByEMail, "cbSendReportByEMail"},
+        {btnEditPrograms, "btnEditPrograms"},
+        {btnMoreAdvancedItems, "btnMoreAdvancedItems"},
+    };
+    for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+}
 
 void TBackupEditorMainForm::PlaceOnScreen() {
     // 584 x 511, centred; a screen with less room (a small one, or a large
@@ -683,7 +736,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
         ShowPage(SelectionList, true);
         // Typing then goes to the list of items, not to the category list
         // where it would pick another page.
-        if (BackupContentFrame->btnAdd->isEnabled()) BackupContentFrame->btnAdd->setFocus();
+        BackupContentFrame->FocusAddButton();
         return false;
     }
     if (Trim(S(edtTargetPath->text())).empty()) {

@@ -55,6 +55,54 @@ public:
     // thread).
     StorageMoveOptions& MoveOptions() { return FMoveOptions; }
 
+    // For checks and screenshots: the controls go by their members' names
+    // (findChild); the category button of a page and the two commands,
+    // which are list items, are given here.
+    QListWidgetItem* CategoryOf(QWidget* page) const;
+    QListWidgetItem* SaveCommand() const { return btnSave; }
+    QListWidgetItem* CancelCommand() const { return btnCancel; }
+
+    void ShowPage(QWidget* page, bool selectCategory);
+    QWidget* VisiblePage() const;
+    void UpdateControls();
+    void UpdateNextExecution();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Gives every control its member's name.
+    void NameControls();
+    void PlaceOnScreen();
+    void SaveAndClose();
+    // After a refused name: the General page, the name selected for typing.
+    void ShowNameField();
+    void BuildCategories();
+    void BuildGeneralPage();
+    void BuildTargetPage();
+    void BuildSchedulingPage();
+    void BuildFiltersPage();
+    void BuildAdvancedPage();
+    void Wire();
+
+    void FillControls(TQvBackup& backup);
+    bool ValidateInputs();
+    // The controls as the session takes them at a save.
+    TBackupEditValues ControlValues() const;
+    // The messages of a refused save; false.
+    bool SaveRefused(TSaveRefusal ARefusal);
+    void HideAllPages();
+    QWidget* PageOf(QListWidgetItem* item) const;
+    void CategoryClicked(QListWidgetItem* item);
+    void BackupNameChanged();
+    void SchedulingCheckChanged();
+    void DeviceListChanged();
+    // Runs one move on a worker thread while this window keeps serving its
+    // events, with a progress window and "Annuler".
+    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
+                                     const std::string& ANewPath, bool AReplaceExisting);
+
     // ---- components ---------------------------------------------------------
     QListWidget* CmdList = nullptr;
     QListWidgetItem* btnGeneralCategory = nullptr;
@@ -119,46 +167,6 @@ public:
 
     // The category button the user clicked last.
     QListWidgetItem* CurrentCategoryItem = nullptr;
-
-    void ShowPage(QWidget* page, bool selectCategory);
-    QWidget* VisiblePage() const;
-    void UpdateControls();
-    void UpdateNextExecution();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void PlaceOnScreen();
-    void SaveAndClose();
-    // After a refused name: the General page, the name selected for typing.
-    void ShowNameField();
-    void BuildCategories();
-    void BuildGeneralPage();
-    void BuildTargetPage();
-    void BuildSchedulingPage();
-    void BuildFiltersPage();
-    void BuildAdvancedPage();
-    void Wire();
-
-    void FillControls(TQvBackup& backup);
-    bool ValidateInputs();
-    // The controls as the session takes them at a save.
-    TBackupEditValues ControlValues() const;
-    // The messages of a refused save; false.
-    bool SaveRefused(TSaveRefusal ARefusal);
-    void HideAllPages();
-    QListWidgetItem* CategoryOf(QWidget* page) const;
-    QWidget* PageOf(QListWidgetItem* item) const;
-    void CategoryClicked(QListWidgetItem* item);
-    void BackupNameChanged();
-    void SchedulingCheckChanged();
-    void DeviceListChanged();
-    // Runs one move on a worker thread while this window keeps serving its
-    // events, with a progress window and "Annuler".
-    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
-                                     const std::string& ANewPath, bool AReplaceExisting);
 
     // Replaced whole when a load fails, so that nothing works on a
     // half-loaded definition.

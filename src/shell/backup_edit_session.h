@@ -30,8 +30,10 @@
 //    be moved.
 //  - A refused save (name taken, rename failed, entry not found) writes
 //    nothing and leaves the definition's name as it was saved, so that the
-//    next try still renames. A name taken between the two calls by another
-//    program is refused by SaveCommit.
+//    next try still renames; a refusal of SaveCommit leaves the window's
+//    other values copied into the definition. A name taken between the two
+//    calls by another program is refused by SaveCommit, which follows a
+//    SaveBegin that refused nothing.
 //  - Failures of the repository or of a write raise; expected outcomes are
 //    values.
 //

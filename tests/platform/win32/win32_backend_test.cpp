@@ -15,9 +15,14 @@
 #include "platform/text_encoding.h"
 #include "platform/thread_support.h"
 #include "platform/tree_walk.h"
-#include "platform/win32/win32_api.h"
 #include "services/qv_utils.h"
 #include "support/shell_link.h"
+
+// The backend's own path form (platform/win32/win32_api.h, which cannot be
+// included after <windows.h> without renaming the interface's members).
+namespace qv::platform::win32 {
+std::string LongPathForm(std::string_view path);
+}  // namespace qv::platform::win32
 
 namespace {
 

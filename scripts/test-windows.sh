@@ -128,6 +128,8 @@ EXCLUDED[qv_model_tests]+=":CalendarScheduleTest.AgreesWithDateutilRruleOnGenera
 # The target-disk search runs on the staged drives, like the drive kinds.
 EXCLUDED[qv_model_tests]+=":TargetDiskTest.*"
 EXCLUDED[qv_shell_tests]="Environment.DataFolderIsCreatedWithItsFirstSubfolder:Environment.ForceFolderReturnsThePathEvenWhenItCannotCreate:Environment.InstallBaseDirFromTheRegistry"
+# The editing session's cases that stage C: and other drives with chosen kinds.
+EXCLUDED[qv_shell_tests]+=":BackupEditSessionTest.ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed:BackupEditSessionTest.DiskModeFollowsTheTargetDriveKind:BackupEditSessionTest.APathOnAMappedDriveHasAUNCForm:BackupEditSessionTest.TheDefaultDiskOfTheSettings"
 EXCLUDED[qv_repository_tests]="RepositoryTest.NewBackupNamesAgainstTheCatalogue:RepositoryTest.ImportBackupFile:RepositoryTest.ImportThatCannotCopyFails:RepositoryTest.RenameRefusesEveryNameInUse:RepositoryTest.DuplicateRefusesNamesInUseAndLeavesNothingOnFailure:RepositoryTest.NextExecutionCountsFromTheRightMoment"
 EXCLUDED[qv_services_tests]="TargetDiskTest.*:ListDrivesTest.*:TimeZoneTest.BiasFollowsTheSeasonOfTheSystem:DrivesTest.DriveExistsForEveryDriveTypeEvenWithoutMedium:DrivesTest.VolumeLabelAndSerial"
 # Wine's French system texts differ from Windows' ones; the 15-byte thread

@@ -168,7 +168,7 @@ void BM_Reload(benchmark::State& state) {
     Repository();
     int count = 0;
     for (auto _ : state) {
-        qv::TQvLocalBackupRepository repository;
+        qv::TQvLocalBackupRepository repository(qv::GetRepositoryFolders());
         count = repository.LocalBackups().Count();
         benchmark::DoNotOptimize(count);
     }
@@ -203,7 +203,7 @@ void BM_DocumentLayer(benchmark::State& state) {
         count = 0;
         const std::string definitions = qv::GetBackupDefinitionsFolder();
         const std::string executions = qv::GetBackupExecutionsFolder();
-        const auto listing = os.ListDirectory(qv::MakeLongPath(definitions));
+        const auto listing = os.ListDirectory(definitions);
         for (const auto& entry : *listing) {
             const auto definition = qv::json::ParseFile(definitions + "\\" + entry.name);
             const std::string stem = entry.name.substr(0, entry.name.size() - 6);

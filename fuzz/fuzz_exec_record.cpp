@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto parameters = std::make_unique<qv::TQvBackup>();
     parameters->SetID("fuzz");
-    const qv::TQvLocalBackup backup("C:\\fuzz.qvdef", std::move(parameters), "C:\\BackupExecutions");
+    static const auto folders = std::make_shared<const qv::TQvRepositoryFolders>(
+        qv::TQvRepositoryFolders{"C:\\BackupDefinitions", "C:\\BackupExecutions", "C:\\LocalCBA"});
+    const qv::TQvLocalBackup backup("C:\\fuzz.qvdef", std::move(parameters), folders);
 
     std::size_t objects = 0;
     if (const auto document = qv::json::ParseBytes(bytes)) {

@@ -112,12 +112,16 @@ export QV_TEST_LINKED_TREE="$(winpath "$linked")"
 # running process. The win32 backend's own behaviour is covered by
 # qv_win32_platform_tests, and the zone by its runs in chosen zones below.
 declare -A EXCLUDED
-EXCLUDED[qv_model_tests]="VolumeTimeEncoding.FatVolumesKeepLocalTimes:BackupTest.WrittenTextIsEscapedAscii:BackupTest.LoadErrorsCarryTheirMessages:BackupTest.SavingMergesIntoTheExistingDocument:BackupSource.ExistsUsesTheLongPathForm:JsonFiles.WriteThenParseThroughThePlatform"
+EXCLUDED[qv_model_tests]="VolumeTimeEncoding.FatVolumesKeepLocalTimes:BackupTest.WrittenTextIsEscapedAscii:BackupTest.LoadErrorsCarryTheirMessages:BackupTest.SavingMergesIntoTheExistingDocument:BackupSource.ExistsReachesPathsPastMaxPath:JsonFiles.WriteThenParseThroughThePlatform"
 # The calendar oracle runs /usr/bin/python3 of the build machine.
 EXCLUDED[qv_model_tests]+=":CalendarScheduleTest.AgreesWithDateutilRruleOnGeneratedSchedules"
+# The target-disk search runs on the staged drives, like the drive kinds.
+EXCLUDED[qv_model_tests]+=":TargetDiskTest.*"
 EXCLUDED[qv_shell_tests]="Environment.DataFolderIsCreatedWithItsFirstSubfolder:Environment.ForceFolderReturnsThePathEvenWhenItCannotCreate:Environment.InstallBaseDirFromTheRegistry"
+# The editing session's cases that stage C: and other drives with chosen kinds.
+EXCLUDED[qv_shell_tests]+=":BackupEditSessionTest.ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed:BackupEditSessionTest.DiskModeFollowsTheTargetDriveKind:BackupEditSessionTest.APathOnAMappedDriveHasAUNCForm:BackupEditSessionTest.TheDefaultDiskOfTheSettings"
 EXCLUDED[qv_repository_tests]="RepositoryTest.NewBackupNamesAgainstTheCatalogue:RepositoryTest.ImportBackupFile:RepositoryTest.ImportThatCannotCopyFails:RepositoryTest.RenameRefusesEveryNameInUse:RepositoryTest.DuplicateRefusesNamesInUseAndLeavesNothingOnFailure:RepositoryTest.NextExecutionCountsFromTheRightMoment"
-EXCLUDED[qv_services_tests]="TargetDiskTest.*:TimeZoneTest.BiasFollowsTheSeasonOfTheSystem:DrivesTest.DriveExistsForEveryDriveTypeEvenWithoutMedium:DrivesTest.VolumeLabelAndSerial"
+EXCLUDED[qv_services_tests]="TargetDiskTest.*:ListDrivesTest.*:TimeZoneTest.BiasFollowsTheSeasonOfTheSystem:DrivesTest.DriveExistsForEveryDriveTypeEvenWithoutMedium:DrivesTest.VolumeLabelAndSerial"
 # Wine's French system texts differ from Windows' ones; the 15-byte thread
 # name limit is Linux's, Windows keeps the whole name.
 EXCLUDED[qv_services_tests]+=":LastErrorTextTest.UsesTheSystemTextOfTheLastError:LxBaseThread.TerminationRequestWakesTheWaitingThreadAndNamesIt"

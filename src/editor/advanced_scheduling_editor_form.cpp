@@ -582,10 +582,9 @@ void TAdvancedSchedulingEditorForm::UpdateSchedulingControls() {
 bool TAdvancedSchedulingEditorForm::ValidateScheduling() {
     if (KindComboBox->currentIndex() == 0 && FrequencyInterval->isChecked() &&
         PickerMs(FrequencyFromDateTimePicker) > PickerMs(FrequencyToDateTimePicker)) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer",
-                                 "La date de début de la plage de planification doit précéder la date de "
-                                 "fin de la plage."));
+        ShowCannotContinue(
+            "La date de début de la plage de planification doit précéder la date de "
+            "fin de la plage.");
         return false;
     }
     return true;
@@ -636,7 +635,7 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
 
     if (in.Failed()) {
         PageControl->setCurrentWidget(in.Faulty() == edtMissedEventHours ? tsMissScheduling : tsParameters);
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer", in.Message()));
+        ShowCannotContinue(in.Message());
         in.Faulty()->setFocus();
         return false;
     }

@@ -256,8 +256,7 @@ void TAdvancedSettingsForm::lbeTimeStampSuffixChange() {
 
 bool TAdvancedSettingsForm::ValidateAdvancedSettings() {
     if (Trim(QStringToUtf8(lbeTimeStampSuffix->text())).empty()) {
-        ShowError(MakeTaskDialogsTexts("Impossible de continuer",
-                                       "Vous devez entrer un suffixe d'horodatage valide."));
+        ShowCannotContinue("Vous devez entrer un suffixe d'horodatage valide.");
         PageControl->setCurrentWidget(tsGeneral);
         lbeTimeStampSuffix->setFocus();
         return false;

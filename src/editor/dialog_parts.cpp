@@ -46,8 +46,7 @@ bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath)
     if (chosen.isEmpty()) return false;
     const auto windowsPath = platform::Platform::Get().ToWindowsPath(QStringToUtf8(chosen));
     if (!windowsPath) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Aucun lecteur ne contient le dossier choisi."));
+        ShowCannotContinue("Aucun lecteur ne contient le dossier choisi.");
         return false;
     }
     APath = *windowsPath;

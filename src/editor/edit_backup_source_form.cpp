@@ -22,10 +22,10 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
+#include "editor/network_access.h"
 #include "editor/plain_text.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
-#include "services/network_resources.h"
 #include "services/qv_utils.h"
 #include "services/typed_path.h"
 #include "shell/task_dialogs.h"
@@ -33,10 +33,6 @@
 namespace qv::editor {
 
 namespace {
-
-void RefuseInput(const std::string& description) {
-    ShowError(MakeTaskDialogsTexts("Impossible de continuer", description));
-}
 
 QLabel* Note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -287,7 +283,7 @@ bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
 void TBrowseForItemDialog::btnOKClick() {
     const TTypedPathCheck check = CheckTypedPath(QStringToUtf8(edtPath->text()));
     if (!check.Accepted) {
-        RefuseInput(check.Refusal);
+        ShowCannotContinue(check.Refusal);
         return;
     }
     FChosenPath = check.WindowsPath;
@@ -451,28 +447,28 @@ bool TEditBackupSourceForm::ValidateInputs() {
     if (FIsNetworkSource) {
         const std::string path = QStringToUtf8(lbeNetworkPath->text());
         if (Trim(path).empty()) {
-            RefuseInput("Vous devez saisir le chemin d'accès à un élément réseau à sauvegarder.");
+            ShowCannotContinue("Vous devez saisir le chemin d'accès à un élément réseau à sauvegarder.");
             return false;
         }
         if (!IsUNCPath(path)) {
-            RefuseInput("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
+            ShowCannotContinue("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
             return false;
         }
         if (cbUseAuthentication->isChecked() && Trim(QStringToUtf8(lbeUsername->text())).empty()) {
-            RefuseInput("Vous devez entrer un nom d'utilisateur.");
+            ShowCannotContinue("Vous devez entrer un nom d'utilisateur.");
             return false;
         }
         return true;
     }
     if (Trim(QStringToUtf8(lbeLocalPath->text())).empty()) {
-        RefuseInput("Vous devez saisir le chemin d'acès à un élément à sauvegarder.");
+        ShowCannotContinue("Vous devez saisir le chemin d'acès à un élément à sauvegarder.");
         return false;
     }
     // The same rule as a path typed in the content frame; the box then
     // shows the form that is stored.
     const TTypedPathCheck check = CheckTypedPath(QStringToUtf8(lbeLocalPath->text()));
     if (!check.Accepted) {
-        RefuseInput(check.Refusal);
+        ShowCannotContinue(check.Refusal);
         return false;
     }
     lbeLocalPath->setText(Utf8ToQString(check.WindowsPath));
@@ -541,7 +537,7 @@ bool TEditBackupSourceForm::SelectNetworkResource(std::string& AResourcePath) {
         typed = Trim(typed);
         if (IsNetworkResourcePath(typed)) break;
         // The typed text comes back for correction.
-        RefuseInput("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
+        ShowCannotContinue("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
     }
     AResourcePath = typed;
     return !AResourcePath.empty();

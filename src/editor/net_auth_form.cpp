@@ -9,7 +9,7 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
-#include "services/network_resources.h"
+#include "editor/network_access.h"
 #include "services/qv_utils.h"
 
 namespace qv::editor {

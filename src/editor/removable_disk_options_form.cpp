@@ -14,6 +14,7 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
+#include "editor/network_access.h"
 #include "platform/platform.h"
 #include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
@@ -115,15 +116,13 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
 }
 
 void TRemovableDiskOptionsForm::FillDrivePicker(QComboBox* picker) {
-    auto& os = platform::Platform::Get();
-    platform::ScopedErrorMode errorMode;
-    for (const char letter : os.LogicalDrives()) {
-        const std::string root = std::string(1, letter) + ":\\";
-        const auto type = os.GetDriveType(root);
-        if (type != platform::DriveType::Removable && type != platform::DriveType::Fixed) continue;
-        const std::string label = GetVolumeName(root);
-        picker->addItem(Utf8ToQString(label.empty() ? root : root + " (" + label + ")"),
-                        Utf8ToQString(std::string(1, letter)));
+    const auto removableOrFixed = [](platform::DriveType type) {
+        return type == platform::DriveType::Removable || type == platform::DriveType::Fixed;
+    };
+    for (const TQvDrive& drive : ListDrives(removableOrFixed)) {
+        const std::string label = drive.Volume ? drive.Volume->label : std::string();
+        picker->addItem(Utf8ToQString(label.empty() ? drive.Root : drive.Root + " (" + label + ")"),
+                        Utf8ToQString(std::string(1, drive.Letter)));
     }
 }
 
@@ -173,13 +172,11 @@ void TRemovableDiskOptionsForm::UpdateDiskControls() {
 
 bool TRemovableDiskOptionsForm::ValidateDiskSettings() {
     if (rbLocateByName->isChecked() && Trim(QStringToUtf8(lbeDiskName->text())).empty()) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier un nom de disque valide."));
+        ShowCannotContinue("Vous devez spécifier un nom de disque valide.");
         return false;
     }
     if (rbLocateBySID->isChecked() && Trim(QStringToUtf8(lbeDiskID->text())).empty()) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Vous devez spécifier numéro de série valide."));
+        ShowCannotContinue("Vous devez spécifier numéro de série valide.");
         return false;
     }
     return true;

@@ -40,8 +40,7 @@ void TQvBackupSource::SaveTo(json::Json& ADocument) const {
 
 bool TQvBackupSource::Exists() const {
     auto& os = platform::Platform::Get();
-    const std::string longPath = MakeLongPath(FPathName);
-    return FSourceType == btFolder ? os.DirectoryExists(longPath) : os.FileExists(longPath);
+    return FSourceType == btFolder ? os.DirectoryExists(FPathName) : os.FileExists(FPathName);
 }
 
 void TQvBackupSource::InitTimeEncoding() {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/text_encoding.h"
+
 namespace qv::platform {
 
 OsError::OsError(std::uint32_t code, std::string message) : code_(code), message_(std::move(message)) {}
@@ -31,6 +33,12 @@ void Platform::SetForTesting(std::unique_ptr<Platform> platform) {
 
 bool Platform::IsTemporaryWriteName(const std::string& name) {
     return name.rfind(".qvtmp-", 0) == 0;
+}
+
+bool Platform::IsShellLinkName(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find_first_of("\\/:", dot) != std::string::npos) return false;
+    return text::SameTextAscii(std::string_view(path).substr(dot), ".lnk");
 }
 
 }  // namespace qv::platform

@@ -67,6 +67,15 @@ struct DirEntry {
     std::uint64_t size = 0;  // bytes (0 for directories)
 };
 
+// What a shortcut leads to (see Platform::ResolveShortcut).
+struct ShortcutTarget {
+    // A shell link (".lnk") that this system can read, or a symbolic link.
+    bool isShortcut = false;
+    // The Windows path it leads to; nullopt when it cannot be read (a
+    // damaged link, a link whose target is gone).
+    std::optional<std::string> target;
+};
+
 // The parts of GetTimeZoneInformation the program uses. Biases are minutes,
 // as Windows counts them: UTC = local time + bias.
 struct TimeZoneInfo {
@@ -278,6 +287,16 @@ public:
     // compared as the file system compares them. False when either cannot
     // be resolved.
     virtual bool IsResolvedPathInside(const std::string& path, const std::string& folder) = 0;
+
+    // A shell link is read the way the shell reads it, its network form
+    // first (IShellLinkW with the UNC priority; liblnk on posix, opened when
+    // the first link is read, and without it a ".lnk" file is a plain
+    // file). Any other entry is a shortcut when it is a symbolic link, and
+    // its target is the entry it finally leads to.
+    virtual ShortcutTarget ResolveShortcut(const std::string& path) = 0;
+    // Whether the last name of a path has the ".lnk" extension (ASCII case
+    // folded), which makes it a shell link.
+    static bool IsShellLinkName(const std::string& path);
 
     // ---- Registry (read only, HKEY_LOCAL_MACHINE) -----------------------
     // keyPath with or without a leading backslash.

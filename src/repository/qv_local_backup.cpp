@@ -7,7 +7,6 @@
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
 #include "services/qv_utils.h"
-#include "shell/qv_env.h"
 
 namespace qv {
 
@@ -76,10 +75,10 @@ std::unique_ptr<TQvLocalBackupExec> ReadExecution(const json::Json& AElement) {
 
 // The report folder of an ID, or "" when the ID names no folder of its own
 // under the local report folder.
-std::string ReportFolderOf(const std::string& ABackupID) {
+std::string ReportFolderOf(const TQvRepositoryFolders& AFolders, const std::string& ABackupID) {
     const std::string name = IDFileName(ABackupID);
     if (name.find_first_not_of('.') == std::string::npos) return {};
-    return GetLocalCBAFolder() + "\\" + name;
+    return AFolders.Reports + "\\" + name;
 }
 
 }  // namespace
@@ -106,8 +105,9 @@ std::string TQvLocalBackup::BackupNameToBackupID(const std::string& ABackupName)
     return CleanFileName(ABackupName);
 }
 
-std::string TQvLocalBackup::GetBackupExecFile(const std::string& ABackupID) {
-    return ExecFileIn(GetBackupExecutionsFolder(), ABackupID);
+std::string TQvLocalBackup::GetBackupExecFile(const TQvRepositoryFolders& AFolders,
+                                              const std::string& ABackupID) {
+    return ExecFileIn(AFolders.Executions, ABackupID);
 }
 
 std::unique_ptr<TQvBackup> TQvLocalBackup::ParseBackupFile(const std::string& ABackupFile) {
@@ -122,14 +122,13 @@ std::unique_ptr<TQvBackup> TQvLocalBackup::ParseBackupFile(const std::string& AB
 
 // ---- TQvLocalBackup: instance --------------------------------------------------
 
-TQvLocalBackup::TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters)
-    : TQvLocalBackup(std::move(ABackupFile), std::move(AParameters), GetBackupExecutionsFolder()) {}
-
 TQvLocalBackup::TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters,
-                               const std::string& AExecutionsFolder)
-    : FDefinitionFile(std::move(ABackupFile)), FParameters(std::move(AParameters)) {
+                               TQvRepositoryFoldersPtr AFolders)
+    : FDefinitionFile(std::move(ABackupFile)),
+      FParameters(std::move(AParameters)),
+      FFolders(std::move(AFolders)) {
     if (!FParameters) FParameters = std::make_unique<TQvBackup>();
-    ParseBackupExecsInfo(ExecFileIn(AExecutionsFolder, ID()));
+    ParseBackupExecsInfo(ExecFile());
 }
 
 void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
@@ -166,7 +165,7 @@ void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
 
 bool TQvLocalBackup::ClearReporting() {
     try {
-        const TQvRepositoryLock lock(GetBackupDefinitionsFolder());
+        const TQvRepositoryLock lock(FFolders->Definitions);
         const std::string recordPath = ExecFile();
         if (!FileExistsOrRaise(recordPath)) return false;
         auto document = json::ParseFile(recordPath);
@@ -176,7 +175,7 @@ bool TQvLocalBackup::ClearReporting() {
         // names is gone yet.
         json::DeleteKey(*document, "allExecs");
         json::WriteFile(recordPath, *document);
-        DeleteReports(reports, GetLocalCBAFolder(), ReportFolderOf(ID()));
+        DeleteReports(reports, FFolders->Reports, ReportFolderOf(*FFolders, ID()));
     } catch (const std::exception&) {
         return false;
     }
@@ -187,13 +186,13 @@ bool TQvLocalBackup::ClearReporting() {
 
 bool TQvLocalBackup::Delete() {
     try {
-        const std::string definitions = GetBackupDefinitionsFolder();
+        const std::string& definitions = FFolders->Definitions;
         const TQvRepositoryLock lock(definitions);
         TQvDeleteIntent intent;
         intent.Definition = FDefinitionFile;
         intent.Record = ExecFile();
-        intent.ReportRoot = GetLocalCBAFolder();
-        intent.ReportFolder = ReportFolderOf(ID());
+        intent.ReportRoot = FFolders->Reports;
+        intent.ReportFolder = ReportFolderOf(*FFolders, ID());
         RunDelete(definitions, intent);
     } catch (const std::exception&) {
         return false;
@@ -206,13 +205,13 @@ bool TQvLocalBackup::Delete() {
 bool TQvLocalBackup::Rename(const std::string& ANewName, const std::string& ANewID,
                             const std::string& ANewBackupDefinitionFilePath, const TQvBackup* AContent) {
     try {
-        const std::string definitions = GetBackupDefinitionsFolder();
+        const std::string& definitions = FFolders->Definitions;
         const TQvRepositoryLock lock(definitions);
         TQvRenameIntent intent;
         intent.Definition = FDefinitionFile;
         intent.NewDefinition = ANewBackupDefinitionFilePath;
         intent.Record = ExecFile();
-        intent.NewRecord = GetBackupExecFile(ANewID);
+        intent.NewRecord = GetBackupExecFile(*FFolders, ANewID);
         intent.Previous = platform::Platform::Get().ReadWholeFile(FDefinitionFile);
         auto document = json::ParseBytes(intent.Previous);
         if (!document) return false;

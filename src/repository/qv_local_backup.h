@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/qv_backup.h"
+#include "repository/repository_folders.h"
 #include "repository/task_interop.h"
 #include "services/date_time.h"
 
@@ -59,20 +60,17 @@ class TQvLocalBackup {
 public:
     // The ID of a backup name: CleanFileName of it.
     static std::string BackupNameToBackupID(const std::string& ABackupName);
-    // The record path of an ID; creates the executions folder when missing.
-    static std::string GetBackupExecFile(const std::string& ABackupID);
+    // The record path of an ID in the executions folder.
+    static std::string GetBackupExecFile(const TQvRepositoryFolders& AFolders, const std::string& ABackupID);
     // The definition in the file, or null when it cannot be loaded for any
     // reason. Never raises.
     static std::unique_ptr<TQvBackup> ParseBackupFile(const std::string& ABackupFile);
 
-    // Takes the definition and reads the history from the record of its ID.
-    // A record that cannot be read or parsed leaves the entry without
-    // history.
-    TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters);
-    // The same with the executions folder already known, so that loading a
-    // whole catalogue does not ask for it once per entry.
+    // Takes the definition and reads the history from the record of its ID
+    // in the repository's folders. A record that cannot be read or parsed
+    // leaves the entry without history.
     TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters,
-                   const std::string& AExecutionsFolder);
+                   TQvRepositoryFoldersPtr AFolders);
 
     TQvLocalBackup(const TQvLocalBackup&) = delete;
     TQvLocalBackup& operator=(const TQvLocalBackup&) = delete;
@@ -98,7 +96,8 @@ public:
     bool IsRunning(TQvTaskInformation& VTaskInfo) const;
 
     const std::string& DefinitionFile() const { return FDefinitionFile; }
-    std::string ExecFile() const { return GetBackupExecFile(ID()); }
+    std::string ExecFile() const { return GetBackupExecFile(*FFolders, ID()); }
+    const TQvRepositoryFolders& Folders() const { return *FFolders; }
     const std::string& Name() const { return FParameters->Name(); }
     const std::string& ID() const { return FParameters->ID(); }
     // UTC; 0.0 when the backup has no record.
@@ -121,6 +120,7 @@ private:
     std::uint32_t FProcessID = 0;
     TDateTime FLastExecDate = 0.0;
     std::unique_ptr<TQvBackup> FParameters;
+    TQvRepositoryFoldersPtr FFolders;
 };
 
 }  // namespace qv

@@ -8,7 +8,6 @@
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
 #include "services/qv_utils.h"
-#include "shell/qv_env.h"
 
 namespace qv {
 
@@ -18,10 +17,6 @@ constexpr const char* kDefinitionExt = "qvdef";
 
 platform::Platform& OS() {
     return platform::Platform::Get();
-}
-
-bool FileExistsLong(const std::string& path) {
-    return FileExistsOrRaise(path);
 }
 
 // A name that is not well-formed text (possible only from a host that
@@ -35,7 +30,7 @@ bool IsUsableName(const std::string& AName) {
 // a folder in the way is a failure of the copy, as the name itself is free
 // for a definition.
 bool NameTakenByAFile(const platform::OsError& AError, const std::string& APath) {
-    return AError.code() == platform::err::kFileExists && OS().FileExists(MakeLongPath(APath));
+    return AError.code() == platform::err::kFileExists && OS().FileExists(APath);
 }
 
 std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::string& ABackupName) {
@@ -51,6 +46,8 @@ bool HasDefinitionExt(std::string_view AFileName) {
 }  // namespace
 
 // ---- TQvLocalBackups ------------------------------------------------------------
+
+TQvLocalBackups::TQvLocalBackups(TQvRepositoryFoldersPtr AFolders) : FFolders(std::move(AFolders)) {}
 
 TQvLocalBackup& TQvLocalBackups::Add(std::unique_ptr<TQvLocalBackup> ABackup) {
     FItems.push_back(std::move(ABackup));
@@ -78,10 +75,10 @@ TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup,
         if (entry.get() != &ABackup && text::SameTextAscii(entry->ID(), newID)) return rrNameAlreadyUsed;
     }
     try {
-        const std::string definitions = GetBackupDefinitionsFolder();
+        const std::string& definitions = FFolders->Definitions;
         const TQvRepositoryLock lock(definitions);
-        if (FileExistsLong(DefinitionFileOf(definitions, ANewName))) return rrNameAlreadyUsed;
-        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return rrNameAlreadyUsed;
+        if (FileExistsOrRaise(DefinitionFileOf(definitions, ANewName))) return rrNameAlreadyUsed;
+        if (FileExistsOrRaise(TQvLocalBackup::GetBackupExecFile(*FFolders, newID))) return rrNameAlreadyUsed;
     } catch (const ERepositoryBusy&) {
         throw;
     } catch (const std::exception&) {
@@ -93,7 +90,7 @@ TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup,
 TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std::string& ANewName,
                                               const TQvBackup* AContent) {
     try {
-        const std::string definitions = GetBackupDefinitionsFolder();
+        const std::string& definitions = FFolders->Definitions;
         // Checked and done under one hold of the lock: no other program of
         // the product can take the name in between.
         const TQvRepositoryLock lock(definitions);
@@ -119,11 +116,11 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
     }
     std::string newPath;
     try {
-        const std::string definitions = GetBackupDefinitionsFolder();
+        const std::string& definitions = FFolders->Definitions;
         const TQvRepositoryLock lock(definitions);
         newPath = DefinitionFileOf(definitions, ANewName);
-        if (FileExistsLong(newPath)) return drNameAlreadyUsed;
-        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(newID))) return drNameAlreadyUsed;
+        if (FileExistsOrRaise(newPath)) return drNameAlreadyUsed;
+        if (FileExistsOrRaise(TQvLocalBackup::GetBackupExecFile(*FFolders, newID))) return drNameAlreadyUsed;
         auto document = json::ParseFile(ABackup.DefinitionFile());
         if (!document) return drDuplicateDailed;
         json::PutInt(*document, "creationDate", DateTimeToUnixSeconds(Clock::Get().NowUtc()));
@@ -141,10 +138,10 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
     }
     auto definition = TQvLocalBackup::ParseBackupFile(newPath);
     if (!definition) {
-        OS().DeleteFile(MakeLongPath(newPath));
+        OS().DeleteFile(newPath);
         return drDuplicateDailed;
     }
-    Add(std::make_unique<TQvLocalBackup>(newPath, std::move(definition)));
+    Add(std::make_unique<TQvLocalBackup>(newPath, std::move(definition), FFolders));
     return drSuccess;
 }
 
@@ -160,7 +157,7 @@ bool TQvLocalBackups::DeleteBackup(const TQvLocalBackup* ABackup) {
 
 void TQvLocalBackups::SetLocked(TQvLocalBackup& ABackup, bool ALocked) {
     if (ABackup.Parameters().Locked() == ALocked) return;
-    const TQvRepositoryLock lock(GetBackupDefinitionsFolder());
+    const TQvRepositoryLock lock(FFolders->Definitions);
     auto document = json::ParseFile(ABackup.DefinitionFile());
     if (!document) return;
     json::PutBool(*document, "locked", ALocked);
@@ -178,26 +175,27 @@ void TQvLocalBackups::UnlockBackup(TQvLocalBackup& ABackup) {
 
 // ---- TQvLocalBackupRepository --------------------------------------------------
 
-TQvLocalBackupRepository::TQvLocalBackupRepository()
-    : FLock(std::make_unique<TQvRepositoryLock>(GetBackupDefinitionsFolder())),
-      FLocalBackups(std::make_unique<TQvLocalBackups>()) {
+TQvLocalBackupRepository::TQvLocalBackupRepository(TQvRepositoryFolders AFolders)
+    : FFolders(std::make_shared<const TQvRepositoryFolders>(std::move(AFolders))),
+      FLock(std::make_unique<TQvRepositoryLock>(FFolders->Definitions)),
+      FLocalBackups(std::make_unique<TQvLocalBackups>(FFolders)) {
     Reload();
 }
 
 TQvLocalBackupRepository::~TQvLocalBackupRepository() = default;
 
 void TQvLocalBackupRepository::SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups) {
-    FLocalBackups = ALocalBackups ? std::move(ALocalBackups) : std::make_unique<TQvLocalBackups>();
+    FLocalBackups = ALocalBackups ? std::move(ALocalBackups) : std::make_unique<TQvLocalBackups>(FFolders);
 }
 
 void TQvLocalBackupRepository::Reload() {
     FLocalBackups->Clear();
-    const std::string definitions = GetBackupDefinitionsFolder();
-    const std::string executions = GetBackupExecutionsFolder();
+    const std::string& definitions = FFolders->Definitions;
+    const std::string& executions = FFolders->Executions;
     // What a killed operation left half done is finished before anything
     // is read, so that no one ever sees it.
     RecoverRepository(definitions, executions);
-    const auto listing = OS().ListDirectory(MakeLongPath(definitions));
+    const auto listing = OS().ListDirectory(definitions);
     if (!listing) return;
     for (const platform::DirEntry& entry : *listing) {
         // Matched as the system matches "*.qvdef": ASCII letters folded.
@@ -205,7 +203,7 @@ void TQvLocalBackupRepository::Reload() {
         const std::string path = definitions + "\\" + entry.name;
         auto definition = TQvLocalBackup::ParseBackupFile(path);
         if (!definition) continue;
-        FLocalBackups->Add(std::make_unique<TQvLocalBackup>(path, std::move(definition), executions));
+        FLocalBackups->Add(std::make_unique<TQvLocalBackup>(path, std::move(definition), FFolders));
     }
 }
 
@@ -228,7 +226,7 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
     for (const auto& entry : *FLocalBackups) {
         if (text::SameTextAscii(entry->ID(), VBackupID)) return crNameAlreadyUsed;
     }
-    const std::string path = DefinitionFileOf(GetBackupDefinitionsFolder(), ABackupName);
+    const std::string path = DefinitionFileOf(FFolders->Definitions, ABackupName);
     for (const auto& entry : *FLocalBackups) {
         if (text::SameTextAscii(entry->DefinitionFile(), path)) return crNameAlreadyUsed;
     }
@@ -236,7 +234,7 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
     // fold them all (été and Été name one file), and a file that does not
     // load is not in the catalogue: a file already there is never taken
     // over by a new backup.
-    if (FileExistsLong(path)) return crNameAlreadyUsed;
+    if (FileExistsOrRaise(path)) return crNameAlreadyUsed;
     VBackupFilePath = path;
     return crSuccess;
 }
@@ -250,7 +248,7 @@ TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup
         return crNameAlreadyUsed;
     // The record check of a rename holds here too: a record left by an
     // earlier backup of that ID is no history of this one.
-    if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(id))) return crNameAlreadyUsed;
+    if (FileExistsOrRaise(TQvLocalBackup::GetBackupExecFile(*FFolders, id))) return crNameAlreadyUsed;
     json::Json document = json::Json::object();
     ABackup.SaveTo(document);
     try {
@@ -263,8 +261,8 @@ TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup
 }
 
 TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AFilePath) {
-    // Windows takes "/" as a separator, except in the long-path form used
-    // for the copy.
+    // Windows takes "/" as a separator: the file name follows the last one
+    // of either kind.
     std::string source = AFilePath;
     std::replace(source.begin(), source.end(), '/', '\\');
     // Read once: what is checked is what is copied, even if the file
@@ -272,7 +270,7 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
     std::string bytes;
     std::unique_ptr<TQvBackup> definition;
     try {
-        bytes = OS().ReadWholeFile(MakeLongPath(source));
+        bytes = OS().ReadWholeFile(source);
         const auto document = json::ParseBytes(bytes);
         if (!document) return irInvalidBackupFile;
         definition = std::make_unique<TQvBackup>();
@@ -291,19 +289,20 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
         if (dot != std::string::npos) fileName.erase(dot);
         fileName += ".qvdef";
     }
-    const std::string target = GetBackupDefinitionsFolder() + "\\" + fileName;
+    const std::string target = FFolders->Definitions + "\\" + fileName;
     try {
-        if (FileExistsLong(target)) return irNameAlreadyUsed;
+        if (FileExistsOrRaise(target)) return irNameAlreadyUsed;
         // The record that the entry would read is the one of its ID: a record
         // left there by an earlier backup is not handed to the imported one.
-        if (FileExistsLong(TQvLocalBackup::GetBackupExecFile(definition->ID()))) return irNameAlreadyUsed;
+        if (FileExistsOrRaise(TQvLocalBackup::GetBackupExecFile(*FFolders, definition->ID())))
+            return irNameAlreadyUsed;
         // Appears whole or not at all, and never over a file that another
         // program put there meanwhile.
-        OS().CreateWholeFileExclusive(MakeLongPath(target), bytes);
+        OS().CreateWholeFileExclusive(target, bytes);
     } catch (const platform::OsError& e) {
         return NameTakenByAFile(e, target) ? irNameAlreadyUsed : irImportFailed;
     }
-    FLocalBackups->Add(std::make_unique<TQvLocalBackup>(target, std::move(definition)));
+    FLocalBackups->Add(std::make_unique<TQvLocalBackup>(target, std::move(definition), FFolders));
     return irSuccess;
 }
 
@@ -321,8 +320,9 @@ bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupReposito
     return ComputeNextExecution(ABackup.Scheduling, base, VNextDate, VOverdue);
 }
 
-bool GetNextExecutionDate(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNextDate) {
-    const TQvLocalBackupRepository repository;
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
+                          TDateTime& VNextDate) {
+    const TQvLocalBackupRepository repository(AFolders);
     return GetNextExecutionDate(ABackup, repository, VOverdue, VNextDate);
 }
 

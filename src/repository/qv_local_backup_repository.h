@@ -19,6 +19,7 @@
 
 #include "model/qv_backup.h"
 #include "repository/qv_local_backup.h"
+#include "repository/repository_folders.h"
 
 namespace qv {
 
@@ -36,7 +37,7 @@ enum TQvImportResult : std::uint8_t {
 // appended by an import or a duplication. Owns its entries.
 class TQvLocalBackups {
 public:
-    TQvLocalBackups() = default;
+    explicit TQvLocalBackups(TQvRepositoryFoldersPtr AFolders);
     TQvLocalBackups(const TQvLocalBackups&) = delete;
     TQvLocalBackups& operator=(const TQvLocalBackups&) = delete;
 
@@ -48,6 +49,7 @@ public:
     void Delete(int AIndex);
     void Clear() { FItems.clear(); }
 
+    const TQvRepositoryFoldersPtr& Folders() const { return FFolders; }
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
 
@@ -72,6 +74,7 @@ public:
 private:
     void SetLocked(TQvLocalBackup& ABackup, bool ALocked);
 
+    TQvRepositoryFoldersPtr FFolders;
     std::vector<std::unique_ptr<TQvLocalBackup>> FItems;
 };
 
@@ -83,8 +86,8 @@ class TQvRepositoryLock;
 class TQvLocalBackupRepository {
 public:
     // Takes the lock (ERepositoryBusy when another program keeps it), then
-    // loads the catalogue (Reload).
-    TQvLocalBackupRepository();
+    // loads the catalogue (Reload) from the folders, which exist.
+    explicit TQvLocalBackupRepository(TQvRepositoryFolders AFolders);
     ~TQvLocalBackupRepository();
     TQvLocalBackupRepository(const TQvLocalBackupRepository&) = delete;
     TQvLocalBackupRepository& operator=(const TQvLocalBackupRepository&) = delete;
@@ -114,10 +117,12 @@ public:
     TQvImportResult ImportBackupFile(const std::string& AFilePath);
 
     TQvLocalBackups& LocalBackups() const { return *FLocalBackups; }
+    const TQvRepositoryFoldersPtr& Folders() const { return FFolders; }
     // Replaces the list; the old one and its entries are freed.
     void SetLocalBackups(std::unique_ptr<TQvLocalBackups> ALocalBackups);
 
 private:
+    TQvRepositoryFoldersPtr FFolders;
     std::unique_ptr<TQvRepositoryLock> FLock;
     std::unique_ptr<TQvLocalBackups> FLocalBackups;
 };
@@ -128,7 +133,9 @@ private:
 // schedule has no next run; VOverdue tells a run missed and due at once.
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
                           bool& VOverdue, TDateTime& VNextDate);
-// The same with a repository loaded for the question and freed after it.
-bool GetNextExecutionDate(const TQvBackup& ABackup, bool& VOverdue, TDateTime& VNextDate);
+// The same with a repository of those folders loaded for the question and
+// freed after it.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
+                          TDateTime& VNextDate);
 
 }  // namespace qv

@@ -31,8 +31,7 @@ std::string JournalPath(const std::string& ADefinitionsFolder) {
 }  // namespace
 
 bool FileExistsOrRaise(const std::string& APath) {
-    const std::string path = MakeLongPath(APath);
-    if (OS().FileExists(path)) return true;
+    if (OS().FileExists(APath)) return true;
     const std::uint32_t code = OS().GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
     // A folder of that name answers "not found" too; anything else is a
@@ -47,12 +46,11 @@ bool Exists(const std::string& APath) {
 }
 
 void Move(const std::string& AFrom, const std::string& ATo) {
-    if (!OS().MoveFile(MakeLongPath(AFrom), MakeLongPath(ATo)))
-        RaiseLastError("Impossible de déplacer le fichier", AFrom);
+    if (!OS().MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
 }
 
 void DeleteIfThere(const std::string& APath) {
-    if (OS().DeleteFile(MakeLongPath(APath))) return;
+    if (OS().DeleteFile(APath)) return;
     const std::uint32_t code = OS().GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return;
     RaiseLastError("Impossible de supprimer le fichier", APath);
@@ -159,19 +157,15 @@ void DeleteForward(const TQvDeleteIntent& AIntent) {
         DeleteReports(reports, AIntent.ReportRoot, AIntent.ReportFolder);
         DeleteIfThere(AIntent.Record);
     } else if (!AIntent.ReportFolder.empty()) {
-        OS().RemoveDirectory(MakeLongPath(AIntent.ReportFolder));
+        OS().RemoveDirectory(AIntent.ReportFolder);
     }
-}
-
-bool IsPathSeparator(char c) {
-    return c == '\\' || c == '/';
 }
 
 // The plain form of a drive or UNC path given in its long-path form.
 std::string WithoutLongPathPrefix(const std::string& path) {
     if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\"))
         return "\\" + path.substr(7);
-    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+    if (IsLongPath(path)) return path.substr(4);
     return path;
 }
 
@@ -240,7 +234,7 @@ TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
         FHold = std::move(held);
         return;
     }
-    std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(MakeLongPath(path), ATimeout);
+    std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(path, ATimeout);
     if (!lock) {
         if (OS().GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
         return;
@@ -326,13 +320,13 @@ void RecoverRepository(const std::string& ADefinitionsFolder, const std::string&
     }
 
     for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
-        const auto listing = OS().ListDirectory(MakeLongPath(folder));
+        const auto listing = OS().ListDirectory(folder);
         if (!listing) continue;
         for (const platform::DirEntry& entry : *listing) {
             // No writer of this program can be busy in here: they all hold
             // the lock that the caller holds now.
             if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
-                OS().DeleteFile(MakeLongPath(folder + "\\" + entry.name));
+                OS().DeleteFile(folder + "\\" + entry.name);
         }
     }
 }
@@ -353,13 +347,13 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
                    const std::string& AReportFolder) {
     for (const std::string& report : AReports) {
         if (!IsLexicallyUnder(report, AReportRoot)) continue;
-        const std::string path = MakeLongPath(WithoutLongPathPrefix(report));
+        const std::string path = WithoutLongPathPrefix(report);
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
-        if (!OS().IsResolvedPathInside(path, MakeLongPath(AReportRoot))) continue;
+        if (!OS().IsResolvedPathInside(path, AReportRoot)) continue;
         OS().DeleteFile(path);
     }
-    if (!AReportFolder.empty()) OS().RemoveDirectory(MakeLongPath(AReportFolder));
+    if (!AReportFolder.empty()) OS().RemoveDirectory(AReportFolder);
 }
 
 }  // namespace qv

@@ -90,7 +90,7 @@ void TLxComputeRootSizeThread::Execute() {
 
 void TLxComputeRootSizeThread::ScanFile(const std::string& APath) {
     platform::TreeTotals totals;
-    platform::CountSingleEntry(MakeLongPath(APath), totals);
+    platform::CountSingleEntry(APath, totals);
     FFileCount.fetch_add(totals.files);
     FSize.fetch_add(totals.bytes);
 }
@@ -110,7 +110,7 @@ void TLxComputeRootSizeThread::ScanFolder(const std::string& AFolderPath) {
             ReportProgress();
         };
     }
-    platform::WalkFolderTree(MakeLongPath(AFolderPath), totals, control);
+    platform::WalkFolderTree(AFolderPath, totals, control);
     FFileCount.store(totals.files);
     FSize.store(totals.bytes);
 }

@@ -8,8 +8,6 @@
 #include <mutex>
 #include <random>
 
-#include "shell/qv_settings.h"
-
 namespace qv {
 
 namespace mail {
@@ -265,16 +263,20 @@ constexpr const char* kMailAgent = "Quorvel Vadi 5";
 
 }  // namespace
 
-bool TQvEMailAgent::HasValidConfig() {
-    TQvBackupExecSettings settings;
-    ReadBackupExecSettings(settings);
-    return !settings.EMailSender.empty() && !settings.EMailRecipient.empty() && !settings.EMailHost.empty() &&
-           settings.EMailPort > 0;
+std::vector<std::string> TQvEMailAgent::MissingSettings(const TQvMailSettings& ASettings) {
+    std::vector<std::string> missing;
+    if (ASettings.EMailSender.empty()) missing.push_back("expéditeur (Sender)");
+    if (ASettings.EMailRecipient.empty()) missing.push_back("destinataire (Recipient)");
+    if (ASettings.EMailHost.empty()) missing.push_back("serveur SMTP (Host)");
+    if (ASettings.EMailPort == 0) missing.push_back("port (Port)");
+    return missing;
 }
 
-void TQvEMailAgent::ConfigureSmtpClient(TQvSmtpClient& AClient) {
-    TQvBackupExecSettings settings;
-    ReadBackupExecSettings(settings);
+bool TQvEMailAgent::HasValidConfig(const TQvMailSettings& ASettings) {
+    return MissingSettings(ASettings).empty();
+}
+
+void TQvEMailAgent::ConfigureSmtpClient(TQvSmtpClient& AClient, const TQvMailSettings& settings) {
     AClient.Host = settings.EMailHost;
     AClient.Port = static_cast<std::uint16_t>(settings.EMailPort & 0xFFFFu);
     AClient.UserName.reset();
@@ -290,20 +292,22 @@ void TQvEMailAgent::ConfigureSmtpClient(TQvSmtpClient& AClient) {
     AClient.CaFile = caFile ? caFile : "";
 }
 
-bool TQvEMailAgent::SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+bool TQvEMailAgent::SendMail(const TQvMailSettings& ASettings, const std::string& AFrom,
+                             const std::string& ATo, const std::string& ASubject,
                              const std::vector<std::string>& ABody) {
     std::string failure;
-    return SendMail(AFrom, ATo, ASubject, ABody, failure);
+    return SendMail(ASettings, AFrom, ATo, ASubject, ABody, failure);
 }
 
-bool TQvEMailAgent::SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
+bool TQvEMailAgent::SendMail(const TQvMailSettings& ASettings, const std::string& AFrom,
+                             const std::string& ATo, const std::string& ASubject,
                              const std::vector<std::string>& ABody, std::string& VFailure) {
     VFailure.clear();
     try {
         VFailure = mail::RefusedEnvelope(AFrom, ATo);
         if (!VFailure.empty()) return false;
         TQvSmtpClient client;
-        ConfigureSmtpClient(client);
+        ConfigureSmtpClient(client, ASettings);
         const auto recipients = mail::SplitAddressList(ATo);
         const std::string message = mail::BuildMessage(AFrom, recipients, ASubject, ABody, client.MailAgent,
                                                        std::chrono::system_clock::now());

@@ -1,5 +1,5 @@
 // The one place that turns the e-mail settings of qv.conf into an SMTP
-// connection.
+// connection. The settings come from the caller, who has read them.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,18 @@
 #include <vector>
 
 namespace qv {
+
+// The e-mail settings, as qv.conf holds them in [EMailReporting].
+struct TQvMailSettings {
+    std::string EMailHost;
+    std::uint32_t EMailPort = 25;
+    bool EMailUseSSL = false;
+    bool EMailNeedAuthentication = false;
+    std::string EMailUserName;
+    std::string EMailPassword;
+    std::string EMailSender;
+    std::string EMailRecipient;
+};
 
 // What the SMTP client is told before it connects.
 struct TQvSmtpClient {
@@ -31,27 +43,31 @@ struct TQvSmtpClient {
 
 class TQvEMailAgent {
 public:
-    // True when sender, recipient and host are set and the port is above 0;
-    // authentication and TLS are not examined. Reads qv.conf afresh.
-    static bool HasValidConfig();
+    // What a send needs and the settings lack: sender, recipient, host and
+    // a port above 0, each named in French with its key in qv.conf
+    // ("expéditeur (Sender)"); authentication and TLS are not examined.
+    static std::vector<std::string> MissingSettings(const TQvMailSettings& ASettings);
+    // True when nothing is missing.
+    static bool HasValidConfig(const TQvMailSettings& ASettings);
 
     // Sends one plain-text UTF-8 message from AFrom to the addresses of ATo
     // (separated by commas or semicolons), the lines of ABody joined with
     // CR LF. True only when the server accepted the message for every
     // recipient; every failure gives false and nothing escapes.
-    static bool SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
-                         const std::vector<std::string>& ABody);
+    static bool SendMail(const TQvMailSettings& ASettings, const std::string& AFrom, const std::string& ATo,
+                         const std::string& ASubject, const std::vector<std::string>& ABody);
     // The same, and why a send failed: VFailure receives a French account
     // fit for the user (lower-case, no final stop), empty after a success.
     // An address with a line break or another control character is refused
     // before anything is sent: in the envelope it would end the command and
     // start one of the caller's choosing.
-    static bool SendMail(const std::string& AFrom, const std::string& ATo, const std::string& ASubject,
-                         const std::vector<std::string>& ABody, std::string& VFailure);
+    static bool SendMail(const TQvMailSettings& ASettings, const std::string& AFrom, const std::string& ATo,
+                         const std::string& ASubject, const std::vector<std::string>& ABody,
+                         std::string& VFailure);
 
-    // Fills the client from qv.conf (read afresh): host, the low 16 bits of
-    // the port, TLS, credentials only when authentication is on.
-    static void ConfigureSmtpClient(TQvSmtpClient& AClient);
+    // Fills the client from the settings: host, the low 16 bits of the
+    // port, TLS, credentials only when authentication is on.
+    static void ConfigureSmtpClient(TQvSmtpClient& AClient, const TQvMailSettings& ASettings);
 };
 
 // The parts of the message, exposed for the tests.

@@ -1,5 +1,4 @@
-// Authenticated connections to network shares, and the credential test of
-// the dialogs' "Tester" buttons.
+// Authenticated connections to network shares.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,5 @@ namespace qv {
 std::uint32_t MountNetworkResource(const std::string& APath, const std::string& AUserName,
                                    const std::string& APassword);
 std::uint32_t UnmountNetworkResource(const std::string& APath);
-// Mounts and unmounts at once, and tells the user how it went.
-void TestNetworkAccess(const std::string& APath, const std::string& AUserName, const std::string& APassword);
 
 }  // namespace qv

@@ -1,9 +1,13 @@
 #include "services/qv_utils.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 
+#include "platform/text_encoding.h"
 #include "services/qv_exception.h"
 
 namespace qv {
@@ -151,14 +155,6 @@ std::string FormatRelativeDateTime(TDateTime now, TDateTime when) {
     }
 }
 
-std::string MakeLongPath(const std::string& path) {
-    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-        if (path.size() >= 4 && path[2] == '?' && path[3] == '\\') return path;
-        return "\\\\?\\UNC" + path.substr(1);
-    }
-    return "\\\\?\\" + path;
-}
-
 int ShowInExplorer(std::uintptr_t /*ownerWindow*/, const std::string& path) {
     return platform::Platform::Get().ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
 }
@@ -234,12 +230,57 @@ bool IsUNCPath(const std::string& path) {
     return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
 }
 
+bool IsNetworkResourcePath(const std::string& path) {
+    if (!IsUNCPath(path)) return false;
+    const std::string rest = path.substr(2);
+    const auto slash = rest.find('\\');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string share = rest.substr(slash + 1, rest.find('\\', slash + 1) - slash - 1);
+    return !share.empty() && share.find_first_of("/:*?\"<>|") == std::string::npos;
+}
+
+bool HasDriveLetter(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && text::AsciiUpper(path[0]) >= 'A' &&
+           text::AsciiUpper(path[0]) <= 'Z';
+}
+
+bool IsDrivePath(const std::string& path) {
+    return HasDriveLetter(path) && (path.size() == 2 || IsPathSeparator(path[2]));
+}
+
+bool IsLongPath(const std::string& path) {
+    return path.rfind("\\\\?\\", 0) == 0;
+}
+
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
 bool DriveExists(const std::string& path) {
     if (path.empty()) return false;
     platform::ScopedErrorMode errorMode;
     const std::string root = std::string(1, path[0]) + ":\\";
-    const platform::DriveType type = platform::Platform::Get().GetDriveType(root);
+    return IsPresentDriveType(platform::Platform::Get().GetDriveType(root));
+}
+
+bool IsPresentDriveType(platform::DriveType type) {
     return type != platform::DriveType::Unknown && type != platform::DriveType::NoRootDir;
+}
+
+std::vector<TQvDrive> ListDrives(bool (*AWanted)(platform::DriveType)) {
+    auto& os = platform::Platform::Get();
+    platform::ScopedErrorMode errorMode;
+    std::vector<TQvDrive> drives;
+    for (const char letter : os.LogicalDrives()) {
+        TQvDrive drive;
+        drive.Letter = letter;
+        drive.Root = std::string(1, letter) + ":\\";
+        drive.Type = os.GetDriveType(drive.Root);
+        if (AWanted && !AWanted(drive.Type)) continue;
+        drive.Volume = os.GetVolumeInformation(drive.Root);
+        drives.push_back(std::move(drive));
+    }
+    return drives;
 }
 
 std::uint32_t GetVolumeSerialNumber(const std::string& root) {
@@ -298,6 +339,111 @@ std::string ExtractFileDrive(const std::string& path) {
         return shareEnd == std::string::npos ? path : path.substr(0, shareEnd);
     }
     return {};
+}
+
+namespace {
+
+// Digits of an unsigned number in a base; false on an empty text, a foreign
+// character or an overflow of 64 bits.
+bool ParseUnsigned(const std::string& digits, int base, std::uint64_t& value) {
+    if (digits.empty()) return false;
+    value = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) /
+                        static_cast<unsigned>(base))
+            return false;
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+    }
+    return true;
+}
+
+// Splits sign and base; the magnitude is range-checked by the caller.
+bool ParseInteger(const std::string& text, bool& negative, bool& hex, std::uint64_t& magnitude) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    return ParseUnsigned(text.substr(i), hex ? 16 : 10, magnitude);
+}
+
+}  // namespace
+
+bool TryStrToInt64(const std::string& text, std::int64_t& value) {
+    bool negative = false;
+    bool hex = false;
+    std::uint64_t magnitude = 0;
+    if (!ParseInteger(text, negative, hex, magnitude)) return false;
+    // A hexadecimal text is a bit pattern: $FFFFFFFFFFFFFFFF is -1, and a
+    // sign negates the pattern in two's complement, so -$8000000000000000 is
+    // the pattern itself. Negating in unsigned arithmetic keeps that defined.
+    if (hex) {
+        value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+        return true;
+    }
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative ? magnitude > kMax + 1 : magnitude > kMax) return false;
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+bool TryStrToInt32(const std::string& text, std::int32_t& value) {
+    bool negative = false;
+    bool hex = false;
+    std::uint64_t magnitude = 0;
+    if (!ParseInteger(text, negative, hex, magnitude)) return false;
+    if (hex) {
+        if (magnitude > 0xFFFFFFFFull) return false;
+        const std::int32_t bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+        value = negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(bits)) : bits;
+        return true;
+    }
+    if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
+    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+bool TryStrToBool(const std::string& text, bool& value) {
+    if (text::SameTextAscii(text, "true")) {
+        value = true;
+        return true;
+    }
+    if (text::SameTextAscii(text, "false")) {
+        value = false;
+        return true;
+    }
+    std::int64_t integer = 0;
+    if (TryStrToInt64(text, integer)) {
+        value = integer != 0;
+        return true;
+    }
+    if (text.empty() || text.front() == ' ') return false;
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
+    value = d != 0.0;
+    return true;
 }
 
 }  // namespace qv

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "services/date_time.h"
@@ -27,7 +29,6 @@ std::string FormatRelativeDateTime(TDateTime now, TDateTime when);
 std::string FormatDatePicture(TDateTime value, const std::string& picture,
                               const platform::LocaleFormats& locale);
 
-std::string MakeLongPath(const std::string& path);
 int ShowInExplorer(std::uintptr_t ownerWindow, const std::string& path);
 
 TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes);
@@ -35,9 +36,36 @@ std::int32_t GetCurrentTimeZoneBias();
 
 std::string CleanFileName(const std::string& text);
 std::string GetLastErrorText(std::uint32_t resultCode);
+// The path classifiers. A UNC path starts with two backslashes; a network
+// resource path is a UNC path that names a server and a share at least
+// (\\server\share); a drive path is an ASCII letter and a colon, alone or
+// followed by a separator; a long path carries the \\?\ prefix.
 bool IsUNCPath(const std::string& path);
+bool IsNetworkResourcePath(const std::string& path);
+bool HasDriveLetter(const std::string& path);
+bool IsDrivePath(const std::string& path);
+bool IsLongPath(const std::string& path);
+// "\\" or "/": Windows takes both as separators.
+bool IsPathSeparator(char c);
 
 bool DriveExists(const std::string& path);
+// A drive type that names a drive that is there (not Unknown, not
+// NoRootDir).
+bool IsPresentDriveType(platform::DriveType type);
+
+// One drive of the computer as ListDrives found it.
+struct TQvDrive {
+    char Letter = 0;
+    std::string Root;  // "E:\"
+    platform::DriveType Type = platform::DriveType::Unknown;
+    // Absent when the drive has no volume ready (a reader without a card).
+    std::optional<platform::VolumeInfo> Volume;
+};
+// The drives of the computer in letter order, with their volumes read
+// under the silent error mode (no "insert a disk" box). With AWanted, only
+// the drives of the types it accepts are listed, and no other volume is
+// read.
+std::vector<TQvDrive> ListDrives(bool (*AWanted)(platform::DriveType) = nullptr);
 std::uint32_t GetVolumeSerialNumber(const std::string& root);
 std::string GetVolumeName(const std::string& path);
 std::string VolumeSerialToText(std::uint32_t serial);
@@ -52,5 +80,12 @@ std::string ExtractFileExt(const std::string& path);
 std::string ExtractFilePath(const std::string& path);
 // Trims characters up to and including the space at both ends.
 std::string Trim(const std::string& text);
+// Integer text as the command line and the settings file give it: blanks
+// before an optional sign, then decimal digits, or a hexadecimal number
+// after "$" or "0x". False, with the value untouched, on anything else.
+bool TryStrToInt64(const std::string& text, std::int64_t& value);
+bool TryStrToInt32(const std::string& text, std::int32_t& value);
+// "True" / "False" in any case, or any number (0 is false).
+bool TryStrToBool(const std::string& text, bool& value);
 
 }  // namespace qv

@@ -15,10 +15,6 @@ namespace {
 using platform::DirEntry;
 using platform::Platform;
 
-std::string L(const std::string& path) {
-    return MakeLongPath(path);
-}
-
 // ---- places ------------------------------------------------------------------
 
 // A Windows path taken apart: "X:\" or "\\server\share\" and the names
@@ -39,15 +35,11 @@ struct PlacePath {
     std::string Full() const { return Upto(parts.size()); }
 };
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 std::vector<std::string> SplitNames(const std::string& text, std::size_t from) {
     std::vector<std::string> names;
     std::string current;
     for (std::size_t i = from; i < text.size(); ++i) {
-        if (IsSeparator(text[i])) {
+        if (IsPathSeparator(text[i])) {
             if (!current.empty()) names.push_back(std::move(current));
             current.clear();
         } else {
@@ -63,12 +55,11 @@ std::vector<std::string> SplitNames(const std::string& text, std::size_t from) {
 PlacePath ParsePlace(const std::string& path) {
     PlacePath place;
     std::size_t rest = 0;
-    if (path.size() >= 2 && path[1] == ':' && text::AsciiUpper(path[0]) >= 'A' &&
-        text::AsciiUpper(path[0]) <= 'Z') {
-        if (path.size() > 2 && !IsSeparator(path[2])) return place;
+    if (HasDriveLetter(path)) {
+        if (!IsDrivePath(path)) return place;
         place.root = path.substr(0, 2) + "\\";
         rest = 2;
-    } else if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    } else if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
         const auto names = SplitNames(path, 2);
         if (names.size() < 2 || names[0] == "?" || names[0] == ".") return place;
         place.root = "\\\\" + names[0] + "\\" + names[1] + "\\";
@@ -90,17 +81,17 @@ PlacePath ParsePlace(const std::string& path) {
 std::optional<DirEntry> EntryAt(const PlacePath& place, std::size_t count) {
     auto& os = Platform::Get();
     if (count == 0) {
-        if (!os.DirectoryExists(L(place.root))) return std::nullopt;
+        if (!os.DirectoryExists(place.root)) return std::nullopt;
         DirEntry root;
         root.isDirectory = true;
         return root;
     }
-    return os.FindEntry(L(place.Upto(count)));
+    return os.FindEntry(place.Upto(count));
 }
 
 std::optional<DirEntry> EntryAt(const std::string& path) {
     const PlacePath place = ParsePlace(path);
-    if (!place.valid) return Platform::Get().FindEntry(L(path));
+    if (!place.valid) return Platform::Get().FindEntry(path);
     return EntryAt(place, place.parts.size());
 }
 
@@ -110,7 +101,7 @@ std::optional<DirEntry> EntryAt(const std::string& path) {
 std::optional<std::vector<std::string>> ResolvedNames(const PlacePath& place) {
     for (std::size_t count = place.parts.size() + 1; count-- > 0;) {
         if (!EntryAt(place, count)) continue;
-        const auto resolved = Platform::Get().ResolvePath(L(place.Upto(count)));
+        const auto resolved = Platform::Get().ResolvePath(place.Upto(count));
         if (!resolved) return std::nullopt;
         auto names = SplitNames(*resolved, 0);
         names.insert(names.end(), place.parts.begin() + static_cast<std::ptrdiff_t>(count),
@@ -147,7 +138,7 @@ std::string FreeNameBeside(const std::string& path, const char* tag) {
     const std::string name = path.substr(slash + 1);
     for (int i = 0; i < 1000; ++i) {
         const std::string candidate = folder + "." + name + "." + tag + std::to_string(i);
-        if (!Platform::Get().FindEntry(L(candidate))) return candidate;
+        if (!Platform::Get().FindEntry(candidate)) return candidate;
     }
     return {};
 }
@@ -156,7 +147,7 @@ std::string FreeNameBeside(const std::string& path, const char* tag) {
 // link or junction is removed as a folder, its target untouched).
 bool RemoveEntry(const std::string& path, bool folderLike) {
     auto& os = Platform::Get();
-    return folderLike ? os.RemoveDirectory(L(path)) : os.DeleteFile(L(path));
+    return folderLike ? os.RemoveDirectory(path) : os.DeleteFile(path);
 }
 
 // ---- the journal of what a move made -----------------------------------------
@@ -188,9 +179,9 @@ public:
         auto& os = Platform::Get();
         for (auto& r : replacements_) {
             r.saved = FreeNameBeside(r.final, "qvold");
-            if (r.saved.empty() || !os.RenameEntry(L(r.final), L(r.saved))) return false;
+            if (r.saved.empty() || !os.RenameEntry(r.final, r.saved)) return false;
             r.setAside = true;
-            if (!os.RenameEntry(L(r.staged), L(r.final))) return false;
+            if (!os.RenameEntry(r.staged, r.final)) return false;
             r.committed = true;
         }
         return true;
@@ -202,7 +193,7 @@ public:
         kept_ = true;
         bool all = true;
         for (const auto& r : replacements_) {
-            if (r.setAside && !Platform::Get().DeleteFile(L(r.saved))) all = false;
+            if (r.setAside && !Platform::Get().DeleteFile(r.saved)) all = false;
         }
         return all;
     }
@@ -215,10 +206,10 @@ public:
             } else {
                 RemoveEntry(it->staged, it->folderLike);
             }
-            if (it->setAside) os.RenameEntry(L(it->saved), L(it->final));
+            if (it->setAside) os.RenameEntry(it->saved, it->final);
         }
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) RemoveEntry(it->first, it->second);
-        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) os.RemoveDirectory(L(*it));
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) os.RemoveDirectory(*it);
         replacements_.clear();
         entries_.clear();
         folders_.clear();
@@ -247,15 +238,15 @@ bool ForceFolders(const PlacePath& place, std::size_t count, MoveJournal& journa
     std::size_t existing = count;
     for (;; --existing) {
         if (existing == 0) {
-            if (!os.DirectoryExists(L(place.root))) return false;
+            if (!os.DirectoryExists(place.root)) return false;
             break;
         }
-        if (os.DirectoryExists(L(place.Upto(existing)))) break;
-        if (os.FindEntry(L(place.Upto(existing)))) return false;
+        if (os.DirectoryExists(place.Upto(existing))) break;
+        if (os.FindEntry(place.Upto(existing))) return false;
     }
     for (std::size_t level = existing + 1; level <= count; ++level) {
         const std::string folder = place.Upto(level);
-        if (!os.CreateDirectory(L(folder))) return false;
+        if (!os.CreateDirectory(folder)) return false;
         journal.FolderCreated(folder);
     }
     return true;
@@ -278,7 +269,7 @@ std::optional<MoveItem> ItemOf(const std::string& path, const DirEntry& entry, s
     item.size = entry.size;
     if (!entry.isSymlink) return item;
     auto& os = Platform::Get();
-    if (os.ReadLink(L(path))) {
+    if (os.ReadLink(path)) {
         item.isLink = true;
         item.folderLike = entry.isDirectory;
         item.size = 0;
@@ -329,16 +320,16 @@ private:
     bool CopyChecked(const std::string& source, const std::string& target, const MoveItem& item) {
         auto& os = Platform::Get();
         if (item.isLink) {
-            if (!os.CopyLink(L(source), L(target))) return false;
-            const auto a = os.ReadLink(L(source));
-            const auto b = os.ReadLink(L(target));
+            if (!os.CopyLink(source, target)) return false;
+            const auto a = os.ReadLink(source);
+            const auto b = os.ReadLink(target);
             if (a && b && *a == *b) return true;
             RemoveEntry(target, item.folderLike);
             return false;
         }
         const std::uint64_t base = state.bytesDone;
         std::uint64_t copied = 0;
-        const bool done = os.CopyFileInChunks(L(source), L(target), options_.chunkSize, [&](std::uint64_t n) {
+        const bool done = os.CopyFileInChunks(source, target, options_.chunkSize, [&](std::uint64_t n) {
             copied = n;
             state.bytesDone = base + n;
             return Report();
@@ -347,11 +338,11 @@ private:
             state.bytesDone = base;
             return false;
         }
-        const auto a = os.FindEntry(L(source));
-        const auto b = os.FindEntry(L(target));
+        const auto a = os.FindEntry(source);
+        const auto b = os.FindEntry(target);
         if (a && b && !b->isSymlink && !b->isDirectory && a->size == b->size && b->size == copied)
             return true;
-        os.DeleteFile(L(target));
+        os.DeleteFile(target);
         state.bytesDone = base;
         return false;
     }
@@ -370,7 +361,7 @@ bool CollectTree(const std::string& from, std::vector<std::string>& folders, std
         pending.pop_back();
         if (!relative.empty()) folders.push_back(relative);
         const std::string folder = relative.empty() ? from : from + "\\" + relative;
-        const auto entries = os.ListDirectory(L(folder));
+        const auto entries = os.ListDirectory(folder);
         if (!entries) return false;
         for (const auto& e : *entries) {
             const std::string childRelative = relative.empty() ? e.name : relative + "\\" + e.name;
@@ -414,7 +405,7 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     if (!fromPlace.valid || !toPlace.valid || fromPlace.parts.empty()) return StorageMoveResult::Failed;
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
-    if (!os.DirectoryExists(L(from))) return StorageMoveResult::Failed;
+    if (!os.DirectoryExists(from)) return StorageMoveResult::Failed;
     switch (CheckPlaces(fromPlace, toPlace)) {
         case PlaceCheck::Distinct:
             break;
@@ -429,7 +420,7 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
         return mover.Abandon();
     // The quick way: one rename, when the new place is free and on the same
     // volume.
-    if (!EntryAt(toPlace, toPlace.parts.size()) && os.RenameEntry(L(from), L(to))) {
+    if (!EntryAt(toPlace, toPlace.parts.size()) && os.RenameEntry(from, to)) {
         mover.journal.Keep();
         return StorageMoveResult::Moved;
     }
@@ -444,14 +435,14 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     if (!ForceFolders(toPlace, toPlace.parts.size(), mover.journal)) return mover.Abandon();
     for (const auto& relative : folders) {
         const std::string folder = Below(to, relative);
-        const auto existing = os.FindEntry(L(folder));
+        const auto existing = os.FindEntry(folder);
         if (existing) {
             // Writing through a link found at the new place could land
             // anywhere, the old data included.
             if (!existing->isDirectory || existing->isSymlink) return mover.Abandon();
             continue;
         }
-        if (!os.CreateDirectory(L(folder))) return mover.Abandon();
+        if (!os.CreateDirectory(folder)) return mover.Abandon();
         mover.journal.FolderCreated(folder);
     }
     for (const auto& item : items) {
@@ -470,9 +461,9 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
         if (!RemoveEntry(Below(from, item.relative), item.folderLike)) whole = false;
     }
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        if (!os.RemoveDirectory(L(Below(from, *it)))) whole = false;
+        if (!os.RemoveDirectory(Below(from, *it))) whole = false;
     }
-    if (!os.RemoveDirectory(L(from))) whole = false;
+    if (!os.RemoveDirectory(from)) whole = false;
     return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
 }
 
@@ -485,7 +476,7 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
         return StorageMoveResult::Failed;
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
-    if (!os.FileExists(L(from))) return StorageMoveResult::Failed;
+    if (!os.FileExists(from)) return StorageMoveResult::Failed;
     switch (CheckPlaces(fromPlace, toPlace)) {
         case PlaceCheck::Distinct:
             break;
@@ -494,15 +485,15 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
         case PlaceCheck::Unknown:
             return StorageMoveResult::Failed;
     }
-    const auto sourceEntry = os.FindEntry(L(from));
+    const auto sourceEntry = os.FindEntry(from);
     if (!sourceEntry) return StorageMoveResult::Failed;
-    const auto existing = os.FindEntry(L(to));
+    const auto existing = os.FindEntry(to);
     if (existing && existing->isDirectory) return StorageMoveResult::Failed;
     if (existing && !replaceExisting) return StorageMoveResult::NotReplaced;
 
     Mover mover(options);
     if (!ForceFolders(toPlace, toPlace.parts.size() - 1, mover.journal)) return mover.Abandon();
-    if (!existing && os.RenameEntry(L(from), L(to))) {
+    if (!existing && os.RenameEntry(from, to)) {
         mover.journal.Keep();
         return StorageMoveResult::Moved;
     }

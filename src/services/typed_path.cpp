@@ -7,15 +7,6 @@
 
 namespace qv {
 
-bool IsNetworkResourcePath(const std::string& APath) {
-    if (!IsUNCPath(APath)) return false;
-    const std::string rest = APath.substr(2);
-    const auto slash = rest.find('\\');
-    if (slash == std::string::npos || slash == 0) return false;
-    const std::string share = rest.substr(slash + 1, rest.find('\\', slash + 1) - slash - 1);
-    return !share.empty() && share.find_first_of("/:*?\"<>|") == std::string::npos;
-}
-
 TTypedPathCheck CheckTypedPath(const std::string& ATyped) {
     TTypedPathCheck check;
     const std::string path = Trim(ATyped);
@@ -37,11 +28,7 @@ TTypedPathCheck CheckTypedPath(const std::string& ATyped) {
         if (!windowsPath) return refuse("Aucun lecteur ne contient \"" + path + "\".");
         check.WindowsPath = *windowsPath;
     } else {
-        const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
-        if (!letter || path.size() < 2 || path[1] != ':' ||
-            (path.size() > 2 && path[2] != '\\' && path[2] != '/')) {
-            return incomplete();
-        }
+        if (!IsDrivePath(path)) return incomplete();
         check.WindowsPath = path;
         std::replace(check.WindowsPath.begin(), check.WindowsPath.end(), '/', '\\');
     }

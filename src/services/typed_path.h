@@ -6,9 +6,6 @@
 
 namespace qv {
 
-// A share as typed: "\\server\share", optionally followed by folders.
-bool IsNetworkResourcePath(const std::string& APath);
-
 // What a path typed by the user becomes in a definition, whichever box it
 // was typed in. Definitions keep Windows paths that the background service
 // can reach whatever its working folder: a drive path ("C:", "C:\...", with

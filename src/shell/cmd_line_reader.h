@@ -40,12 +40,6 @@ private:
     std::vector<std::string> FParamList;
 };
 
-// Integer text as the reader accepts it: optional sign, then decimal digits,
-// or a hexadecimal number after "$" or "0x".
-bool TryStrToInt64(const std::string& text, std::int64_t& value);
-bool TryStrToInt32(const std::string& text, std::int32_t& value);
-// "True" / "False" in any case, or any number (0 is false).
-bool TryStrToBool(const std::string& text, bool& value);
 // Case folding for the reader's name comparison: the letters of the user's
 // locale that have a lower case (ASCII and Latin-1 letters).
 std::string LocaleLowerCase(const std::string& text);

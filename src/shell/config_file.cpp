@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
-#include "shell/cmd_line_reader.h"
 
 namespace qv {
 

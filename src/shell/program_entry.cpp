@@ -15,8 +15,7 @@ int RunRequest(const std::string& commandLine, const EditorWindowFactory& create
     const TLxCmdLineReader reader(commandLine);
     const EditorRequest request = DecideRequest(reader);
     if (request.kind == EditorRequest::Kind::None) {
-        ShowError(
-            MakeTaskDialogsTexts("Impossible de continuer", "Cette application nécessite des paramètres."));
+        ShowCannotContinue("Cette application nécessite des paramètres.");
         return kEditorExitOk;
     }
     std::unique_ptr<EditorWindowHost> window = createWindow();

@@ -19,8 +19,7 @@ std::string GetProductRegistryKey() {
 
 std::string ForceFolder(const std::string& APath) {
     auto& os = platform::Platform::Get();
-    const std::string longPath = MakeLongPath(APath);
-    if (!os.DirectoryExists(longPath)) os.ForceDirectories(longPath);
+    if (!os.DirectoryExists(APath)) os.ForceDirectories(APath);
     return APath;
 }
 
@@ -38,6 +37,10 @@ std::string GetBackupExecutionsFolder() {
 }
 std::string GetLocalCBAFolder() {
     return DataSubfolder("LocalCBA");
+}
+
+TQvRepositoryFolders GetRepositoryFolders() {
+    return {GetBackupDefinitionsFolder(), GetBackupExecutionsFolder(), GetLocalCBAFolder()};
 }
 
 std::string GetSettingsFilePath() {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "repository/repository_folders.h"
+
 namespace qv {
 
 // The common application-data folder + "Quorvel Vadi\5\" (with the final
@@ -17,6 +19,8 @@ std::string ForceFolder(const std::string& APath);
 std::string GetBackupDefinitionsFolder();
 std::string GetBackupExecutionsFolder();
 std::string GetLocalCBAFolder();
+// The three data folders as one, for a repository to open.
+TQvRepositoryFolders GetRepositoryFolders();
 // The settings file qv.conf of the data folder.
 std::string GetSettingsFilePath();
 

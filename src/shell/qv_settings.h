@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "services/email_agent.h"
+
 namespace qv {
 
 enum TQvDefaultBackupDiskSettings : std::uint8_t { bdNotDefined, bdDisabled, bdEnabled };
@@ -32,15 +34,8 @@ struct TQvBackupCenterSettings {
         porForBgOperations;
 };
 
-struct TQvBackupExecSettings {
-    std::string EMailHost;
-    std::uint32_t EMailPort = 25;
-    bool EMailUseSSL = false;
-    bool EMailNeedAuthentication = false;
-    std::string EMailUserName;
-    std::string EMailPassword;
-    std::string EMailSender;
-    std::string EMailRecipient;
+// The e-mail settings first, as the e-mail agent takes them.
+struct TQvBackupExecSettings : TQvMailSettings {
     bool DisplayExecNotifications = true;
     bool DisplayBackgroundExecsNotifications = true;
     TQvLogonBackupsExecMode LogonBackupsExecMode = lbemBackground;

@@ -104,6 +104,10 @@ TTaskDialogOutcome ShowError(const TTaskDialogsTexts& ATexts) {
     return ShowMessageDialog(ATexts, MakeDialogKind(5, 0), NoVerification());
 }
 
+void ShowCannotContinue(const std::string& ADescription) {
+    ShowError(MakeTaskDialogsTexts("Impossible de continuer", ADescription));
+}
+
 TTaskDialogOutcome ShowWarning(const TTaskDialogsTexts& ATexts) {
     return ShowMessageDialog(ATexts, MakeDialogKind(3, 0), NoVerification());
 }

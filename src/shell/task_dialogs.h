@@ -103,6 +103,9 @@ TVerificationOptions MakeVerificationOptions(const std::string& AText);
 TVerificationOptions NoVerification();
 
 TTaskDialogOutcome ShowError(const TTaskDialogsTexts& ATexts);
+// The error that refuses what the user asked for and says why: "Impossible
+// de continuer" above the description.
+void ShowCannotContinue(const std::string& ADescription);
 TTaskDialogOutcome ShowWarning(const TTaskDialogsTexts& ATexts);
 TTaskDialogOutcome ShowInformation(const TTaskDialogsTexts& ATexts);
 TTaskDialogOutcome ShowMessageDialog(const TTaskDialogsTexts& ATexts, std::uint16_t AKind,

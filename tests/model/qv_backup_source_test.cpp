@@ -104,7 +104,7 @@ TEST(BackupSource, NamesOfTheItem) {
     }
 }
 
-TEST(BackupSource, ExistsUsesTheLongPathForm) {
+TEST(BackupSource, ExistsReachesPathsPastMaxPath) {
     test::StagedHost host;
     std::string deep = "C:";
     std::filesystem::path hostDeep = host.cRoot();

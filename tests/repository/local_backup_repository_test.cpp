@@ -51,7 +51,7 @@ TEST_F(RepositoryTest, NewBackupNamesAgainstTheCatalogue) {
                         test::DefinitionDocument("Autre", "Autre"));
     // On disk, but not a definition: not in the catalogue.
     repo_.WriteBytes(repo_.DefinitionsHost() / "Cassé.qvdef", "{pas du JSON");
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     ASSERT_EQ(r.LocalBackups().Count(), 4);
 
     const struct {
@@ -75,14 +75,14 @@ TEST_F(RepositoryTest, NewBackupNamesAgainstTheCatalogue) {
         EXPECT_EQ(file, c.file.empty() ? "" : Def(c.file)) << c.name;
     }
     // Nothing was written.
-    EXPECT_EQ(TQvLocalBackupRepository().LocalBackups().Count(), 4);
+    EXPECT_EQ(TQvLocalBackupRepository(StagedRepository::Folders()).LocalBackups().Count(), 4);
 }
 
 // ---- catalogue ---------------------------------------------------------------
 
 TEST_F(RepositoryTest, MissingFolderGivesAnEmptyCatalogueAndCreatesIt) {
     ASSERT_FALSE(fs::exists(repo_.DefinitionsHost()));
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(r.LocalBackups().Count(), 0);
     EXPECT_TRUE(fs::is_directory(repo_.DefinitionsHost()));
 }
@@ -96,7 +96,7 @@ TEST_F(RepositoryTest, ReloadTakesOnlyDefinitionFilesThatLoad) {
     repo_.WriteDocument(repo_.DefinitionsHost() / "dossier.qvdef" / "x.qvdef",
                         test::DefinitionDocument("X", "X"));
 
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(IDs(r), (std::vector<std::string>{"Maj", "Photos"}));
     EXPECT_EQ(r.FindBackupByID("MAJ")->DefinitionFile(), Def("MAJUSCULES.QVDEF"));
     EXPECT_EQ(r.FindBackupByID("photos")->Name(), "Photos");
@@ -114,7 +114,7 @@ TEST_F(RepositoryTest, RecordIsTheOneOfTheIDNotOfTheFileName) {
                         test::DefinitionDocument("Autre", "Autre"));
     repo_.AddRecord("Fichier", {{"lastExecInformation", {{"execDate", 86400}, {"processID", 1}}}});
     repo_.AddRecord("Autre", {{"lastExecInformation", {{"execDate", 0}, {"processID", 7}}}});
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     const TQvLocalBackup* entry = r.FindBackupByID("Autre");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->ProcessID(), 7u);
@@ -125,14 +125,14 @@ TEST_F(RepositoryTest, RecordIsTheOneOfTheIDNotOfTheFileName) {
 TEST_F(RepositoryTest, ListOwnsItsEntries) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddDefinition("Vacances", "Vacances");
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     r.LocalBackups().Delete(0);
     EXPECT_EQ(IDs(r), std::vector<std::string>{"Vacances"});
     EXPECT_THROW(r.LocalBackups().Delete(1), std::out_of_range);
     EXPECT_EQ(r.LocalBackups().Count(), 1);
-    auto replacement = std::make_unique<TQvLocalBackups>();
-    replacement->Add(std::make_unique<TQvLocalBackup>(Def("Photos.qvdef"),
-                                                      TQvLocalBackup::ParseBackupFile(Def("Photos.qvdef"))));
+    auto replacement = std::make_unique<TQvLocalBackups>(r.Folders());
+    replacement->Add(std::make_unique<TQvLocalBackup>(
+        Def("Photos.qvdef"), TQvLocalBackup::ParseBackupFile(Def("Photos.qvdef")), r.Folders()));
     r.SetLocalBackups(std::move(replacement));
     EXPECT_EQ(IDs(r), std::vector<std::string>{"Photos"});
     // Files are never touched by list operations.
@@ -167,7 +167,7 @@ TEST_F(RepositoryTest, ImportBackupFile) {
         {"not JSON", "C:\\ailleurs\\bad.qvdef", irInvalidBackupFile, ""},
         {"missing", "C:\\ailleurs\\absent.qvdef", irInvalidBackupFile, ""},
     };
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     int expectedCount = 1;
     for (const auto& c : cases) {
         EXPECT_EQ(r.ImportBackupFile(c.path), c.result) << c.what;
@@ -180,14 +180,14 @@ TEST_F(RepositoryTest, ImportBackupFile) {
         EXPECT_EQ(r.LocalBackups().Count(), expectedCount) << c.what;
     }
     // Every imported file is in a fresh catalogue.
-    EXPECT_EQ(IDs(TQvLocalBackupRepository()),
+    EXPECT_EQ(IDs(TQvLocalBackupRepository(StagedRepository::Folders())),
               (std::vector<std::string>{"Exporté", "Neuf", "Oblique", "Photos"}));
 }
 
 TEST_F(RepositoryTest, ImportThatCannotCopyFails) {
     repo_.WriteDocument(repo_.host().cRoot() / "Neuf.qvdef", test::DefinitionDocument("Neuf", "Neuf"));
     fs::create_directories(repo_.DefinitionsHost() / "Neuf.qvdef");  // a folder where the copy goes
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(r.ImportBackupFile("C:\\Neuf.qvdef"), irImportFailed);
     EXPECT_EQ(r.LocalBackups().Count(), 0);
 }
@@ -201,19 +201,19 @@ TEST_F(RepositoryTest, RenameRefusesEveryNameInUse) {
                         test::DefinitionDocument("Autre", "Autre"));
     repo_.WriteBytes(repo_.DefinitionsHost() / "Cassé.qvdef", "{");
     repo_.AddRecord("Orphelin", json::Json::object());
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     for (const std::string name : {"Photos", "PHOTOS", "vacances", "Autre", "Fichier", "Cassé", "Orphelin"}) {
         EXPECT_EQ(r.LocalBackups().RenameBackup(photos, name), rrNameAlreadyUsed) << name;
     }
     EXPECT_EQ(photos.DefinitionFile(), Def("Photos.qvdef"));
-    EXPECT_EQ(IDs(TQvLocalBackupRepository()), IDs(r));
+    EXPECT_EQ(IDs(TQvLocalBackupRepository(StagedRepository::Folders())), IDs(r));
 }
 
 TEST_F(RepositoryTest, RenameMovesDefinitionAndRecord) {
     const fs::path before = repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", {{"engine", 1}});
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     ASSERT_EQ(r.LocalBackups().RenameBackup(photos, "Photos 2014/2015"), rrSucccess);
 
@@ -234,7 +234,7 @@ TEST_F(RepositoryTest, RenameWhoseRecordCannotMoveChangesNothing) {
     repo_.AddRecord("Photos", json::Json::object());
     repo_.WriteBytes(repo_.ExecutionsHost() / "Vacances.qvexec" / "occupé", "x");
     const std::string before = test::ReadHostFile(repo_.DefinitionsHost() / "Photos.qvdef");
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     EXPECT_EQ(r.LocalBackups().RenameBackup(photos, "Vacances"), rrRenameFailed);
 
@@ -246,12 +246,12 @@ TEST_F(RepositoryTest, RenameWhoseRecordCannotMoveChangesNothing) {
     EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "Vacances.qvdef"));
     EXPECT_TRUE(fs::is_regular_file(repo_.ExecutionsHost() / "Photos.qvexec"));
     EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "qvrepository.journal"));
-    EXPECT_EQ(IDs(TQvLocalBackupRepository()), std::vector<std::string>{"Photos"});
+    EXPECT_EQ(IDs(TQvLocalBackupRepository(StagedRepository::Folders())), std::vector<std::string>{"Photos"});
 }
 
 TEST_F(RepositoryTest, RenameOfAVanishedDefinitionFails) {
     const fs::path file = repo_.AddDefinition("Photos", "Photos");
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     fs::remove(file);
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     EXPECT_EQ(r.LocalBackups().RenameBackup(photos, "Vacances"), rrRenameFailed);
@@ -267,7 +267,7 @@ TEST_F(RepositoryTest, DuplicateKeepsTheSettingsWithAFreshDateAndNoHistory) {
     source["engine"] = {{"k", "é"}};
     repo_.WriteDocument(repo_.DefinitionsHost() / "Photos.qvdef", source);
     repo_.AddRecord("Photos", {{"lastExecInformation", {{"execDate", 86400}, {"processID", 9}}}});
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     ASSERT_EQ(r.LocalBackups().DuplicateBackup(*r.FindBackupByID("Photos"), "Photos: copie"), drSuccess);
 
     ASSERT_EQ(r.LocalBackups().Count(), 2);
@@ -294,7 +294,7 @@ TEST_F(RepositoryTest, DuplicateRefusesNamesInUseAndLeavesNothingOnFailure) {
     repo_.AddDefinition("Vacances", "Vacances");
     repo_.WriteBytes(repo_.DefinitionsHost() / "Cassé.qvdef", "{");
     repo_.AddRecord("Orphelin", json::Json::object());
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     const TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     const struct {
         std::string name;
@@ -317,8 +317,8 @@ TEST_F(RepositoryTest, DuplicateRefusesNamesInUseAndLeavesNothingOnFailure) {
 TEST_F(RepositoryTest, DeleteBackupByIdentity) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", json::Json::object());
-    TQvLocalBackupRepository r;
-    TQvLocalBackupRepository other;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
+    TQvLocalBackupRepository other(StagedRepository::Folders());
 
     // The same backup, but another object: not in this list.
     EXPECT_FALSE(r.LocalBackups().DeleteBackup(other.FindBackupByID("Photos")));
@@ -335,7 +335,7 @@ TEST_F(RepositoryTest, DeleteBackupByIdentity) {
 
 TEST_F(RepositoryTest, LockWritesOnlyTheLockedKeyAndOnlyWhenItChanges) {
     const fs::path file = repo_.AddDefinition("Photos", "Photos");
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     photos.Parameters().SetTargetBasePath("F:\\non enregistré");
 
@@ -362,7 +362,7 @@ TEST_F(RepositoryTest, LockWritesOnlyTheLockedKeyAndOnlyWhenItChanges) {
 
 TEST_F(RepositoryTest, LockOfAVanishedFileRaisesAndChangesNothing) {
     const fs::path file = repo_.AddDefinition("Photos", "Photos");
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     fs::remove(file);
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     EXPECT_THROW(r.LocalBackups().LockBackup(photos), platform::OsError);
@@ -399,7 +399,7 @@ TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
         fs::remove(repo_.ExecutionsHost() / "Photos.qvexec");
         if (c.record) repo_.AddRecord("Photos", *c.record);
 
-        const TQvLocalBackupRepository r;
+        const TQvLocalBackupRepository r(StagedRepository::Folders());
         const TQvBackup& definition = r.FindBackupByID("Photos")->Parameters();
         bool overdue = !c.overdue;
         TDateTime next = 0;
@@ -409,7 +409,7 @@ TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
         // The form that loads its own repository agrees.
         bool overdue2 = !c.overdue;
         TDateTime next2 = 0;
-        ASSERT_TRUE(GetNextExecutionDate(definition, overdue2, next2)) << c.what;
+        ASSERT_TRUE(GetNextExecutionDate(definition, StagedRepository::Folders(), overdue2, next2)) << c.what;
         EXPECT_EQ(next2, next) << c.what;
         EXPECT_EQ(overdue2, overdue) << c.what;
     }
@@ -417,13 +417,13 @@ TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
 
 TEST_F(RepositoryTest, NextExecutionOfABackupNotInTheCatalogue) {
     repo_.AddDefinition("Photos", "Photos");
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvBackup unsaved;
     unsaved.SetID("Jamais enregistrée");
     bool overdue = true;
     TDateTime next = 123.0;
     EXPECT_FALSE(GetNextExecutionDate(unsaved, r, overdue, next));
-    EXPECT_FALSE(GetNextExecutionDate(unsaved, overdue, next));
+    EXPECT_FALSE(GetNextExecutionDate(unsaved, StagedRepository::Folders(), overdue, next));
     EXPECT_TRUE(overdue);
     EXPECT_EQ(next, 123.0);
 }

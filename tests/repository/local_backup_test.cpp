@@ -19,7 +19,9 @@ protected:
     std::unique_ptr<TQvLocalBackup> Photos() {
         repo_.AddDefinition("Photos", "Photos");
         const std::string file = StagedRepository::Definitions() + "\\Photos.qvdef";
-        return std::make_unique<TQvLocalBackup>(file, TQvLocalBackup::ParseBackupFile(file));
+        return std::make_unique<TQvLocalBackup>(
+            file, TQvLocalBackup::ParseBackupFile(file),
+            std::make_shared<const TQvRepositoryFolders>(StagedRepository::Folders()));
     }
     std::string ReportFile(const std::string& relative) const {
         repo_.WriteBytes(repo_.ReportsHost() / relative, "<html/>");
@@ -197,7 +199,8 @@ TEST_F(LocalBackupTest, IDThatIsNotAFileNameStaysInItsFolder) {
     repo_.WriteDocument(repo_.DefinitionsHost() / "x.qvdef", test::DefinitionDocument("x", "..\\..\\qv"));
     const fs::path outside = repo_.WriteBytes(repo_.DataFolder() / "qv.qvexec", "{}");
     const std::string file = StagedRepository::Definitions() + "\\x.qvdef";
-    TQvLocalBackup entry(file, TQvLocalBackup::ParseBackupFile(file));
+    TQvLocalBackup entry(file, TQvLocalBackup::ParseBackupFile(file),
+                         std::make_shared<const TQvRepositoryFolders>(StagedRepository::Folders()));
     EXPECT_EQ(entry.ExecFile(), StagedRepository::Executions() + "\\.. .. qv.qvexec");
     EXPECT_TRUE(entry.Delete());
     EXPECT_TRUE(fs::exists(outside));

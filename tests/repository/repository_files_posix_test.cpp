@@ -46,7 +46,7 @@ TEST_F(RepositoryFilesTest, OnlySaneRegularFilesAreRead) {
     }
     fs::resize_file(repo_.DefinitionsHost() / "Enorme.qvdef", platform::kMaxWholeFileBytes + 1);
 
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(SortedIDs(r), (std::vector<std::string>{"Photos", "Vacances"}));
     for (const char* id : {"Photos", "Vacances"})
         EXPECT_TRUE(r.FindBackupByID(id)->AllBackupExecs().empty()) << id;
@@ -69,7 +69,7 @@ TEST_F(RepositoryFilesTest, ReportDeletionStaysInsideTheReportFolder) {
     repo_.AddRecord("Photos", record);
     repo_.AddDefinition("Photos", "Photos");
 
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     ASSERT_TRUE(r.LocalBackups().DeleteBackup(r.FindBackupByID("Photos")));
     EXPECT_FALSE(fs::exists(inside));
     EXPECT_TRUE(fs::exists(outside));
@@ -79,14 +79,14 @@ TEST_F(RepositoryFilesTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheir
     repo_.AddDefinition("Photos", "Photos");
     fs::permissions(DefHost("Photos"), fs::perms(0640));
     {
-        TQvLocalBackupRepository r;
+        TQvLocalBackupRepository r(StagedRepository::Folders());
         ASSERT_EQ(r.LocalBackups().DuplicateBackup(*r.FindBackupByID("Photos"), "Copie"), drSuccess);
         r.LocalBackups().LockBackup(*r.FindBackupByID("Photos"));
     }
     EXPECT_EQ(ModeOf(DefHost("Copie")), 0600u);
     EXPECT_EQ(ModeOf(DefHost("Photos")), 0640u);
     fs::remove_all(repo_.DataFolder());
-    const TQvLocalBackupRepository fresh;  // makes the data folders again
+    const TQvLocalBackupRepository fresh(StagedRepository::Folders());  // makes the data folders again
     EXPECT_EQ(ModeOf(repo_.DefinitionsHost()), 0700u);
     EXPECT_EQ(ModeOf(repo_.ExecutionsHost()), 0700u);
 }

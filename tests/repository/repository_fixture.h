@@ -76,6 +76,8 @@ public:
     static std::string Definitions() { return GetBackupDefinitionsFolder(); }
     static std::string Executions() { return GetBackupExecutionsFolder(); }
     static std::string Reports() { return GetLocalCBAFolder(); }
+    // All three, as the programs give them to a repository they open.
+    static TQvRepositoryFolders Folders() { return GetRepositoryFolders(); }
 
     // Writes a document in the product's encoding; returns its host path.
     std::filesystem::path WriteDocument(const std::filesystem::path& path, const json::Json& doc) const {

@@ -80,7 +80,7 @@ TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedRename) {
         repo_.AddRecord(c.recordMoved ? "Vacances" : "Photos", kHistory);
         StageRenameJournal(renamed, previous);
 
-        const TQvLocalBackupRepository r;
+        const TQvLocalBackupRepository r(StagedRepository::Folders());
         EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Vacances"});
         ASSERT_NE(r.FindBackupByID("Vacances"), nullptr);
         EXPECT_EQ(r.FindBackupByID("Vacances")->Name(), "Vacances");
@@ -103,7 +103,7 @@ TEST_F(RepositoryGuardTest, AnInterruptedRenameThatCannotFinishIsUndone) {
     repo_.WriteBytes(DefHost("Vacances"), intruder);
     StageRenameJournal(renamed, previous);
 
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(test::ReadHostFile(DefHost("Photos")), previous);
     EXPECT_EQ(test::ReadHostFile(DefHost("Vacances")), intruder);
     EXPECT_TRUE(fs::exists(RecHost("Photos")));
@@ -125,7 +125,7 @@ TEST_F(RepositoryGuardTest, NextLoadFinishesAnInterruptedDelete) {
                                         {"reportRoot", StagedRepository::Reports()},
                                         {"reportFolder", StagedRepository::Reports() + "\\Photos"}});
 
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Vacances"});
     EXPECT_FALSE(fs::exists(RecHost("Photos")));
     EXPECT_FALSE(fs::exists(report));
@@ -138,7 +138,7 @@ TEST_F(RepositoryGuardTest, LeftoverTemporaryFilesGoAndOtherFilesStay) {
     const fs::path tempDef = repo_.WriteBytes(repo_.DefinitionsHost() / ".qvtmp-4242-0-abc", "{");
     const fs::path tempRec = repo_.WriteBytes(repo_.ExecutionsHost() / ".qvtmp-4242-1-abc", "{");
     const fs::path userFile = repo_.WriteBytes(repo_.DefinitionsHost() / ".qvtmpnotes", "mine");
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     EXPECT_FALSE(fs::exists(tempDef));
     EXPECT_FALSE(fs::exists(tempRec));
     EXPECT_TRUE(fs::exists(userFile));
@@ -167,7 +167,7 @@ TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
     ASSERT_NE(other, nullptr);
     const auto start = std::chrono::steady_clock::now();
     try {
-        const TQvLocalBackupRepository r;
+        const TQvLocalBackupRepository r(StagedRepository::Folders());
         ADD_FAILURE() << "the repository was loaded while another program held it";
     } catch (const ERepositoryBusy& e) {
         EXPECT_STREQ(
@@ -182,7 +182,7 @@ TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         other.reset();
     });
-    const TQvLocalBackupRepository r;
+    const TQvLocalBackupRepository r(StagedRepository::Folders());
     release.join();
     EXPECT_EQ(SortedIDs(r), std::vector<std::string>{"Photos"});
 }
@@ -190,10 +190,10 @@ TEST_F(RepositoryLockTest, AnotherHolderIsWaitedForThenNamed) {
 TEST_F(RepositoryLockTest, ARepositoryHeldKeepsOtherProgramsOutAndItsOwnProcessIn) {
     repo_.AddDefinition("Photos", "Photos");
     {
-        const TQvLocalBackupRepository first;
+        const TQvLocalBackupRepository first(StagedRepository::Folders());
         // A second repository of the same process (the editor asks for the
         // next execution while saving) does not wait for the first.
-        const TQvLocalBackupRepository second;
+        const TQvLocalBackupRepository second(StagedRepository::Folders());
         EXPECT_EQ(SortedIDs(second), SortedIDs(first));
         EXPECT_EQ(HoldAsAnotherProgram(), nullptr);
     }
@@ -203,23 +203,24 @@ TEST_F(RepositoryLockTest, ARepositoryHeldKeepsOtherProgramsOutAndItsOwnProcessI
 TEST_F(RepositoryGuardTest, ANameAsLongAsTheFolderAllowsCanBeSavedAgain) {
     repo_.AddDefinition("Photos", "Photos");
     const std::string longName(245, 'n');
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     ASSERT_EQ(r.LocalBackups().RenameBackup(photos, longName), rrSucccess);
     r.LocalBackups().LockBackup(photos);
     EXPECT_TRUE(json::GetBool(*json::ParseFile(photos.DefinitionFile()), "locked"));
-    EXPECT_EQ(SortedIDs(TQvLocalBackupRepository()), std::vector<std::string>{longName});
+    EXPECT_EQ(SortedIDs(TQvLocalBackupRepository(StagedRepository::Folders())),
+              std::vector<std::string>{longName});
 }
 
 TEST_F(RepositoryGuardTest, NamesThatAreNotTextAreRefusedAndChangeNothing) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", kHistory);
     const std::string notText = "Vac\xE9nces";  // a Latin-1 byte, not UTF-8
-    TQvLocalBackupRepository r;
+    TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
     EXPECT_EQ(r.LocalBackups().RenameBackup(photos, notText), rrRenameFailed);
     EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, notText), drDuplicateDailed);
-    const TQvLocalBackupRepository after;
+    const TQvLocalBackupRepository after(StagedRepository::Folders());
     EXPECT_EQ(SortedIDs(after), std::vector<std::string>{"Photos"});
     EXPECT_EQ(after.FindBackupByID("Photos")->AllBackupExecs().size(), 1u);
 }

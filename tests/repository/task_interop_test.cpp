@@ -135,7 +135,9 @@ TEST_F(TaskInteropTest, IsRunningComparesTheRepliedID) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", {{"lastExecInformation", {{"processID", 4242}}}});
     const std::string file = test::StagedRepository::Definitions() + "\\Photos.qvdef";
-    const TQvLocalBackup entry(file, TQvLocalBackup::ParseBackupFile(file));
+    const TQvLocalBackup entry(
+        file, TQvLocalBackup::ParseBackupFile(file),
+        std::make_shared<const TQvRepositoryFolders>(test::StagedRepository::Folders()));
     for (const auto& c : cases) {
         Reply r;
         r.backupID = c.replyID;
@@ -154,7 +156,9 @@ TEST_F(TaskInteropTest, IsRunningComparesTheRepliedID) {
 TEST_F(TaskInteropTest, IsRunningWithoutProcessTouchesNoPipe) {
     repo_.AddDefinition("Photos", "Photos");
     const std::string file = test::StagedRepository::Definitions() + "\\Photos.qvdef";
-    const TQvLocalBackup entry(file, TQvLocalBackup::ParseBackupFile(file));
+    const TQvLocalBackup entry(
+        file, TQvLocalBackup::ParseBackupFile(file),
+        std::make_shared<const TQvRepositoryFolders>(test::StagedRepository::Folders()));
     ASSERT_EQ(entry.ProcessID(), 0u);
     Reply r;
     r.backupID = u"Photos";

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/smtp_server.h"
+#include "shell/qv_settings.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -28,6 +29,12 @@ std::string Entries(std::uint32_t port, const std::string& extra = {},
                     const std::string& host = "127.0.0.1") {
     return "Host=" + host + "\r\nPort=" + std::to_string(port) +
            "\r\nSender=sauvegarde@example.org\r\nRecipient=moi@example.org\r\n" + extra;
+}
+
+// The settings as the programs read them from the staged qv.conf.
+TQvBackupExecSettings Conf() {
+    TQvBackupExecSettings settings;
+    return ReadBackupExecSettings(settings);
 }
 
 std::string Normalised(std::string text) {
@@ -61,10 +68,10 @@ TEST(EMailAgentConfig, HasValidConfigNeedsSenderRecipientHostAndAPort) {
     for (const auto& c : cases) {
         test::StagedHost host;
         WriteConf(host, c.entries);
-        EXPECT_EQ(TQvEMailAgent::HasValidConfig(), c.expected) << c.name;
+        EXPECT_EQ(TQvEMailAgent::HasValidConfig(Conf()), c.expected) << c.name;
     }
     test::StagedHost empty;
-    EXPECT_FALSE(TQvEMailAgent::HasValidConfig()) << "no qv.conf";
+    EXPECT_FALSE(TQvEMailAgent::HasValidConfig(Conf())) << "no qv.conf";
 }
 
 TEST(EMailAgentConfig, ClientGetsLow16BitsOfPortAndCredentialsOnlyWithAuthentication) {
@@ -93,7 +100,7 @@ TEST(EMailAgentConfig, ClientGetsLow16BitsOfPortAndCredentialsOnlyWithAuthentica
         WriteConf(host, c.entries);
         TQvSmtpClient client;
         client.UserName = "left over";
-        TQvEMailAgent::ConfigureSmtpClient(client);
+        TQvEMailAgent::ConfigureSmtpClient(client, Conf());
         EXPECT_EQ(client.Host, "127.0.0.1") << c.name;
         EXPECT_EQ(client.Port, c.port) << c.name;
         EXPECT_EQ(client.UseTls, c.tls) << c.name;
@@ -109,12 +116,35 @@ TEST(EMailAgentConfig, TrustedAuthorityFileComesFromTheEnvironment) {
     TQvSmtpClient client;
     {
         const test::ScopedEnv ca("QV_SMTP_CA_FILE", "/tmp/ca.pem");
-        TQvEMailAgent::ConfigureSmtpClient(client);
+        TQvEMailAgent::ConfigureSmtpClient(client, Conf());
         EXPECT_EQ(client.CaFile, "/tmp/ca.pem");
     }
     const test::ScopedEnv ca("QV_SMTP_CA_FILE", std::nullopt);
-    TQvEMailAgent::ConfigureSmtpClient(client);
+    TQvEMailAgent::ConfigureSmtpClient(client, Conf());
     EXPECT_EQ(client.CaFile, "");
+}
+
+TEST(EMailAgentConfig, MissingSettingsNamesEachAbsentOneWithItsKey) {
+    const auto settings = [](std::string sender, std::string recipient, std::string host,
+                             std::uint32_t port) {
+        TQvMailSettings s;
+        s.EMailSender = std::move(sender);
+        s.EMailRecipient = std::move(recipient);
+        s.EMailHost = std::move(host);
+        s.EMailPort = port;
+        return s;
+    };
+    const std::pair<TQvMailSettings, std::vector<std::string>> cases[] = {
+        {settings("s@x", "r@x", "h", 25), {}},
+        {settings("", "r@x", "h", 25), {"expéditeur (Sender)"}},
+        {settings("s@x", "r@x", "", 0), {"serveur SMTP (Host)", "port (Port)"}},
+        {settings("", "", "", 0),
+         {"expéditeur (Sender)", "destinataire (Recipient)", "serveur SMTP (Host)", "port (Port)"}},
+    };
+    for (const auto& [s, missing] : cases) {
+        EXPECT_EQ(TQvEMailAgent::MissingSettings(s), missing);
+        EXPECT_EQ(TQvEMailAgent::HasValidConfig(s), missing.empty());
+    }
 }
 
 // ---- The message -------------------------------------------------------------
@@ -235,7 +265,7 @@ TEST(EMailAgentSend, PlainMessageArrivesWithItsHeadersAndUtf8BodyIntact) {
     // The stored port is 2^16 above the server's: only the low 16 bits count.
     WriteConf(host, Entries(65536u + server.port(), "Username=jean\r\nPassword=secret\r\n"));
 
-    ASSERT_TRUE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org; toi@example.org",
+    ASSERT_TRUE(TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", "moi@example.org; toi@example.org",
                                         kSubject, kBody));
 
     const auto messages = server.Messages();
@@ -266,8 +296,9 @@ TEST(EMailAgentSend, LoginAuthenticationCarriesTheStoredUserAndPassword) {
         test::StagedHost host;
         WriteConf(host, Entries(server.port(), std::string("NeedAuthentication=1\r\nUsername=") + kUser +
                                                    "\r\nPassword=" + c.password + "\r\n"));
-        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
-                  c.accepted)
+        EXPECT_EQ(
+            TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
+            c.accepted)
             << c.password;
     }
     const auto messages = server.Messages();
@@ -304,7 +335,8 @@ TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
     test::StagedHost host;
     WriteConf(host, TlsEntries(server.port()));
     const test::ScopedEnv systemStore("QV_SMTP_CA_FILE", std::nullopt);
-    EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}))
+    EXPECT_FALSE(
+        TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", "moi@example.org", "Test", {"corps"}))
         << "a certificate outside the system's trust store must be refused";
     EXPECT_TRUE(server.Messages().empty());
 }
@@ -322,8 +354,9 @@ TEST(EMailAgentSend, ImplicitTlsTrustsOnlyTheConfiguredAuthority) {
     for (const Case& c : {Case{(host.dir() / "other-authority.pem").string(), false},
                           Case{server.certificate().string(), true}}) {
         const test::ScopedEnv trusted("QV_SMTP_CA_FILE", c.authority);
-        EXPECT_EQ(TQvEMailAgent::SendMail("sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
-                  c.accepted)
+        EXPECT_EQ(
+            TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", "moi@example.org", "Test", {"corps"}),
+            c.accepted)
             << c.authority;
     }
     const auto messages = server.Messages();
@@ -368,9 +401,11 @@ TEST(EMailAgentSend, FailuresGiveFalse) {
     for (const auto& c : cases) {
         test::StagedHost host;
         WriteConf(host, c.entries);
-        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"})) << c.name;
+        EXPECT_FALSE(TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", c.to, "Test", {"corps"}))
+            << c.name;
         std::string failure;
-        EXPECT_FALSE(TQvEMailAgent::SendMail("sauvegarde@example.org", c.to, "Test", {"corps"}, failure))
+        EXPECT_FALSE(
+            TQvEMailAgent::SendMail(Conf(), "sauvegarde@example.org", c.to, "Test", {"corps"}, failure))
             << c.name;
         EXPECT_TRUE(std::any_of(c.failureStarts.begin(), c.failureStarts.end(),
                                 [&](const std::string& start) { return failure.rfind(start, 0) == 0; }))
@@ -391,7 +426,7 @@ TEST(EMailAgentSend, AnInjectedCommandIsRefusedBeforeAnythingIsSent) {
     for (const auto& c : {Case{"sauvegarde@example.org", "moi@example.org>\r\nRCPT TO:<toi@example.org"},
                           Case{"sauvegarde@example.org>\r\nRCPT TO:<toi@example.org", "moi@example.org"}}) {
         std::string failure;
-        EXPECT_FALSE(TQvEMailAgent::SendMail(c.from, c.to, "Test", {"corps"}, failure)) << c.to;
+        EXPECT_FALSE(TQvEMailAgent::SendMail(Conf(), c.from, c.to, "Test", {"corps"}, failure)) << c.to;
         EXPECT_EQ(failure, mail::RefusedEnvelope(c.from, c.to));
         EXPECT_FALSE(failure.empty());
     }
@@ -403,7 +438,7 @@ TEST(EMailAgentSend, NonAsciiDisplayNamesArriveDecoded) {
     ASSERT_TRUE(server.ready()) << server.Problem();
     test::StagedHost host;
     WriteConf(host, Entries(server.port()));
-    ASSERT_TRUE(TQvEMailAgent::SendMail("Sauvegarde élève <sauvegarde@example.org>",
+    ASSERT_TRUE(TQvEMailAgent::SendMail(Conf(), "Sauvegarde élève <sauvegarde@example.org>",
                                         "Jean Dupré <moi@example.org>; toi@example.org", "Test", {"corps"}));
     const auto messages = server.Messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/target_drives.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -115,24 +116,6 @@ TEST(DatePicture, FormatsWindowsPictures) {
     EXPECT_EQ(FormatDatePicture(d, "ddd d MMM 'de' yyyy", fr), "sam. 3 janv. de 2015");
 }
 
-TEST(MakeLongPathTest, PrefixesEveryForm) {
-    struct Case {
-        const char* path;
-        const char* longPath;
-    };
-    const Case cases[] = {
-        {R"(C:\Données\a.txt)", R"(\\?\C:\Données\a.txt)"},
-        {R"(\\server\share\dir)", R"(\\?\UNC\server\share\dir)"},
-        {R"(\\?\C:\already)", R"(\\?\C:\already)"},
-        {R"(\\?\UNC\s\x)", R"(\\?\UNC\s\x)"},
-        {R"(\single)", R"(\\?\\single)"},
-        {R"(\\)", R"(\\?\UNC\)"},
-        {"", R"(\\?\)"},
-        {"x", R"(\\?\x)"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(MakeLongPath(c.path), c.longPath) << c.path;
-}
-
 TEST(CleanFileNameTest, ReplacesForbiddenCharactersAndTrims) {
     struct Case {
         std::string text;
@@ -151,6 +134,66 @@ TEST(IsUNCPathTest, NeedsTwoLeadingBackslashes) {
     EXPECT_FALSE(IsUNCPath(R"(\x)"));
     EXPECT_FALSE(IsUNCPath("C:\\"));
     EXPECT_FALSE(IsUNCPath(""));
+}
+
+TEST(NetworkResourcePathTest, NeedsAServerAndAShare) {
+    struct Case {
+        const char* path;
+        bool ok;
+    };
+    for (const auto& c :
+         {Case{"\\\\nas\\share", true}, Case{"\\\\nas\\share\\a\\b", true}, Case{"\\\\nas\\share\\", true},
+          Case{"\\\\nas", false}, Case{"\\\\nas\\", false}, Case{"\\\\\\share", false},
+          Case{"C:\\share", false}, Case{"\\\\nas\\sh*re", false}}) {
+        EXPECT_EQ(IsNetworkResourcePath(c.path), c.ok) << c.path;
+    }
+}
+
+TEST(PathClassifiersTest, DrivePathsAndLongPaths) {
+    struct Case {
+        const char* path;
+        bool hasLetter;
+        bool drivePath;
+        bool longPath;
+    };
+    for (const auto& c :
+         {Case{"C:", true, true, false}, Case{"c:\\", true, true, false},
+          Case{"E:/Photos", true, true, false}, Case{"C:Photos", true, false, false},
+          Case{"1:\\", false, false, false}, Case{"é:\\", false, false, false},
+          Case{"C", false, false, false}, Case{"", false, false, false},
+          Case{"\\\\nas\\share", false, false, false}, Case{"\\\\?\\C:\\x", false, false, true},
+          Case{"\\\\?\\UNC\\nas\\share", false, false, true}, Case{"\\\\.\\C:", false, false, false}}) {
+        EXPECT_EQ(HasDriveLetter(c.path), c.hasLetter) << c.path;
+        EXPECT_EQ(IsDrivePath(c.path), c.drivePath) << c.path;
+        EXPECT_EQ(IsLongPath(c.path), c.longPath) << c.path;
+    }
+}
+
+using ListDrivesTest = test::TargetDrivesTest;
+
+TEST_F(ListDrivesTest, EveryDriveInLetterOrderWithTheVolumesThatAreReady) {
+    std::string letters;
+    for (const TQvDrive& drive : ListDrives()) {
+        letters += drive.Letter;
+        EXPECT_EQ(drive.Root, std::string(1, drive.Letter) + ":\\");
+        EXPECT_EQ(drive.Type, platform::Platform::Get().GetDriveType(drive.Root)) << drive.Root;
+        // The card readers without a card have no volume to read.
+        EXPECT_EQ(drive.Volume.has_value(), drive.Letter != 'D' && drive.Letter != 'K') << drive.Root;
+        if (drive.Letter == 'E') {
+            EXPECT_EQ(drive.Volume->label, "CLE USB");
+            EXPECT_EQ(VolumeSerialToText(drive.Volume->serial), "0A1B-2C3E");
+        }
+    }
+    EXPECT_EQ(letters, "CDEFGHKNR");
+}
+
+TEST_F(ListDrivesTest, OnlyTheWantedTypes) {
+    std::string letters;
+    for (const TQvDrive& drive :
+         ListDrives([](platform::DriveType type) { return type == platform::DriveType::Removable; })) {
+        letters += drive.Letter;
+    }
+    EXPECT_EQ(letters, "DEFGK");
 }
 
 TEST(VolumeSerialTextTest, TwoGroupsOfFourUpperCaseDigits) {
@@ -234,6 +277,37 @@ TEST(PathPartsTest, NamesDrivesAndExtensions) {
     EXPECT_EQ(ExtractFileExt("C:\\a\\file.TXT"), ".TXT");
     EXPECT_EQ(ExtractFilePath("C:\\a\\file.TXT"), "C:\\a\\");
 }
+
+struct Int64Case {
+    const char* text;
+    bool accepted;
+    std::int64_t value;
+};
+
+class IntegerText : public ::testing::TestWithParam<Int64Case> {};
+
+TEST_P(IntegerText, ReadsTheWholeSixtyFourBitRange) {
+    const Int64Case& c = GetParam();
+    std::int64_t value = 12345;
+    EXPECT_EQ(TryStrToInt64(c.text, value), c.accepted);
+    EXPECT_EQ(value, c.accepted ? c.value : 12345);  // untouched when refused
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, IntegerText,
+    ::testing::Values(
+        Int64Case{"9223372036854775807", true, INT64_MAX}, Int64Case{"9223372036854775808", false, 0},
+        Int64Case{"-9223372036854775808", true, INT64_MIN}, Int64Case{"-9223372036854775809", false, 0},
+        Int64Case{"+9223372036854775807", true, INT64_MAX}, Int64Case{"18446744073709551616", false, 0},
+        // Hexadecimal is a bit pattern; a sign negates it in two's complement.
+        Int64Case{"$7FFFFFFFFFFFFFFF", true, INT64_MAX}, Int64Case{"$8000000000000000", true, INT64_MIN},
+        Int64Case{"-$8000000000000000", true, INT64_MIN}, Int64Case{"-0x7fffffffffffffff", true, -INT64_MAX},
+        Int64Case{"$FFFFFFFFFFFFFFFF", true, -1}, Int64Case{"-$FFFFFFFFFFFFFFFF", true, 1},
+        Int64Case{"$10000000000000000", false, 0}, Int64Case{"-$1", true, -1}, Int64Case{"+$1", true, 1},
+        Int64Case{"-0", true, 0}, Int64Case{"  42", true, 42}, Int64Case{"", false, 0},
+        Int64Case{"-", false, 0}, Int64Case{"+", false, 0}, Int64Case{"$", false, 0},
+        Int64Case{"0x", false, 0}, Int64Case{"--1", false, 0}, Int64Case{"+-1", false, 0},
+        Int64Case{"- 1", false, 0}, Int64Case{"1 ", false, 0}, Int64Case{"$-1", false, 0}));
 
 }  // namespace
 }  // namespace qv

@@ -7,19 +7,6 @@
 namespace qv {
 namespace {
 
-TEST(NetworkResourcePathTest, NeedsAServerAndAShare) {
-    struct Case {
-        const char* path;
-        bool ok;
-    };
-    for (const auto& c :
-         {Case{"\\\\nas\\share", true}, Case{"\\\\nas\\share\\a\\b", true}, Case{"\\\\nas\\share\\", true},
-          Case{"\\\\nas", false}, Case{"\\\\nas\\", false}, Case{"\\\\\\share", false},
-          Case{"C:\\share", false}, Case{"\\\\nas\\sh*re", false}}) {
-        EXPECT_EQ(IsNetworkResourcePath(c.path), c.ok) << c.path;
-    }
-}
-
 // Drives staged on temporary folders: C: and a removable E:.
 class TypedPathTest : public ::testing::Test {
 protected:

@@ -88,37 +88,6 @@ TEST(CmdLineReader, ConvertsNumbersAndBooleansOrFallsBack) {
     }
 }
 
-struct Int64Case {
-    const char* text;
-    bool accepted;
-    std::int64_t value;
-};
-
-class IntegerText : public ::testing::TestWithParam<Int64Case> {};
-
-TEST_P(IntegerText, ReadsTheWholeSixtyFourBitRange) {
-    const Int64Case& c = GetParam();
-    std::int64_t value = 12345;
-    EXPECT_EQ(TryStrToInt64(c.text, value), c.accepted);
-    EXPECT_EQ(value, c.accepted ? c.value : 12345);  // untouched when refused
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EdgeCases, IntegerText,
-    ::testing::Values(
-        Int64Case{"9223372036854775807", true, INT64_MAX}, Int64Case{"9223372036854775808", false, 0},
-        Int64Case{"-9223372036854775808", true, INT64_MIN}, Int64Case{"-9223372036854775809", false, 0},
-        Int64Case{"+9223372036854775807", true, INT64_MAX}, Int64Case{"18446744073709551616", false, 0},
-        // Hexadecimal is a bit pattern; a sign negates it in two's complement.
-        Int64Case{"$7FFFFFFFFFFFFFFF", true, INT64_MAX}, Int64Case{"$8000000000000000", true, INT64_MIN},
-        Int64Case{"-$8000000000000000", true, INT64_MIN}, Int64Case{"-0x7fffffffffffffff", true, -INT64_MAX},
-        Int64Case{"$FFFFFFFFFFFFFFFF", true, -1}, Int64Case{"-$FFFFFFFFFFFFFFFF", true, 1},
-        Int64Case{"$10000000000000000", false, 0}, Int64Case{"-$1", true, -1}, Int64Case{"+$1", true, 1},
-        Int64Case{"-0", true, 0}, Int64Case{"  42", true, 42}, Int64Case{"", false, 0},
-        Int64Case{"-", false, 0}, Int64Case{"+", false, 0}, Int64Case{"$", false, 0},
-        Int64Case{"0x", false, 0}, Int64Case{"--1", false, 0}, Int64Case{"+-1", false, 0},
-        Int64Case{"- 1", false, 0}, Int64Case{"1 ", false, 0}, Int64Case{"$-1", false, 0}));
-
 TEST(CmdLineReader, CharIsPresentFoldsTheValueAsciiOnly) {
     const TLxCmdLineReader reader("prog -opts:AbÉ");
     EXPECT_TRUE(reader.CharIsPresent("opts", U'a'));

@@ -19,6 +19,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/relocation_ops.h"
+#include "platform/posix/shell_link.h"
 #include "platform/posix/smb_connections.h"
 #include "platform/posix/time_locale.h"
 #include "platform/text_encoding.h"
@@ -253,6 +254,22 @@ public:
         bool inside = false;
         if (!Succeeded(HostPathIsInside(hostPath, hostFolder, inside))) return false;
         return inside;
+    }
+
+    ShortcutTarget ResolveShortcut(const std::string& path) override {
+        ShortcutTarget shortcut;
+        if (IsShellLinkName(path)) {
+            shortcut.isShortcut = ShellLinkReaderAvailable();
+            const std::string host = ToHostPath(path);
+            if (host.empty()) return shortcut;
+            std::string target = ReadShellLinkTarget(host);
+            if (!target.empty()) shortcut.target = std::move(target);
+            return shortcut;
+        }
+        const auto entry = FindEntry(path);
+        shortcut.isShortcut = entry && entry->isSymlink;
+        if (const auto resolved = ResolvePath(path)) shortcut.target = ToWindowsPath(*resolved);
+        return shortcut;
     }
 
     // ---- Registry -------------------------------------------------------------

@@ -80,7 +80,7 @@ private:
 
 void WalkFolderTree(const std::string& windowsFolder, TreeTotals& totals, const TreeWalkControl& control) {
     if (windowsFolder.empty()) return;
-    Walker(totals, control).Run(win32::Wide(windowsFolder));
+    Walker(totals, control).Run(win32::FilePath(windowsFolder));
 }
 
 void WalkHostFolderTree(const std::string& hostFolder, TreeTotals& totals, const TreeWalkControl& control) {
@@ -88,7 +88,7 @@ void WalkHostFolderTree(const std::string& hostFolder, TreeTotals& totals, const
 }
 
 bool CountSingleEntry(const std::string& windowsPath, TreeTotals& totals) {
-    const auto entry = win32::FindOne(win32::Wide(windowsPath));
+    const auto entry = win32::FindOne(win32::FilePath(windowsPath));
     if (!entry) return false;
     totals.files += 1;
     totals.bytes += entry->isDirectory ? 0 : static_cast<std::int64_t>(entry->size);

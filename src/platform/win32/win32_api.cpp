@@ -22,6 +22,32 @@ std::string Narrow(const wchar_t* utf16) {
     return utf16 ? Narrow(std::wstring_view(utf16)) : std::string();
 }
 
+std::string LongPathForm(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const auto slashesTurned = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c == '/') c = '\\';
+        }
+        return out;
+    };
+    if (path.size() >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+        separator(path[3])) {
+        return std::string(path);
+    }
+    if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+        return "\\\\?\\UNC\\" + slashesTurned(path.substr(2));
+    }
+    const bool letter =
+        path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path[1] == ':' && separator(path[2])) return "\\\\?\\" + slashesTurned(path);
+    return std::string(path);
+}
+
+std::wstring FilePath(std::string_view utf8) {
+    return Wide(LongPathForm(utf8));
+}
+
 bool EnvironmentValue(const char* name, std::string& value) {
     const std::wstring wname = Wide(name);
     std::vector<wchar_t> buffer(256);

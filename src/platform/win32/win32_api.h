@@ -43,6 +43,16 @@ std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 std::string Narrow(const wchar_t* utf16);
 
+// The form every file call of the backend is given, so that no caller has
+// to remember it: a full drive path (C:\...) or UNC path (\\server\share...)
+// in its long-path form (\\?\C:\..., \\?\UNC\server\share...), which goes
+// past MAX_PATH and takes names as they are; "/" becomes "\", which that
+// form no longer reads as a separator. A path already in a device or long
+// form, and any other path (relative, "C:" alone, root-relative), is left
+// as it is.
+std::string LongPathForm(std::string_view path);
+std::wstring FilePath(std::string_view utf8);
+
 // A process environment variable as Windows keeps it (the C runtime's
 // _putenv_s updates the same block); nullopt-like "" with found = false.
 bool EnvironmentValue(const char* name, std::string& value);

@@ -11,6 +11,7 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_pipe.h"
 #include "platform/win32/win32_relocation.h"
+#include "platform/win32/win32_shell_link.h"
 
 namespace qv::platform {
 
@@ -58,6 +59,14 @@ std::string LocaleText(const std::wstring& locale, LCTYPE type) {
     const int n = ::GetLocaleInfoEx(name, type, buffer, 128);
     if (n <= 0) return {};
     return Narrow(std::wstring_view(buffer, static_cast<std::size_t>(n - 1)));
+}
+
+// The drive or UNC form of a path the system gave in its long form; a
+// volume without a drive letter keeps its GUID form.
+std::string WithoutLongPrefix(const std::string& path) {
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\" + path.substr(7);
+    if (path.rfind("\\\\?\\", 0) == 0 && path.size() >= 6 && path[5] == ':') return path.substr(4);
+    return path;
 }
 
 std::uint64_t FileTimeTicks(const FILETIME& ft) {
@@ -217,34 +226,39 @@ public:
     }
 
     // ---- Files ----------------------------------------------------------
-    bool FileExists(const std::string& path) override { return win32::IsFile(Wide(path)); }
-    bool DirectoryExists(const std::string& path) override { return win32::IsDirectory(Wide(path)); }
+    bool FileExists(const std::string& path) override { return win32::IsFile(FilePath(path)); }
+    bool DirectoryExists(const std::string& path) override { return win32::IsDirectory(FilePath(path)); }
     bool CreateDirectory(const std::string& path) override {
-        return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
+        return ::CreateDirectoryW(FilePath(path).c_str(), nullptr) != FALSE;
     }
-    bool ForceDirectories(const std::string& path) override { return win32::MakeDirectories(Wide(path)); }
+    bool ForceDirectories(const std::string& path) override { return win32::MakeDirectories(FilePath(path)); }
     bool RemoveDirectory(const std::string& path) override {
-        return ::RemoveDirectoryW(Wide(path).c_str()) != FALSE;
+        return ::RemoveDirectoryW(FilePath(path).c_str()) != FALSE;
     }
-    bool DeleteFile(const std::string& path) override { return ::DeleteFileW(Wide(path).c_str()) != FALSE; }
+    bool DeleteFile(const std::string& path) override {
+        return ::DeleteFileW(FilePath(path).c_str()) != FALSE;
+    }
 
     bool MoveFile(const std::string& from, const std::string& to) override {
-        return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
+        return ::MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
     }
 
     bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override {
-        return ::CopyFileW(Wide(from).c_str(), Wide(to).c_str(), failIfExists ? TRUE : FALSE) != FALSE;
+        return ::CopyFileW(FilePath(from).c_str(), FilePath(to).c_str(), failIfExists ? TRUE : FALSE) !=
+               FALSE;
     }
 
     std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) override {
-        return win32::ListFolder(Wide(path));
+        return win32::ListFolder(FilePath(path));
     }
 
-    std::optional<DirEntry> FindEntry(const std::string& path) override { return win32::FindOne(Wide(path)); }
+    std::optional<DirEntry> FindEntry(const std::string& path) override {
+        return win32::FindOne(FilePath(path));
+    }
 
     std::string ReadWholeFile(const std::string& path) override {
         std::string content;
-        const DWORD code = win32::ReadContent(Wide(path), content);
+        const DWORD code = win32::ReadContent(FilePath(path), content);
         if (code != ERROR_SUCCESS) {
             const std::string message =
                 "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code);
@@ -255,7 +269,7 @@ public:
     }
 
     void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) override {
-        const DWORD code = win32::WriteContentAtomic(Wide(path), bytes);
+        const DWORD code = win32::WriteContentAtomic(FilePath(path), bytes);
         if (code != ERROR_SUCCESS) {
             const std::string message =
                 "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code);
@@ -265,7 +279,7 @@ public:
     }
 
     void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) override {
-        const DWORD code = win32::CreateContentExclusive(Wide(path), bytes);
+        const DWORD code = win32::CreateContentExclusive(FilePath(path), bytes);
         if (code != ERROR_SUCCESS) {
             const std::string message =
                 "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code);
@@ -276,11 +290,11 @@ public:
 
     std::unique_ptr<FileLock> LockFileExclusive(const std::string& path,
                                                 std::chrono::milliseconds timeout) override {
-        return win32::LockFileExclusive(Wide(path), timeout);
+        return win32::LockFileExclusive(FilePath(path), timeout);
     }
 
     bool IsResolvedPathInside(const std::string& path, const std::string& folder) override {
-        return win32::IsResolvedPathInside(Wide(path), Wide(folder));
+        return win32::IsResolvedPathInside(FilePath(path), FilePath(folder));
     }
 
     // ---- Registry -------------------------------------------------------
@@ -563,27 +577,42 @@ public:
 
     // ---- Storage relocation ---------------------------------------------
     bool RenameEntry(const std::string& from, const std::string& to) override {
-        return Done(win32::RenameWithoutCopy(Wide(from), Wide(to)));
+        return Done(win32::RenameWithoutCopy(FilePath(from), FilePath(to)));
     }
 
     bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
                           const std::function<bool(std::uint64_t)>& onChunk) override {
-        return Done(win32::CopyFileInPieces(Wide(from), Wide(to), chunkSize, onChunk));
+        return Done(win32::CopyFileInPieces(FilePath(from), FilePath(to), chunkSize, onChunk));
     }
 
     std::optional<std::string> ReadLink(const std::string& path) override {
         std::string text;
-        if (!Done(win32::ReadLinkText(Wide(path), text))) return std::nullopt;
+        if (!Done(win32::ReadLinkText(FilePath(path), text))) return std::nullopt;
         return text;
     }
 
     bool CopyLink(const std::string& from, const std::string& to) override {
-        return Done(win32::CopyLinkEntry(Wide(from), Wide(to)));
+        return Done(win32::CopyLinkEntry(FilePath(from), FilePath(to)));
+    }
+
+    ShortcutTarget ResolveShortcut(const std::string& path) override {
+        ShortcutTarget shortcut;
+        if (IsShellLinkName(path)) {
+            // The shell reads its links on every system.
+            shortcut.isShortcut = true;
+            std::wstring target;
+            if (win32::ReadShellLinkTarget(Wide(path), target)) shortcut.target = Narrow(target);
+            return shortcut;
+        }
+        const auto entry = FindEntry(path);
+        shortcut.isShortcut = entry && entry->isSymlink;
+        if (const auto resolved = ResolvePath(path)) shortcut.target = WithoutLongPrefix(*resolved);
+        return shortcut;
     }
 
     std::optional<std::string> ResolvePath(const std::string& path) override {
         std::string resolved;
-        if (!Done(win32::FinalPathOf(Wide(path), resolved))) return std::nullopt;
+        if (!Done(win32::FinalPathOf(FilePath(path), resolved))) return std::nullopt;
         return resolved;
     }
 

@@ -12,9 +12,17 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "platform/thread_support.h"
 #include "platform/tree_walk.h"
 #include "services/qv_utils.h"
+#include "support/shell_link.h"
+
+// The backend's own path form (platform/win32/win32_api.h, which cannot be
+// included after <windows.h> without renaming the interface's members).
+namespace qv::platform::win32 {
+std::string LongPathForm(std::string_view path);
+}  // namespace qv::platform::win32
 
 namespace {
 
@@ -200,6 +208,69 @@ TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
     EXPECT_TRUE(os->DeleteFile(deep + "\\copy"));
     EXPECT_TRUE(os->RemoveDirectory(deep));
     EXPECT_TRUE(os->RemoveDirectory("\\\\?\\" + root + a));
+    EXPECT_TRUE(os->RemoveDirectory(root));
+}
+
+TEST(Win32Files, EveryFileCallTakesTheLongFormItself) {
+    struct Case {
+        const char* path;
+        const char* form;
+    };
+    const Case cases[] = {
+        {R"(C:\Données\a.txt)", R"(\\?\C:\Données\a.txt)"},
+        {"c:/Données/a.txt", R"(\\?\c:\Données\a.txt)"},
+        {R"(\\server\share\dir)", R"(\\?\UNC\server\share\dir)"},
+        {"//server/share/dir", R"(\\?\UNC\server\share\dir)"},
+        {R"(\\?\C:\already)", R"(\\?\C:\already)"},
+        {R"(\\?\UNC\s\x)", R"(\\?\UNC\s\x)"},
+        {R"(\\.\C:)", R"(\\.\C:)"},
+        {"C:", "C:"},
+        {R"(\single)", R"(\single)"},
+        {"relatif\\a", "relatif\\a"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qv::platform::win32::LongPathForm(c.path), c.form) << c.path;
+}
+
+TEST(Win32Files, PathsPastMaxPathNeedNoPrefixFromTheCaller) {
+    auto os = Backend();
+    const std::string root = TempFolder();
+    const std::string a = root + "\\" + std::string(120, 'a');
+    const std::string deep = a + "/" + std::string(120, 'b');
+    ASSERT_GT(deep.size(), 260u);
+    ASSERT_TRUE(os->ForceDirectories(deep));
+    const std::string file = deep + "\\doc.qvdef";
+    os->WriteWholeFileAtomic(file, "contenu");
+    EXPECT_EQ(os->ReadWholeFile(file), "contenu");
+    const auto entries = os->ListDirectory(deep);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 1u);
+    TreeTotals totals;
+    WalkFolderTree(root, totals);
+    EXPECT_EQ(totals.files, 1);
+    EXPECT_TRUE(os->DeleteFile(file));
+    EXPECT_TRUE(os->RemoveDirectory(deep));
+    EXPECT_TRUE(os->RemoveDirectory(a));
+    EXPECT_TRUE(os->RemoveDirectory(root));
+}
+
+TEST(Win32Shortcuts, AShellLinkGivesItsStoredTarget) {
+    auto os = Backend();
+    const std::string root = TempFolder();
+    ASSERT_TRUE(os->ForceDirectories(root));
+    os->WriteWholeFileAtomic(root + "\\rapport.lnk", qv::test::ShellLink("C:\\windows"));
+    os->WriteWholeFileAtomic(root + "\\vide.LNK", "pas un raccourci");
+    os->WriteWholeFileAtomic(root + "\\texte.txt", "x");
+    const ShortcutTarget good = os->ResolveShortcut(root + "\\rapport.lnk");
+    EXPECT_TRUE(good.isShortcut);
+    ASSERT_TRUE(good.target.has_value());
+    EXPECT_TRUE(qv::text::SameTextAscii(*good.target, "C:\\windows")) << *good.target;
+    const ShortcutTarget damaged = os->ResolveShortcut(root + "\\vide.LNK");
+    EXPECT_TRUE(damaged.isShortcut);
+    EXPECT_FALSE(damaged.target.has_value());
+    const ShortcutTarget plain = os->ResolveShortcut(root + "\\texte.txt");
+    EXPECT_FALSE(plain.isShortcut);
+    for (const char* name : {"\\rapport.lnk", "\\vide.LNK", "\\texte.txt"}) os->DeleteFile(root + name);
     EXPECT_TRUE(os->RemoveDirectory(root));
 }
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "shell/qvdef/qvdef_runner.h"
+#include "qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {

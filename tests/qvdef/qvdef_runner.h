@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_commands.h"
 
 namespace qv::test {
 

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "model/json_document.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_runner.h"
+#include "qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {

@@ -1,12 +1,12 @@
-#include "shell/qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_commands.h"
 
 #include <map>
 #include <ostream>
 
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "qvdef/qvdef_command_table.h"
 #include "services/qv_utils.h"
-#include "shell/qvdef/qvdef_registry.h"
 
 namespace qv::qvdef {
 
@@ -44,23 +44,18 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
         err << "qvdef drives: aucun argument attendu\n";
         return kExitUsage;
     }
-    auto& os = platform::Platform::Get();
-    platform::ScopedErrorMode errorMode;
     out << Pad("Lecteur", 9) << Pad("Type", 11) << Pad("Système", 10) << Pad("Nom de volume", 22)
         << Pad("Série", 11) << "Dossier hôte" << '\n';
-    for (const char letter : os.LogicalDrives()) {
-        const std::string root = std::string(1, letter) + ":\\";
-        const auto type = os.GetDriveType(root);
-        const auto info = os.GetVolumeInformation(root);
-        out << Pad(root, 9) << Pad(DriveTypeWord(type), 11);
-        if (info) {
+    for (const TQvDrive& drive : ListDrives()) {
+        out << Pad(drive.Root, 9) << Pad(DriveTypeWord(drive.Type), 11);
+        if (const auto& info = drive.Volume) {
             out << Pad(info->fileSystemName, 10)
                 << Pad(info->label.empty() ? std::string("-") : info->label, 22)
                 << Pad(VolumeSerialToText(info->serial), 11);
         } else {
             out << Pad("-", 10) << Pad("(non prêt)", 22) << Pad("-", 11);
         }
-        out << os.DriveHostFolder(letter) << '\n';
+        out << platform::Platform::Get().DriveHostFolder(drive.Letter) << '\n';
     }
     return kExitOk;
 }
@@ -70,7 +65,7 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
 // A file named on the command line: a Windows path as it is, a host path in
 // its drive form.
 bool LooksLikeWindowsPath(const std::string& arg) {
-    return (arg.size() >= 2 && arg[1] == ':') || (!arg.empty() && arg[0] == '\\');
+    return HasDriveLetter(arg) || (!arg.empty() && arg[0] == '\\');
 }
 
 bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {

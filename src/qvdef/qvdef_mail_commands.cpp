@@ -3,25 +3,14 @@
 #include <exception>
 #include <ostream>
 
+#include "qvdef/qvdef_command_table.h"
+#include "qvdef/qvdef_commands.h"
 #include "services/email_agent.h"
 #include "shell/qv_settings.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_registry.h"
 
 namespace qv::qvdef {
 
 namespace {
-
-// What HasValidConfig requires and the settings lack, named with their keys
-// so that an administrator finds them in the file.
-std::vector<std::string> MissingSettings(const TQvBackupExecSettings& s) {
-    std::vector<std::string> missing;
-    if (s.EMailSender.empty()) missing.push_back("expéditeur (Sender)");
-    if (s.EMailRecipient.empty()) missing.push_back("destinataire (Recipient)");
-    if (s.EMailHost.empty()) missing.push_back("serveur SMTP (Host)");
-    if (s.EMailPort == 0) missing.push_back("port (Port)");
-    return missing;
-}
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
@@ -62,8 +51,8 @@ int CmdMailCheck(const Args& args, std::ostream& out, std::ostream& err) {
     try {
         TQvBackupExecSettings settings;
         ReadBackupExecSettings(settings);
-        const auto missing = MissingSettings(settings);
-        if (TQvEMailAgent::HasValidConfig() && missing.empty()) {
+        const auto missing = TQvEMailAgent::MissingSettings(settings);
+        if (missing.empty()) {
             out << "Configuration d'envoi des e-mails complète.\n";
             return kExitOk;
         }
@@ -86,15 +75,14 @@ int CmdMailTest(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitFailure;
     }
     const std::string& to = args[1];
-    std::string sender;
+    TQvBackupExecSettings settings;
     try {
-        TQvBackupExecSettings settings;
         ReadBackupExecSettings(settings);
-        sender = settings.EMailSender;
     } catch (const std::exception& e) {
         err << e.what() << '\n';
         return kExitFailure;
     }
+    const std::string& sender = settings.EMailSender;
     if (sender.empty()) {
         err << "Aucun expéditeur (Sender) n'est configuré dans la section [EMailReporting] de qv.conf.\n";
         return kExitFailure;
@@ -107,7 +95,7 @@ int CmdMailTest(const Args& args, std::ostream& out, std::ostream& err) {
         "Si vous le lisez, les rapports d'exécution pourront vous parvenir par e-mail.",
     };
     std::string failure;
-    if (!TQvEMailAgent::SendMail(sender, to, "Quorvel Vadi 5 : message de test", body, failure)) {
+    if (!TQvEMailAgent::SendMail(settings, sender, to, "Quorvel Vadi 5 : message de test", body, failure)) {
         err << "Le message de test n'a pas pu être envoyé à " << Printable(to) << " : " << failure << ".\n";
         return kExitFailure;
     }

@@ -5,13 +5,14 @@
 
 #include "model/qv_types.h"
 #include "platform/platform.h"
+#include "qvdef/qvdef_command_table.h"
+#include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/task_interop.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
 #include "services/qv_utils.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_registry.h"
+#include "shell/qv_env.h"
 
 namespace qv::qvdef {
 
@@ -45,7 +46,7 @@ bool Usage(const Args& args, std::size_t count, const char* usage, std::ostream&
 template <typename F>
 int WithRepository(std::ostream& err, F&& body) {
     try {
-        TQvLocalBackupRepository repository;
+        TQvLocalBackupRepository repository(GetRepositoryFolders());
         return body(repository);
     } catch (const std::exception& e) {
         err << e.what() << '\n';

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "model/json_document.h"
+#include "qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_runner.h"
 #include "repository/repository_fixture.h"
 #include "repository/task_server.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {

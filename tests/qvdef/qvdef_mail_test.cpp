@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_runner.h"
 #include "services/smtp_server.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {

@@ -5,9 +5,9 @@
 #include "model/qv_backup.h"
 #include "model/qv_ordinal.h"
 #include "platform/platform.h"
+#include "qvdef/qvdef_command_table.h"
+#include "qvdef/qvdef_commands.h"
 #include "services/date_time.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_registry.h"
 
 namespace qv::qvdef {
 

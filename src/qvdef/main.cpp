@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "shell/qvdef/qvdef_commands.h"
+#include "qvdef/qvdef_commands.h"
 
 int main(int argc, char** argv) {
     qv::platform::UseUtf8ConsoleOutput();

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "qvdef/qvdef_command_table.h"
+#include "qvdef/qvdef_commands.h"
 #include "services/compute_roots_size.h"
 #include "services/lx_threads.h"
-#include "shell/qvdef/qvdef_commands.h"
-#include "shell/qvdef/qvdef_registry.h"
 
 namespace qv::qvdef {
 

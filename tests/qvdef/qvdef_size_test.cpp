@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/qvdef/qvdef_runner.h"
+#include "qvdef/qvdef_runner.h"
 #include "support/test_support.h"
 
 namespace qv {

@@ -36,6 +36,13 @@ if [ -f "$done_mark" ] && [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
 fi
 echo "build-qt-windows: building Qt $version for $triplet into $PREFIX (log: $WORK/build.log)"
 
+# The toolchain goes with the build: Qt's installed toolchain file
+# (lib/cmake/Qt6/qt.toolchain.cmake) loads it again for Qt's users, and the
+# cache outlives any work tree.
+mkdir -p "$WORK/toolchain"
+cp "$(dirname "$TOOLCHAIN")"/mingw-w64-*.cmake "$WORK/toolchain/"
+TOOLCHAIN="$WORK/toolchain/$(basename "$TOOLCHAIN")"
+
 # Debian's sources through a private apt state, so that the machine's own
 # package lists and sources stay as they are.
 apt_state="$WORK/apt"

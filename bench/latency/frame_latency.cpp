@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    qv::TQvBackup backup;
+    qv::BackupEditSession session;
     qv::editor::TBackupContentFrame frame;
-    frame.FBackup = &backup;
+    frame.SetSession(&session);
     frame.resize(600, 400);
     frame.show();
     for (int i = 1; i < argc; ++i) {

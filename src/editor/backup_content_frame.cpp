@@ -286,6 +286,21 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     btnDelete = button(actDelete);
     btnAdd = button(actAdd);
     layout->addWidget(pnBottom);
+    // The controls go by their members' names, for checks and screenshots.
+    const std::pair<QObject*, const char*> controls[] = {
+        {pnTop, "pnTop"},
+        {ItemsToBackupTree, "ItemsToBackupTree"},
+        {pnBottom, "pnBottom"},
+        {btnEdit, "btnEdit"},
+        {btnDelete, "btnDelete"},
+        {btnAdd, "btnAdd"},
+        {PopupActionBar, "PopupActionBar"},
+        {actAdd, "actAdd"},
+        {actDelete, "actDelete"},
+        {actEdit, "actEdit"},
+        {actShowInExplorer, "actShowInExplorer"},
+    };
+    for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
 
     connect(ItemsToBackupTree, &QAbstractItemView::doubleClicked, this, [this] { actEdit->trigger(); });
     connect(ItemsToBackupTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -319,6 +334,10 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     }
     if (source.SourceType() != btFolder) return {};
     return source.RecurseDirs() ? QStringLiteral("Oui") : QStringLiteral("Non");
+}
+
+void TBackupContentFrame::FocusAddButton() {
+    if (btnAdd->isEnabled()) btnAdd->setFocus();
 }
 
 std::size_t TBackupContentFrame::PendingComputations() const {
@@ -419,31 +438,25 @@ void TBackupContentFrame::AddManualPath() {
 }
 
 void TBackupContentFrame::AddNetworkResource() {
-    if (!FBackup) return;
+    if (!FSession) return;
     std::string path;
     if (!TEditBackupSourceForm::SelectNetworkResource(path)) return;
-    auto source = std::make_unique<TQvBackupSource>();
-    source->SetPathName(path);
-    source->SetSourceType(btFolder);
-    source->SetRecurseDirs(true);
-    source->SetInSnapshot(false);
+    auto source = BackupEditSession::NewItem(TNewItemKind::NetworkResource, path);
     if (!TEditBackupSourceForm::EditBackupSource(*source)) return;
-    TQvBackupSource* raw = source.get();
-    FBackup->Sources().push_back(std::move(source));
-    AppendNode(raw, false, -1);
+    AppendNode(&FSession->AddItem(std::move(source)), false, -1);
 }
 
-bool TBackupContentFrame::IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const {
-    // A loaded folder ends with a backslash and a typed one may not: both
-    // name the same folder.
-    const auto key = [AType](const std::string& p) {
-        return AType == btFolder ? IncludeTrailingBackslash(p) : p;
-    };
-    const std::string wanted = key(APath);
-    for (const auto& s : FBackup->Sources()) {
-        if (s->SourceType() == AType && text::SameTextAscii(key(s->PathName()), wanted)) return true;
-    }
-    return false;
+void TBackupContentFrame::RefuseDuplicate(const std::string& APath, TQvBackupSourceType AType) {
+    ShowError(MakeTaskDialogsTexts(
+        AType == btFile ? "Impossible d'ajouter le fichier" : "Impossible d'ajouter le dossier",
+        Fill("Impossible d'ajouter \"%s\" car l'élément est déjà marqué à sauvegarder.", APath)));
+}
+
+void TBackupContentFrame::ShowAddedItem(TQvBackupSource& ASource, const std::string& APath) {
+    const std::int64_t rootID = gNextRootID.fetch_add(1);
+    AppendNode(&ASource, false, rootID);
+    StartComputation(APath, ASource.SourceType() == btFolder, rootID);
+    SelectRow(NodeCount() - 1);
 }
 
 bool TBackupContentFrame::IsShortcut(const std::string& APath) {
@@ -467,11 +480,9 @@ void TBackupContentFrame::AddFile(const std::string& APath) {
 }
 
 void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowShortcut) {
-    if (!FBackup) return;
-    if (IsDuplicate(APath, btFile)) {
-        ShowError(MakeTaskDialogsTexts(
-            "Impossible d'ajouter le fichier",
-            Fill("Impossible d'ajouter \"%s\" car l'élément est déjà marqué à sauvegarder.", APath)));
+    if (!FSession) return;
+    if (FSession->IsDuplicate(APath, btFile)) {
+        RefuseDuplicate(APath, btFile);
         return;
     }
     if (AFollowShortcut && IsShortcut(APath)) {
@@ -501,73 +512,40 @@ void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowS
             return;
         }
     }
-    auto source = std::make_unique<TQvBackupSource>();
-    source->SetPathName(APath);
-    source->SetSourceType(btFile);
-    source->SetRecurseDirs(false);
-    source->SetInSnapshot(!IsUNCPath(APath));
-    TQvBackupSource* raw = source.get();
-    FBackup->Sources().push_back(std::move(source));
-    const std::int64_t rootID = gNextRootID.fetch_add(1);
-    AppendNode(raw, false, rootID);
-    StartComputation(APath, false, rootID);
-    SelectRow(NodeCount() - 1);
+    if (TQvBackupSource* added = FSession->AddFile(APath)) ShowAddedItem(*added, APath);
 }
 
 bool TBackupContentFrame::GetUniversalName(const std::string& APath, std::string& VUNCPath) {
-    if (APath.size() < 2 || APath[1] != ':') return false;
-    const auto share = platform::Platform::Get().UniversalNameOfDrive(APath[0]);
-    if (!share) return false;
-    VUNCPath = *share + APath.substr(2);
-    return true;
+    const auto unc = BackupEditSession::UncPathOnMappedDrive(APath);
+    if (unc) VUNCPath = *unc;
+    return unc.has_value();
 }
 
 void TBackupContentFrame::AddFolder(const std::string& APath) {
-    if (!FBackup) return;
+    if (!FSession) return;
     std::string path = APath;
-    const auto refuseDuplicate = [](const std::string& p) {
-        ShowError(MakeTaskDialogsTexts(
-            "Impossible d'ajouter le dossier",
-            Fill("Impossible d'ajouter \"%s\" car l'élément est déjà marqué à sauvegarder.", p)));
-    };
-    if (IsDuplicate(path, btFolder)) {
-        refuseDuplicate(path);
+    if (FSession->IsDuplicate(path, btFolder)) {
+        RefuseDuplicate(path, btFolder);
         return;
     }
-    std::string unc;
-    if (path.size() > 1 && !IsUNCPath(path) &&
-        platform::Platform::Get().GetDriveType(std::string(1, path[0]) + ":\\") ==
-            platform::DriveType::Remote &&
-        GetUniversalName(path, unc)) {
+    if (const auto unc = BackupEditSession::UncPathOnMappedDrive(path)) {
         const auto outcome = ShowChoiceEx(
             MakeTaskDialogsTexts(
                 "Vous avez sélectionné un élément situé sur un volume réseau mappé",
                 "Il est déconseillé d'ajouter à sauvegarder des éléments placés sur un volume réseau "
                 "mappé, car ils ne sont pas accessibles depuis le service de sauvegarde en "
                 "arrière-plan. Souhaitez-vous plutôt ajouter le chemin réseau UNC de l'élément ?"),
-            {Fill("Ajouter %s", ExtractFileDrive(unc)), "Ignorer", "Annuler"}, MakeDialogKind(3, 0),
+            {Fill("Ajouter %s", ExtractFileDrive(*unc)), "Ignorer", "Annuler"}, MakeDialogKind(3, 0),
             NoVerification());
         if (outcome.Answer == 2) return;
-        if (outcome.Answer == 0) {
-            path = unc;
-            // The share may already be listed under its own name.
-            if (IsDuplicate(path, btFolder)) {
-                refuseDuplicate(path);
-                return;
-            }
-        }
+        // The share may already be listed under its own name.
+        if (outcome.Answer == 0) path = *unc;
     }
-    auto source = std::make_unique<TQvBackupSource>();
-    source->SetPathName(IncludeTrailingBackslash(path));
-    source->SetSourceType(btFolder);
-    source->SetRecurseDirs(true);
-    source->SetInSnapshot(!IsUNCPath(path));
-    TQvBackupSource* raw = source.get();
-    FBackup->Sources().push_back(std::move(source));
-    const std::int64_t rootID = gNextRootID.fetch_add(1);
-    AppendNode(raw, false, rootID);
-    StartComputation(path, true, rootID);
-    SelectRow(NodeCount() - 1);
+    if (TQvBackupSource* added = FSession->AddFolder(path)) {
+        ShowAddedItem(*added, path);
+    } else {
+        RefuseDuplicate(path, btFolder);
+    }
 }
 
 void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
@@ -610,7 +588,7 @@ void TBackupContentFrame::actShowInExplorerExecute() {
 
 void TBackupContentFrame::actDeleteExecute() {
     const int row = SelectedRow();
-    if (row < 0 || !FBackup) return;
+    if (row < 0 || !FSession) return;
     TBackupItemNode& node = *FNodes[static_cast<std::size_t>(row)];
     if (node.IsExisting) {
         const auto outcome = ShowConfirmation(
@@ -630,13 +608,7 @@ void TBackupContentFrame::actDeleteExecute() {
         std::unique_lock lock(FMREWS);
         FNodes.erase(FNodes.begin() + row);
     }
-    auto& sources = FBackup->Sources();
-    for (auto it = sources.begin(); it != sources.end(); ++it) {
-        if (it->get() == source) {
-            sources.erase(it);
-            break;
-        }
-    }
+    FSession->RemoveItem(source);
     FModel->endRemoveRows();
     if (row < NodeCount()) {
         SelectRow(row);

@@ -14,6 +14,7 @@
 
 #include "editor/file_icons_manager.h"
 #include "model/qv_backup.h"
+#include "shell/backup_edit_session.h"
 
 class QAction;
 class QLabel;
@@ -82,8 +83,10 @@ public:
     explicit TBackupContentFrame(QWidget* parent = nullptr);
     ~TBackupContentFrame() override;
 
-    // The definition whose items are listed; set before any item is loaded.
-    TQvBackup* FBackup = nullptr;
+    // The session whose definition's items are listed; set before any item
+    // is loaded. The frame adds nothing without one.
+    void SetSession(BackupEditSession* ASession) { FSession = ASession; }
+    BackupEditSession* Session() const { return FSession; }
     // Appends a node for an item of the loaded definition (no size count).
     void LoadExistingBackupSource(TQvBackupSource* ASource);
 
@@ -108,18 +111,6 @@ public:
     // A drop of files: each name in its drive form.
     void ItemsToBackupTreeDragDrop(const QMimeData* AData);
 
-    QLabel* pnTop = nullptr;
-    TItemsTreeView* ItemsToBackupTree = nullptr;
-    QWidget* pnBottom = nullptr;
-    QPushButton* btnEdit = nullptr;
-    QPushButton* btnDelete = nullptr;
-    QPushButton* btnAdd = nullptr;
-    QMenu* PopupActionBar = nullptr;
-    QAction* actAdd = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actEdit = nullptr;
-    QAction* actShowInExplorer = nullptr;
-
     // For checks: the rows in order, and the selected one (-1: none).
     int NodeCount() const { return static_cast<int>(FNodes.size()); }
     const TBackupItemNode& Node(int row) const { return *FNodes[static_cast<std::size_t>(row)]; }
@@ -131,13 +122,20 @@ public:
     TLxFileIconsManager& IconsStore() { return *FIconsStore; }
     const std::string& LastItemAdded() const { return FLastItemAdded; }
 
+    // Gives the keyboard to "Ajouter", when it can take it.
+    void FocusAddButton();
+
 private:
     friend class TBackupItemsModel;
+    friend class TItemsTreeView;
 
     TBackupItemNode& AppendNode(TQvBackupSource* ASource, bool AIsExisting, std::int64_t ARootID);
     void SelectRow(int row);
     void UpdateActions();
-    bool IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const;
+    // Refuses an item already listed, with its message.
+    void RefuseDuplicate(const std::string& APath, TQvBackupSourceType AType);
+    // A new item's row, selected, with the size at APath counted.
+    void ShowAddedItem(TQvBackupSource& ASource, const std::string& APath);
     void AddFileChecked(const std::string& APath, bool AFollowShortcut);
     void ComputingItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID,
                                   std::int64_t ACurrentSize, std::int64_t ACurrentFileCount);
@@ -154,6 +152,19 @@ private:
     std::vector<std::unique_ptr<TBackupItemNode>> FNodes;
     TBackupItemsModel* FModel = nullptr;
     std::string FLastItemAdded;
+    BackupEditSession* FSession = nullptr;
+
+    QLabel* pnTop = nullptr;
+    TItemsTreeView* ItemsToBackupTree = nullptr;
+    QWidget* pnBottom = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QMenu* PopupActionBar = nullptr;
+    QAction* actAdd = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actEdit = nullptr;
+    QAction* actShowInExplorer = nullptr;
 };
 
 }  // namespace qv::editor

@@ -32,14 +32,11 @@
 #include "editor/config_backup_filters_form.h"
 #include "editor/dialog_parts.h"
 #include "editor/editor_dialogs.h"
-#include "editor/editor_repository.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
-#include "services/email_agent.h"
 #include "services/qv_utils.h"
 #include "services/storage_move.h"
 #include "services/target_disk.h"
-#include "shell/qv_settings.h"
 #include "shell/task_dialogs.h"
 
 // The images compiled into this static library must be registered by name.
@@ -76,23 +73,27 @@ public:
     }
 };
 
+// Sets a flag for its lifetime, also when an exception passes.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
 // "%s, %s" joining of the next-execution summary.
 void AppendPiece(std::string& summary, const std::string& piece) {
     summary = summary.empty() ? piece : summary + ", " + piece;
 }
 
-// Extension from the last dot that follows any separator, dot included.
-std::string ArchiveExtension(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::size_t sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return {};
-    return name.substr(dot);
-}
-
 }  // namespace
 
 TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
-    : QWidget(parent), FBackup(std::make_unique<TQvBackup>()) {
+    : QWidget(parent), FSession(std::make_unique<BackupEditSession>()) {
     InitEditorResources();
     setObjectName(QStringLiteral("BackupEditorMainForm"));
     auto* layout = new QHBoxLayout(this);
@@ -113,6 +114,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     BuildSchedulingPage();
     BuildFiltersPage();
     BuildAdvancedPage();
+    NameControls();
     Wire();
     PlaceOnScreen();
     // The platform's drive list is watched for arrivals: a removable target
@@ -128,6 +130,58 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
 
 // ---- layout ---------------------------------------------------------------
+
+void TBackupEditorMainForm::NameControls() {
+    const std::pair<QObject*, const char*> controls[] = {
+        {CmdList, "CmdList"},
+        {Pages, "Pages"},
+        {GeneralList, "GeneralList"},
+        {lbeBackupName, "lbeBackupName"},
+        {rbStorageModeFolder, "rbStorageModeFolder"},
+        {lblBackupFolder.row, "lblBackupFolder"},
+        {edtBackupFolder, "edtBackupFolder"},
+        {rbStorageModeZIP, "rbStorageModeZIP"},
+        {lblArchiveFileName.row, "lblArchiveFileName"},
+        {edtArchiveFileName, "edtArchiveFileName"},
+        {SelectionList, "SelectionList"},
+        {BackupContentFrame, "BackupContentFrame"},
+        {TargetList, "TargetList"},
+        {lblTarget.row, "lblTarget"},
+        {edtTargetPath, "edtTargetPath"},
+        {btnBrowseForTarget, "btnBrowseForTarget"},
+        {btnChangeNetAuth, "btnChangeNetAuth"},
+        {btnRemovableDriveOptions, "btnRemovableDriveOptions"},
+        {cbEnableTimestamping, "cbEnableTimestamping"},
+        {lblTimestampWhen.row, "lblTimestampWhen"},
+        {cmbTimestampWhen, "cmbTimestampWhen"},
+        {cbTimestampLimitNumberOfVersions, "cbTimestampLimitNumberOfVersions"},
+        {lblTimestampVersionsToKeep.row, "lblTimestampVersionsToKeep"},
+        {spTimestampNumberOfVersionsToKeep, "spTimestampNumberOfVersionsToKeep"},
+        {cbMirror, "cbMirror"},
+        {SchedulingList, "SchedulingList"},
+        {cbSchdExecOnStartup, "cbSchdExecOnStartup"},
+        {cbSchdExecOnShutdown, "cbSchdExecOnShutdown"},
+        {cbSchdScheduleThisBackup, "cbSchdScheduleThisBackup"},
+        {btnSchedulingParameters, "btnSchedulingParameters"},
+        {txtNextExec, "txtNextExec"},
+        {FiltersList, "FiltersList"},
+        {cbBackupEmptyFiles, "cbBackupEmptyFiles"},
+        {cbBackupDirectories, "cbBackupDirectories"},
+        {cbBackupSystemObjects, "cbBackupSystemObjects"},
+        {cbBackupHiddenObjects, "cbBackupHiddenObjects"},
+        {btnCreateBackupRules, "btnCreateBackupRules"},
+        {AdvancedList, "AdvancedList"},
+        {rbVSSAlwaysEnable, "rbVSSAlwaysEnable"},
+        {rbVSSNoSnapshot, "rbVSSNoSnapshot"},
+        {rbBackupModeUseDates, "rbBackupModeUseDates"},
+        {rbBackupModeUseHashs, "rbBackupModeUseHashs"},
+        {cbFollowsSymLinks, "cbFollowsSymLinks"},
+        {cbSendReportByEMail, "cbSendReportByEMail"},
+        {btnEditPrograms, "btnEditPrograms"},
+        {btnMoreAdvancedItems, "btnMoreAdvancedItems"},
+    };
+    for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+}
 
 void TBackupEditorMainForm::PlaceOnScreen() {
     // 584 x 511, centred; a screen with less room (a small one, or a large
@@ -376,7 +430,8 @@ void TBackupEditorMainForm::Wire() {
     connect(cbSchdExecOnShutdown, &QCheckBox::toggled, this, [this] { UpdateNextExecution(); });
     connect(cbSchdScheduleThisBackup, &QCheckBox::toggled, this, [this] { SchedulingCheckChanged(); });
     connect(btnSchedulingParameters, &QPushButton::clicked, this, [this] {
-        if (TAdvancedSchedulingEditorForm::ConfigureScheduling(FBackup->Scheduling)) UpdateNextExecution();
+        if (TAdvancedSchedulingEditorForm::ConfigureScheduling(FSession->Backup().Scheduling))
+            UpdateNextExecution();
     });
     connect(btnBrowseForTarget, &QPushButton::clicked, this, [this] {
         std::string path = S(edtTargetPath->text());
@@ -384,14 +439,14 @@ void TBackupEditorMainForm::Wire() {
             edtTargetPath->setText(Q(path));
     });
     connect(btnChangeNetAuth, &QPushButton::clicked, this,
-            [this] { TNetAuthForm::EditNetAuthSettings(S(edtTargetPath->text()), *FBackup); });
+            [this] { TNetAuthForm::EditNetAuthSettings(S(edtTargetPath->text()), FSession->Backup()); });
     connect(btnRemovableDriveOptions, &QPushButton::clicked, this, [this] {
-        TRemovableDiskOptionsForm::EditRemovableDiskSettings(*FBackup, S(edtTargetPath->text()));
+        TRemovableDiskOptionsForm::EditRemovableDiskSettings(FSession->Backup(), S(edtTargetPath->text()));
     });
     connect(btnCreateBackupRules, &QPushButton::clicked, this,
-            [this] { TConfigBackupFiltersForm::EditFilters(*FBackup); });
+            [this] { TConfigBackupFiltersForm::EditFilters(FSession->Backup()); });
     connect(btnMoreAdvancedItems, &QPushButton::clicked, this, [this] {
-        TAdvancedSettingsForm::EditAdvancedSettings(*FBackup,
+        TAdvancedSettingsForm::EditAdvancedSettings(FSession->Backup(),
                                                     rbStorageModeFolder->isChecked() ? smFolder : smZipFile);
     });
     connect(btnEditPrograms, &QPushButton::clicked, this, [] {
@@ -432,20 +487,18 @@ QWidget* TBackupEditorMainForm::VisiblePage() const {
 void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
     HideAllPages();
     if (selectCategory) {
-        FDisableDeselectControl = true;
+        const TFlagScope updating(FDisableDeselectControl);
         CmdList->clearSelection();
-        FDisableDeselectControl = false;
     }
     Pages->setCurrentWidget(page);
     if (page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
     if (page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
     if (selectCategory) {
-        FDisableDeselectControl = true;
+        const TFlagScope updating(FDisableDeselectControl);
         if (QListWidgetItem* item = CategoryOf(page)) {
             item->setSelected(true);
             CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }
-        FDisableDeselectControl = false;
     }
 }
 
@@ -464,12 +517,13 @@ void TBackupEditorMainForm::SaveAndClose() {
 
 void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
     CurrentCategoryItem = item;
-    FDisableDeselectControl = true;
-    for (int i = 0; i < CmdList->count(); ++i) {
-        if (CmdList->item(i) != item) CmdList->item(i)->setSelected(false);
+    {
+        const TFlagScope updating(FDisableDeselectControl);
+        for (int i = 0; i < CmdList->count(); ++i) {
+            if (CmdList->item(i) != item) CmdList->item(i)->setSelected(false);
+        }
+        item->setSelected(true);
     }
-    item->setSelected(true);
-    FDisableDeselectControl = false;
     ShowPage(PageOf(item), false);
 }
 
@@ -508,66 +562,32 @@ void TBackupEditorMainForm::closeEvent(QCloseEvent* event) {
 // ---- new, load --------------------------------------------------------------
 
 void TBackupEditorMainForm::InitForNewBackup() {
-    TQvBackupCenterSettings settings;
-    ReadBackupCenterSettings(settings);
-    if (settings.UseDefaultBackupDisk == bdEnabled) {
-        bool found = false;
-        char letter = 0;
-        bool useDefault = true;
-        if (!settings.LocateDefaultDiskBySID) {
-            found = DriveExists(ExtractFileDrive(settings.DefaultStoragePath));
-        } else {
-            auto& os = platform::Platform::Get();
-            platform::ScopedErrorMode errorMode;
-            for (const char drive : os.LogicalDrives()) {
-                const std::string root = std::string(1, drive) + ":\\";
-                const auto type = os.GetDriveType(root);
-                if (type == platform::DriveType::Unknown || type == platform::DriveType::NoRootDir) continue;
-                const auto info = os.GetVolumeInformation(root);
-                if (!info) continue;
-                if (text::SameTextAscii(VolumeSerialToText(info->serial), settings.DefaultBackupDiskSID)) {
-                    found = true;
-                    letter = drive;
-                    break;
-                }
-            }
-        }
-        if (!found) {
-            const auto outcome = ShowChoice(
-                MakeTaskDialogsTexts("Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur"),
-                {"Configurer tout de même le stockage des données sur le disque de sauvegarde par défaut",
-                 "Choisir un autre emplacement"});
-            useDefault = outcome.Answer != 1;
-        }
-        if (useDefault) {
-            std::string path = settings.DefaultStoragePath;
-            if (letter != 0 && path.size() > 1) path[0] = letter;
-            FBackup->SetTargetBasePath(path);
-            if (settings.LocateDefaultDiskBySID) {
-                FBackup->SetLocateTargetDiskMode(ltBySID);
-                FBackup->SetLocateTargetDiskValue(settings.DefaultBackupDiskSID);
-            }
-        }
+    const TDefaultDiskLookup disk = FSession->LookUpDefaultDisk();
+    bool useDefault = disk.Enabled;
+    if (disk.Enabled && !disk.Connected) {
+        const auto outcome = ShowChoice(
+            MakeTaskDialogsTexts("Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur"),
+            {"Configurer tout de même le stockage des données sur le disque de sauvegarde par défaut",
+             "Choisir un autre emplacement"});
+        useDefault = outcome.Answer != 1;
     }
-    FillControls(*FBackup);
+    if (useDefault) FSession->UseDefaultDisk(disk);
+    FillControls(FSession->Backup());
     UpdateControls();
 }
 
 bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
     try {
-        FBackup->LoadFromFile(AFilePath);
-        FillControls(*FBackup);
-        FFilePath = AFilePath;
-        TQvBackup::GetTargetPathNameForBackup(*FBackup, FInitialTargetPath);
+        FSession->Load(AFilePath);
+        FillControls(FSession->Backup());
         RefreshTargetDriveLetter();
         UpdateControls();
         return true;
     } catch (const std::exception& e) {
         // Nothing works on a half-loaded definition; the caller ends the
         // program rather than show a window that would drop every edit.
-        FBackup = std::make_unique<TQvBackup>();
-        FFilePath.clear();
-        FInitialTargetPath.clear();
+        BackupContentFrame->SetSession(nullptr);
+        FSession = std::make_unique<BackupEditSession>();
         ShowError(
             MakeTaskDialogsTexts(Format("Impossible de charger le fichier \"%s\"", {AFilePath}), e.what()));
         return false;
@@ -575,11 +595,7 @@ bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
 }
 
 void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
-    struct LoadingScope {
-        bool& flag;
-        explicit LoadingScope(bool& f) : flag(f) { flag = true; }
-        ~LoadingScope() { flag = false; }
-    } loading(FIsLoading);
+    const TFlagScope loading(FIsLoading);
     lbeBackupName->setText(Q(backup.Name()));
     rbStorageModeFolder->setChecked(backup.StorageMode() == smFolder);
     rbStorageModeZIP->setChecked(backup.StorageMode() == smZipFile);
@@ -607,17 +623,18 @@ void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
     cbSchdExecOnStartup->setChecked(backup.SchedulingOptions().Contains(soExecOnLogon));
     cbSchdExecOnShutdown->setChecked(backup.SchedulingOptions().Contains(soExecOnLogoff));
     cbSchdScheduleThisBackup->setChecked(backup.SchedulingOptions().Contains(soAutoExec));
-    BackupContentFrame->FBackup = &backup;
+    BackupContentFrame->SetSession(FSession.get());
     for (const auto& source : backup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
 }
 
 // ---- dependent controls ------------------------------------------------------
 
 void TBackupEditorMainForm::BackupNameChanged() {
-    if (!FFilePath.empty()) return;
+    if (!FSession->IsNew()) return;
     const std::string name = S(lbeBackupName->text());
-    if (!FBackupFolderChanged) edtBackupFolder->setText(Q(CleanFileName(Format("Sauvegarde %s", {name}))));
-    if (!FArchiveFileNameChanged) edtArchiveFileName->setText(Q(Format("%s.zip", {CleanFileName(name)})));
+    if (!FBackupFolderChanged) edtBackupFolder->setText(Q(BackupEditSession::DerivedBackupFolder(name)));
+    if (!FArchiveFileNameChanged)
+        edtArchiveFileName->setText(Q(BackupEditSession::DerivedArchiveFileName(name)));
 }
 
 void TBackupEditorMainForm::UpdateControls() {
@@ -650,11 +667,11 @@ void TBackupEditorMainForm::UpdateNextExecution() {
     std::string summary;
     if (cbSchdExecOnStartup->isChecked()) AppendPiece(summary, "A l'ouverture de session");
     if (cbSchdExecOnShutdown->isChecked()) AppendPiece(summary, "A la fermeture de session");
-    if (cbSchdScheduleThisBackup->isChecked() && !FFilePath.empty()) {
+    if (cbSchdScheduleThisBackup->isChecked() && !FSession->IsNew()) {
         bool overdue = false;
         TDateTime next = 0;
         try {
-            if (QueryNextExecution(*FBackup, overdue, next))
+            if (FSession->QueryNextExecution(overdue, next))
                 AppendPiece(summary,
                             overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
         } catch (const std::exception&) {
@@ -667,8 +684,8 @@ void TBackupEditorMainForm::UpdateNextExecution() {
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {
     if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() &&
-        !FBackup->SchedulingOptions().Contains(soAutoExec)) {
-        if (!TAdvancedSchedulingEditorForm::ConfigureScheduling(FBackup->Scheduling)) {
+        !FSession->Backup().SchedulingOptions().Contains(soAutoExec)) {
+        if (!TAdvancedSchedulingEditorForm::ConfigureScheduling(FSession->Backup().Scheduling)) {
             const QSignalBlocker blocker(cbSchdScheduleThisBackup);
             cbSchdScheduleThisBackup->setChecked(false);
         }
@@ -680,8 +697,8 @@ void TBackupEditorMainForm::RefreshTargetDriveLetter() {
     std::string text = S(edtTargetPath->text());
     if (Trim(text).empty() || IsUNCPath(text)) return;
     char letter = 0;
-    const auto result = TQvBackup::FindTargetDriveLetter(text, FBackup->LocateTargetDiskMode(),
-                                                         FBackup->LocateTargetDiskValue(), letter);
+    const auto result = TQvBackup::FindTargetDriveLetter(text, FSession->Backup().LocateTargetDiskMode(),
+                                                         FSession->Backup().LocateTargetDiskValue(), letter);
     if (result == tdReady && letter != 0 && letter != text[0]) {
         text[0] = letter;
         edtTargetPath->setText(Q(text));
@@ -706,25 +723,20 @@ bool TBackupEditorMainForm::ValidateInputs() {
     };
     const std::string name = Trim(S(lbeBackupName->text()));
     if (name.empty()) {
-        if (!FFilePath.empty()) {
+        if (!FSession->IsNew()) {
             fail("Vous devez saisir un nom pour la sauvegarde");
             ShowPage(GeneralList, true);
             if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
             return false;
         }
-        std::string made;
-        for (const auto& source : FBackup->Sources()) {
-            const std::string piece = Trim(CleanFileName(source->DisplayName()));
-            made = made.empty() ? piece : made + ", " + piece;
-        }
-        lbeBackupName->setText(Q(made));
+        lbeBackupName->setText(Q(FSession->NameFromItems()));
     }
-    if (FBackup->Sources().empty()) {
+    if (FSession->Backup().Sources().empty()) {
         fail("Vous devez au moins inclure un élément à sauvegarder.");
         ShowPage(SelectionList, true);
         // Typing then goes to the list of items, not to the category list
         // where it would pick another page.
-        if (BackupContentFrame->btnAdd->isEnabled()) BackupContentFrame->btnAdd->setFocus();
+        BackupContentFrame->FocusAddButton();
         return false;
     }
     if (Trim(S(edtTargetPath->text())).empty()) {
@@ -733,9 +745,8 @@ bool TBackupEditorMainForm::ValidateInputs() {
         if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
         return false;
     }
-    const std::string archive = S(edtArchiveFileName->text());
     if (rbStorageModeZIP->isChecked() &&
-        (Trim(archive).empty() || !text::SameTextAscii(ArchiveExtension(archive), ".zip"))) {
+        !BackupEditSession::IsZipArchiveName(S(edtArchiveFileName->text()))) {
         fail("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
         ShowPage(GeneralList, true);
         if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
@@ -744,128 +755,75 @@ bool TBackupEditorMainForm::ValidateInputs() {
     return true;
 }
 
-void TBackupEditorMainForm::StoreControls() {
-    TQvBackup& b = *FBackup;
-    b.SetName(S(lbeBackupName->text()));
-    b.SetMirror(cbMirror->isChecked());
-    if (rbStorageModeFolder->isChecked()) b.SetStorageMode(smFolder);
-    if (rbStorageModeZIP->isChecked()) b.SetStorageMode(smZipFile);
-    b.SetBackupFolder(S(edtBackupFolder->text()));
-    b.SetArchiveFileName(S(edtArchiveFileName->text()));
-    b.SetEnableVSS(rbVSSAlwaysEnable->isChecked());
-    if (rbBackupModeUseDates->isChecked()) b.SetCompareMethod(cmFileTimes);
-    if (rbBackupModeUseHashs->isChecked()) b.SetCompareMethod(cmMD5Hash);
-    b.SetFollowSymLinks(cbFollowsSymLinks->isChecked());
-    TQvReportingOptions reporting = b.ReportingOptions();
-    reporting.Set(roSendReportsByEMail, cbSendReportByEMail->isChecked());
-    b.SetReportingOptions(reporting);
-    b.SetTargetBasePath(S(edtTargetPath->text()));
-    b.SetTimeStamping(cbEnableTimestamping->isChecked());
-    if (cbEnableTimestamping->isChecked())
-        b.SetTimeStampingFullBackupWhen(static_cast<TQvTSFullBackupWhen>(cmbTimestampWhen->currentIndex()));
-    b.SetTimeStampingMaxFoldersToKeep(
-        cbTimestampLimitNumberOfVersions->isChecked() ? spTimestampNumberOfVersionsToKeep->value() : 0);
-    b.SetBackupEmptyFiles(cbBackupEmptyFiles->isChecked());
-    b.SetBackupDirectories(cbBackupDirectories->isChecked());
-    b.SetBackupSystemObjects(cbBackupSystemObjects->isChecked());
-    b.SetBackupHiddenObjects(cbBackupHiddenObjects->isChecked());
-    TQvSchedulingOptions scheduling;
-    scheduling.Set(soExecOnLogon, cbSchdExecOnStartup->isChecked());
-    scheduling.Set(soExecOnLogoff, cbSchdExecOnShutdown->isChecked());
-    scheduling.Set(soAutoExec, cbSchdScheduleThisBackup->isChecked());
-    b.SetSchedulingOptions(scheduling);
+TBackupEditValues TBackupEditorMainForm::ControlValues() const {
+    TBackupEditValues v;
+    v.Name = S(lbeBackupName->text());
+    v.Mirror = cbMirror->isChecked();
+    v.StorageMode = rbStorageModeZIP->isChecked() ? smZipFile : smFolder;
+    v.BackupFolder = S(edtBackupFolder->text());
+    v.ArchiveFileName = S(edtArchiveFileName->text());
+    v.EnableVSS = rbVSSAlwaysEnable->isChecked();
+    v.CompareMethod = rbBackupModeUseHashs->isChecked() ? cmMD5Hash : cmFileTimes;
+    v.FollowSymLinks = cbFollowsSymLinks->isChecked();
+    v.SendReportsByEMail = cbSendReportByEMail->isChecked();
+    v.TargetBasePath = S(edtTargetPath->text());
+    v.TimeStamping = cbEnableTimestamping->isChecked();
+    v.TimeStampingFullBackupWhen = static_cast<TQvTSFullBackupWhen>(cmbTimestampWhen->currentIndex());
+    v.TimeStampingMaxFoldersToKeep =
+        cbTimestampLimitNumberOfVersions->isChecked() ? spTimestampNumberOfVersionsToKeep->value() : 0;
+    v.BackupEmptyFiles = cbBackupEmptyFiles->isChecked();
+    v.BackupDirectories = cbBackupDirectories->isChecked();
+    v.BackupSystemObjects = cbBackupSystemObjects->isChecked();
+    v.BackupHiddenObjects = cbBackupHiddenObjects->isChecked();
+    v.ExecOnLogon = cbSchdExecOnStartup->isChecked();
+    v.ExecOnLogoff = cbSchdExecOnShutdown->isChecked();
+    v.AutoExec = cbSchdScheduleThisBackup->isChecked();
+    return v;
+}
+
+bool TBackupEditorMainForm::SaveRefused(TSaveRefusal ARefusal) {
+    switch (ARefusal) {
+        case TSaveRefusal::None:
+            break;
+        case TSaveRefusal::NameAlreadyUsed:
+            ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
+            ShowNameField();
+            break;
+        case TSaveRefusal::RenameFailed:
+            ShowError(MakeTaskDialogsTexts(
+                kCannotContinue, "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
+            break;
+        case TSaveRefusal::NotFound:
+            ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
+            break;
+    }
+    return false;
 }
 
 bool TBackupEditorMainForm::SaveToFile() {
     if (!ValidateInputs()) return false;
-    bool modeChanged = false;
-    // The controls are copied into the definition only once every check has
-    // passed; should the repository then refuse the save, the definition
-    // takes its saved name back, so that the next try still renames.
-    const std::string savedName = FBackup->Name();
-    const auto renameFailed = [this, &savedName](RenameOutcome AOutcome) {
-        FBackup->SetName(savedName);
-        switch (AOutcome) {
-            case RenameOutcome::Renamed:
-                break;
-            case RenameOutcome::NameAlreadyUsed:
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
-                ShowNameField();
-                break;
-            case RenameOutcome::RenameFailed:
-                ShowError(MakeTaskDialogsTexts(
-                    kCannotContinue,
-                    "Une erreur inconnue est survenue durant le renommage de la sauvegarde."));
-                break;
-            case RenameOutcome::NotFound:
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, "La sauvegarde ne peut être localisée."));
-                break;
-        }
-        return false;
-    };
     try {
-        const TTargetDriveKind targetKind = GetTargetDriveKind(S(edtTargetPath->text()));
-        std::string file;
-        bool renaming = false;
-        if (!FFilePath.empty()) {
-            file = FFilePath;
-            modeChanged = (FBackup->StorageMode() == smFolder && rbStorageModeZIP->isChecked()) ||
-                          (FBackup->StorageMode() == smZipFile && rbStorageModeFolder->isChecked());
-            const std::string typedName = S(lbeBackupName->text());
-            if (!text::SameTextAscii(FBackup->Name(), typedName)) {
-                const RenameOutcome outcome = CheckRenameInRepository(FBackup->ID(), typedName);
-                if (outcome != RenameOutcome::Renamed) return renameFailed(outcome);
-                renaming = true;
-            }
-        } else {
-            std::string id;
-            if (!NameNewBackup(S(lbeBackupName->text()), id, file)) {
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
-                ShowNameField();
-                return false;
-            }
-            FBackup->SetID(id);
-            if (targetKind == dkRemovable && FBackup->LocateTargetDiskMode() == ltNone)
-                FBackup->SetLocateTargetDiskMode(ltByDriveLetter);
-        }
-        if (targetKind == dkFixed && FBackup->LocateTargetDiskMode() != ltNone) {
-            FBackup->SetLocateTargetDiskMode(ltNone);
-            FBackup->SetLocateTargetDiskValue("");
-        }
-        if (cbSendReportByEMail->isChecked() && !TQvEMailAgent::HasValidConfig()) {
+        const TBackupEditValues values = ControlValues();
+        const TSaveBegin begin = FSession->SaveBegin(values);
+        if (begin.Refusal != TSaveRefusal::None) return SaveRefused(begin.Refusal);
+        if (begin.WarnEMailNotConfigured) {
             ShowWarning(MakeTaskDialogsTexts(
                 "La configuration actuelle ne permet pas l'envoi des rapports par e-mail",
                 "Pour pouvoir envoyer des e-mails depuis le logiciel, vous devez configurer les paramètres "
                 "d'envoi "
                 "dans le gestionnaire de sauvegardes."));
         }
-        StoreControls();
-        if (renaming) {
-            // The new name and the new settings are one operation: a crash
-            // leaves either the old backup or the saved one.
-            std::string newFile;
-            std::string newID;
-            const RenameOutcome outcome = SaveRenamedInRepository(FBackup->ID(), *FBackup, newFile, newID);
-            if (outcome != RenameOutcome::Renamed) return renameFailed(outcome);
-            file = newFile;
-            FBackup->SetID(newID);
-        } else if (FFilePath.empty()) {
-            if (!SaveNewInRepository(*FBackup, file)) {
-                ShowError(MakeTaskDialogsTexts(kCannotContinue, kNameUsed));
-                ShowNameField();
-                return false;
-            }
-        } else {
-            SaveInRepository(*FBackup, file);
-        }
-        if (!IsUNCPath(FInitialTargetPath)) {
-            std::string newPath;
-            const auto result = TQvBackup::GetTargetPathNameForBackup(*FBackup, newPath);
-            if (result == tdReady && !FFilePath.empty() && !modeChanged &&
-                !text::SameTextAscii(newPath, FInitialTargetPath)) {
-                if (rbStorageModeFolder->isChecked()) MoveStorageFolder(FInitialTargetPath, newPath);
-                if (rbStorageModeZIP->isChecked()) MoveStorageArchive(FInitialTargetPath, newPath);
-            }
+        const TSaveCommit commit = FSession->SaveCommit(values);
+        if (commit.Refusal != TSaveRefusal::None) return SaveRefused(commit.Refusal);
+        switch (commit.Move) {
+            case TStorageMoveKind::None:
+                break;
+            case TStorageMoveKind::Folder:
+                MoveStorageFolder(commit.MoveFrom, commit.MoveTo);
+                break;
+            case TStorageMoveKind::Archive:
+                MoveStorageArchive(commit.MoveFrom, commit.MoveTo);
+                break;
         }
         return true;
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "editor/item_list.h"
 #include "model/qv_backup.h"
 #include "services/storage_move.h"
+#include "shell/backup_edit_session.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,9 +39,10 @@ public:
     bool LoadFromFile(const std::string& AFilePath);
     bool SaveToFile();
 
-    TQvBackup& Backup() { return *FBackup; }
-    const std::string& FilePath() const { return FFilePath; }
-    const std::string& InitialTargetPath() const { return FInitialTargetPath; }
+    TQvBackup& Backup() { return FSession->Backup(); }
+    BackupEditSession& Session() { return *FSession; }
+    const std::string& FilePath() const { return FSession->FilePath(); }
+    const std::string& InitialTargetPath() const { return FSession->InitialTargetPath(); }
     bool Finished() const { return FFinished; }
 
     // Follows the target disk to the letter it has now.
@@ -52,6 +54,54 @@ public:
     // "Annuler", and an observer of the progress (called on the moving
     // thread).
     StorageMoveOptions& MoveOptions() { return FMoveOptions; }
+
+    // For checks and screenshots: the controls go by their members' names
+    // (findChild); the category button of a page and the two commands,
+    // which are list items, are given here.
+    QListWidgetItem* CategoryOf(QWidget* page) const;
+    QListWidgetItem* SaveCommand() const { return btnSave; }
+    QListWidgetItem* CancelCommand() const { return btnCancel; }
+
+    void ShowPage(QWidget* page, bool selectCategory);
+    QWidget* VisiblePage() const;
+    void UpdateControls();
+    void UpdateNextExecution();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Gives every control its member's name.
+    void NameControls();
+    void PlaceOnScreen();
+    void SaveAndClose();
+    // After a refused name: the General page, the name selected for typing.
+    void ShowNameField();
+    void BuildCategories();
+    void BuildGeneralPage();
+    void BuildTargetPage();
+    void BuildSchedulingPage();
+    void BuildFiltersPage();
+    void BuildAdvancedPage();
+    void Wire();
+
+    void FillControls(TQvBackup& backup);
+    bool ValidateInputs();
+    // The controls as the session takes them at a save.
+    TBackupEditValues ControlValues() const;
+    // The messages of a refused save; false.
+    bool SaveRefused(TSaveRefusal ARefusal);
+    void HideAllPages();
+    QWidget* PageOf(QListWidgetItem* item) const;
+    void CategoryClicked(QListWidgetItem* item);
+    void BackupNameChanged();
+    void SchedulingCheckChanged();
+    void DeviceListChanged();
+    // Runs one move on a worker thread while this window keeps serving its
+    // events, with a progress window and "Annuler".
+    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
+                                     const std::string& ANewPath, bool AReplaceExisting);
 
     // ---- components ---------------------------------------------------------
     QListWidget* CmdList = nullptr;
@@ -118,46 +168,9 @@ public:
     // The category button the user clicked last.
     QListWidgetItem* CurrentCategoryItem = nullptr;
 
-    void ShowPage(QWidget* page, bool selectCategory);
-    QWidget* VisiblePage() const;
-    void UpdateControls();
-    void UpdateNextExecution();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void PlaceOnScreen();
-    void SaveAndClose();
-    // After a refused name: the General page, the name selected for typing.
-    void ShowNameField();
-    void BuildCategories();
-    void BuildGeneralPage();
-    void BuildTargetPage();
-    void BuildSchedulingPage();
-    void BuildFiltersPage();
-    void BuildAdvancedPage();
-    void Wire();
-
-    void FillControls(TQvBackup& backup);
-    bool ValidateInputs();
-    void StoreControls();
-    void HideAllPages();
-    QListWidgetItem* CategoryOf(QWidget* page) const;
-    QWidget* PageOf(QListWidgetItem* item) const;
-    void CategoryClicked(QListWidgetItem* item);
-    void BackupNameChanged();
-    void SchedulingCheckChanged();
-    void DeviceListChanged();
-    // Runs one move on a worker thread while this window keeps serving its
-    // events, with a progress window and "Annuler".
-    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
-                                     const std::string& ANewPath, bool AReplaceExisting);
-
-    std::unique_ptr<TQvBackup> FBackup;
-    std::string FFilePath;
-    std::string FInitialTargetPath;
+    // Replaced whole when a load fails, so that nothing works on a
+    // half-loaded definition.
+    std::unique_ptr<BackupEditSession> FSession;
     bool FBackupFolderChanged = false;
     bool FArchiveFileNameChanged = false;
     bool FIsLoading = false;

@@ -18,11 +18,14 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/edit_backup_source_form.h"
+#include "editor/editor_controls.h"
 #include "editor/wait_until.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
 namespace {
+
+using namespace controls;
 
 using test::WaitUntil;
 
@@ -74,7 +77,7 @@ public:
         host_ = std::make_unique<test::StagedHost>("Z: \"" + nas_.string() +
                                                    "\" type=remote unc=\\\\nas\\share\n");
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
     }
     void TearDown() override {
         frame_.reset();
@@ -108,7 +111,8 @@ public:
     test::TempDir nasDir_;
     fs::path nas_ = nasDir_.path() / "share";
     std::unique_ptr<test::StagedHost> host_;
-    TQvBackup backup_;
+    BackupEditSession session_;
+    TQvBackup& backup_ = session_.Backup();
     std::unique_ptr<TBackupContentFrame> frame_;
 };
 
@@ -181,7 +185,7 @@ TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
          {Case{0, {"C:\\rapport-lien.txt"}}, Case{1, {"C:\\Rapports\\rapport.txt"}}, Case{2, {}}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->Clear();
         presenter_->Answer(kFirstCommandLinkId + c.answer);
         frame_->AddFile("C:\\rapport-lien.txt");
@@ -253,7 +257,7 @@ TEST_F(ContentFrameTest, AFolderOnAMappedDriveOffersItsUNCPath) {
                           Case{2, {}, false}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->Clear();
         presenter_->Answer(kFirstCommandLinkId + c.answer);
         frame_->AddFolder("Z:\\Photos");
@@ -343,9 +347,10 @@ TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // The content frame's way.
-        TQvBackup backup;
+        BackupEditSession session;
+        TQvBackup& backup = session.Backup();
         TBackupContentFrame frame;
-        frame.FBackup = &backup;
+        frame.SetSession(&session);
         presenter_->Clear();
         presenter_->AnswerInput(true, c.typed);
         frame.AddManualPath();
@@ -409,7 +414,7 @@ TEST_F(ContentFrameTest, OnlyLoadedItemsAskBeforeTheyGoAndTheNextIsSelected) {
     presenter_->Clear();
 
     // Loaded, answer No: nothing changes.
-    frame_->ItemsToBackupTree->setCurrentIndex(frame_->ItemsToBackupTree->model()->index(0, 0));
+    ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(0, 0));
     presenter_->Answer(kIdNo);
     frame_->actDeleteExecute();
     ASSERT_EQ(presenter_->Shown().size(), 1u);
@@ -426,27 +431,27 @@ TEST_F(ContentFrameTest, OnlyLoadedItemsAskBeforeTheyGoAndTheNextIsSelected) {
 
     // New item: no question; removing the last leaves nothing selected.
     presenter_->Clear();
-    frame_->ItemsToBackupTree->setCurrentIndex(frame_->ItemsToBackupTree->model()->index(1, 0));
+    ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(1, 0));
     frame_->actDeleteExecute();
     EXPECT_TRUE(presenter_->Shown().empty());
     EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\notes.txt"});
     EXPECT_EQ(frame_->SelectedRow(), -1);
-    EXPECT_FALSE(frame_->actDelete->isEnabled());
-    EXPECT_FALSE(frame_->btnEdit->isEnabled());
+    EXPECT_FALSE(actDelete(*frame_)->isEnabled());
+    EXPECT_FALSE(btnEdit(*frame_)->isEnabled());
 }
 
 TEST_F(ContentFrameTest, TheDeleteKeyWithoutSelectionDoesNothing) {
     LoadExisting(btFolder, "C:\\Docs\\");
     frame_->show();
-    frame_->ItemsToBackupTree->setFocus();
+    ItemsToBackupTree(*frame_)->setFocus();
     ASSERT_EQ(frame_->SelectedRow(), -1);
-    QTest::keyClick(frame_->ItemsToBackupTree, Qt::Key_Delete);
+    QTest::keyClick(ItemsToBackupTree(*frame_), Qt::Key_Delete);
     EXPECT_TRUE(presenter_->Shown().empty());
     EXPECT_EQ(backup_.Sources().size(), 1u);
     // With a selection the same key removes (after the question).
-    frame_->ItemsToBackupTree->setCurrentIndex(frame_->ItemsToBackupTree->model()->index(0, 0));
+    ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(0, 0));
     presenter_->Answer(kIdYes);
-    QTest::keyClick(frame_->ItemsToBackupTree, Qt::Key_Delete);
+    QTest::keyClick(ItemsToBackupTree(*frame_), Qt::Key_Delete);
     EXPECT_TRUE(backup_.Sources().empty());
 }
 
@@ -488,7 +493,7 @@ TEST_F(ContentFrameTest, EachSizeLandsOnItsOwnNode) {
     EXPECT_EQ(Text(1), "Petit (100 Octets)");
     EXPECT_EQ(Text(2), "Grand (2 Ko)");
     EXPECT_EQ(Text(3), "seul.bin (7 Octets)");
-    const auto* model = frame_->ItemsToBackupTree->model();
+    const auto* model = ItemsToBackupTree(*frame_)->model();
     EXPECT_FALSE(model->index(0, 0).data(Qt::FontRole).isValid());
     EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(), "C:\\Grand\\");
@@ -512,7 +517,7 @@ TEST_F(ContentFrameTest, RemovingAnItemWhileItsSizeIsCountedStopsTheCount) {
     frame_->AddFolder("C:\\Autre");
     // Let the computations start, then take the first away.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    frame_->ItemsToBackupTree->setCurrentIndex(frame_->ItemsToBackupTree->model()->index(0, 0));
+    ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(0, 0));
     frame_->actDeleteExecute();
     ASSERT_TRUE(ComputationsEnded());
     ASSERT_EQ(frame_->NodeCount(), 1);
@@ -537,7 +542,7 @@ TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
     for (const auto& c : {Case{false, 0}, Case{true, 1}}) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
-        frame_->FBackup = &backup_;
+        frame_->SetSession(&session_);
         presenter_->AnswerInput(true, "\\\\nas\\share\\Photos");
         OnNextModal<TEditBackupSourceForm>([c](TEditBackupSourceForm& form) {
             EXPECT_TRUE(form.IsNetworkSource());
@@ -559,10 +564,10 @@ TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
 
 TEST_F(ContentFrameTest, EditingTheSelectedItemShowsItsNewState) {
     LoadExisting(btFolder, "C:\\Docs\\");
-    EXPECT_FALSE(frame_->actEdit->isEnabled());
-    frame_->ItemsToBackupTree->setCurrentIndex(frame_->ItemsToBackupTree->model()->index(0, 0));
-    EXPECT_TRUE(frame_->actEdit->isEnabled());
-    EXPECT_TRUE(frame_->actShowInExplorer->isEnabled());
+    EXPECT_FALSE(actEdit(*frame_)->isEnabled());
+    ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(0, 0));
+    EXPECT_TRUE(actEdit(*frame_)->isEnabled());
+    EXPECT_TRUE(actShowInExplorer(*frame_)->isEnabled());
     EXPECT_EQ(Text(0, 1), "Oui");
     OnNextModal<TEditBackupSourceForm>([](TEditBackupSourceForm& form) {
         form.cbRecurseDirs->setChecked(false);

@@ -61,13 +61,14 @@ TEST(ItemsPageScreenshots, PageAndDialogs) {
     write("Users/moi/Musique/chanson.mp3", 3400000);
     write("Users/moi/notes.txt", 1536);
 
-    TQvBackup backup;
+    BackupEditSession session;
+    TQvBackup& backup = session.Backup();
     auto loaded = std::make_unique<TQvBackupSource>();
     loaded->SetPathName("C:\\Users\\moi\\Bureau\\");
     TQvBackupSource* raw = loaded.get();
     backup.Sources().push_back(std::move(loaded));
     TBackupContentFrame frame;
-    frame.FBackup = &backup;
+    frame.SetSession(&session);
     frame.LoadExistingBackupSource(raw);
     frame.AddFolder("C:\\Users\\moi\\Images");
     frame.AddFolder("C:\\Users\\moi\\Documents");

@@ -21,10 +21,13 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/editor_controls.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
 namespace {
+
+using namespace controls;
 
 class MainFormLayout : public ::testing::Test {
 protected:
@@ -46,30 +49,30 @@ protected:
         TQvSchedulingOptions stored;
         stored.Set(soAutoExec, true);
         form_->Backup().SetSchedulingOptions(stored);
-        form_->lbeBackupName->setText(QStringLiteral("Photos de famille et documents administratifs"));
-        form_->edtTargetPath->setText(QStringLiteral("E:\\Sauvegardes\\Photos de famille et documents"));
-        form_->cbEnableTimestamping->setChecked(true);
-        form_->cbTimestampLimitNumberOfVersions->setChecked(true);
-        form_->cbMirror->setChecked(true);
+        lbeBackupName(*form_)->setText(QStringLiteral("Photos de famille et documents administratifs"));
+        edtTargetPath(*form_)->setText(QStringLiteral("E:\\Sauvegardes\\Photos de famille et documents"));
+        cbEnableTimestamping(*form_)->setChecked(true);
+        cbTimestampLimitNumberOfVersions(*form_)->setChecked(true);
+        cbMirror(*form_)->setChecked(true);
         for (QCheckBox* box :
-             {form_->cbSchdExecOnStartup, form_->cbSchdExecOnShutdown, form_->cbSchdScheduleThisBackup,
-              form_->cbBackupEmptyFiles, form_->cbBackupDirectories, form_->cbBackupSystemObjects,
-              form_->cbBackupHiddenObjects, form_->cbFollowsSymLinks, form_->cbSendReportByEMail})
+             {cbSchdExecOnStartup(*form_), cbSchdExecOnShutdown(*form_), cbSchdScheduleThisBackup(*form_),
+              cbBackupEmptyFiles(*form_), cbBackupDirectories(*form_), cbBackupSystemObjects(*form_),
+              cbBackupHiddenObjects(*form_), cbFollowsSymLinks(*form_), cbSendReportByEMail(*form_)})
             box->setChecked(true);
-        form_->rbVSSAlwaysEnable->setChecked(true);
+        rbVSSAlwaysEnable(*form_)->setChecked(true);
     }
 
     void ShowCategory(QListWidgetItem* item) {
-        emit form_->CmdList->itemClicked(item);
+        emit CmdList(*form_)->itemClicked(item);
         QApplication::processEvents();
     }
 
     std::vector<std::pair<QListWidgetItem*, ItemList*>> Pages() {
-        return {{form_->btnGeneralCategory, form_->GeneralList},
-                {form_->btnTargetCategory, form_->TargetList},
-                {form_->btnSchedulingCategory, form_->SchedulingList},
-                {form_->btnFiltersCategory, form_->FiltersList},
-                {form_->btnAdvancedCategory, form_->AdvancedList}};
+        return {{btnGeneralCategory(*form_), GeneralList(*form_)},
+                {btnTargetCategory(*form_), TargetList(*form_)},
+                {btnSchedulingCategory(*form_), SchedulingList(*form_)},
+                {btnFiltersCategory(*form_), FiltersList(*form_)},
+                {btnAdvancedCategory(*form_), AdvancedList(*form_)}};
     }
 
     // No horizontal scrolling, and every item of the page at least as wide
@@ -104,8 +107,8 @@ protected:
 TEST_F(MainFormLayout, EveryPageFitsTheDefaultSizeWithEveryOptionOn) {
     form_->show();
     EveryOptionOn();
-    ASSERT_TRUE(form_->lblTimestampVersionsToKeep.row->isVisibleTo(form_->TargetList));
-    ASSERT_TRUE(form_->btnSchedulingParameters->isVisibleTo(form_->SchedulingList));
+    ASSERT_TRUE(lblTimestampVersionsToKeep(*form_)->isVisibleTo(TargetList(*form_)));
+    ASSERT_TRUE(btnSchedulingParameters(*form_)->isVisibleTo(SchedulingList(*form_)));
     for (const auto& [item, page] : Pages()) {
         ShowCategory(item);
         ASSERT_EQ(form_->VisiblePage(), page);
@@ -116,16 +119,16 @@ TEST_F(MainFormLayout, EveryPageFitsTheDefaultSizeWithEveryOptionOn) {
 TEST_F(MainFormLayout, FieldsOfAPageLineUp) {
     form_->show();
     EveryOptionOn();
-    form_->rbStorageModeZIP->setChecked(true);
-    form_->rbStorageModeFolder->setChecked(true);
+    rbStorageModeZIP(*form_)->setChecked(true);
+    rbStorageModeFolder(*form_)->setChecked(true);
     struct Case {
         QListWidgetItem* item;
         std::vector<QWidget*> fields;
     };
     const Case cases[] = {
-        {form_->btnGeneralCategory, {form_->lbeBackupName, form_->edtBackupFolder}},
-        {form_->btnTargetCategory,
-         {form_->edtTargetPath, form_->cmbTimestampWhen, form_->spTimestampNumberOfVersionsToKeep}},
+        {btnGeneralCategory(*form_), {lbeBackupName(*form_), edtBackupFolder(*form_)}},
+        {btnTargetCategory(*form_),
+         {edtTargetPath(*form_), cmbTimestampWhen(*form_), spTimestampNumberOfVersionsToKeep(*form_)}},
     };
     for (const auto& c : cases) {
         ShowCategory(c.item);
@@ -140,14 +143,14 @@ TEST_F(MainFormLayout, FieldsOfAPageLineUp) {
 
 TEST_F(MainFormLayout, AWideWindowDoesNotStretchTheFields) {
     form_->show();
-    form_->cbEnableTimestamping->setChecked(true);
-    form_->cbTimestampLimitNumberOfVersions->setChecked(true);
+    cbEnableTimestamping(*form_)->setChecked(true);
+    cbTimestampLimitNumberOfVersions(*form_)->setChecked(true);
     form_->resize(1600, 900);
-    ShowCategory(form_->btnTargetCategory);
-    EXPECT_LT(form_->edtTargetPath->width(), 600);
+    ShowCategory(btnTargetCategory(*form_));
+    EXPECT_LT(edtTargetPath(*form_)->width(), 600);
     // Numbers and short lists keep their own size.
-    EXPECT_LE(form_->spTimestampNumberOfVersionsToKeep->width(),
-              form_->spTimestampNumberOfVersionsToKeep->sizeHint().width());
+    EXPECT_LE(spTimestampNumberOfVersionsToKeep(*form_)->width(),
+              spTimestampNumberOfVersionsToKeep(*form_)->sizeHint().width());
 }
 
 TEST_F(MainFormLayout, TheWindowOpensInsideTheScreen) {
@@ -164,7 +167,7 @@ TEST_F(MainFormLayout, TheWindowOpensInsideTheScreen) {
 }
 
 TEST_F(MainFormLayout, TheCommandImagesComeAtTwiceTheirSize) {
-    for (QListWidgetItem* command : {form_->btnSave, form_->btnCancel}) {
+    for (QListWidgetItem* command : {btnSave(*form_), btnCancel(*form_)}) {
         const QList<QSize> sizes = command->icon().availableSizes();
         EXPECT_TRUE(sizes.contains(QSize(16, 16))) << command->text().toStdString();
         EXPECT_TRUE(sizes.contains(QSize(32, 32))) << command->text().toStdString();
@@ -186,8 +189,8 @@ TEST_F(MainFormKeyboard, TabGoesFromTheCategoriesToThePageNotToItsScrollArea) {
     ShowActive();
     for (const auto& [item, page] : Pages()) {
         ShowCategory(item);
-        form_->CmdList->setFocus();
-        QTest::keyClick(form_->CmdList, Qt::Key_Tab);
+        CmdList(*form_)->setFocus();
+        QTest::keyClick(CmdList(*form_), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         EXPECT_NE(focused, page) << item->text().toStdString();
@@ -198,13 +201,13 @@ TEST_F(MainFormKeyboard, TabGoesFromTheCategoriesToThePageNotToItsScrollArea) {
 
 TEST_F(MainFormKeyboard, ArrowsInTheCategoryListShowThePagesAndStayInTheList) {
     ShowActive();
-    form_->CmdList->setFocus();
-    QTest::keyClick(form_->CmdList, Qt::Key_Down);
-    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
-    QTest::keyClick(form_->CmdList, Qt::Key_Down);
-    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
-    EXPECT_EQ(QApplication::focusWidget(), form_->CmdList);
-    EXPECT_EQ(form_->CmdList->selectedItems(), QList<QListWidgetItem*>{form_->btnTargetCategory});
+    CmdList(*form_)->setFocus();
+    QTest::keyClick(CmdList(*form_), Qt::Key_Down);
+    EXPECT_EQ(form_->VisiblePage(), SelectionList(*form_));
+    QTest::keyClick(CmdList(*form_), Qt::Key_Down);
+    EXPECT_EQ(form_->VisiblePage(), TargetList(*form_));
+    EXPECT_EQ(QApplication::focusWidget(), CmdList(*form_));
+    EXPECT_EQ(CmdList(*form_)->selectedItems(), QList<QListWidgetItem*>{btnTargetCategory(*form_)});
 }
 
 TEST_F(MainFormKeyboard, EscapeAsksBeforeClosingAndCtrlSSaves) {
@@ -227,45 +230,45 @@ TEST_F(MainFormKeyboard, ARefusedSaveFocusesTheFieldItNamesAndTypingStaysThere) 
     ShowActive();
     // No item: the items page, its "Ajouter" button; typed letters do not
     // pick a category.
-    form_->CmdList->setFocus();
-    emit form_->CmdList->itemClicked(form_->btnSave);
+    CmdList(*form_)->setFocus();
+    emit CmdList(*form_)->itemClicked(btnSave(*form_));
     QApplication::processEvents();
-    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
-    EXPECT_EQ(QApplication::focusWidget(), form_->BackupContentFrame->btnAdd);
+    EXPECT_EQ(form_->VisiblePage(), SelectionList(*form_));
+    EXPECT_EQ(QApplication::focusWidget(), btnAdd(*BackupContentFrame(*form_)));
     QTest::keyClicks(QApplication::focusWidget(), "gfa");
-    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
+    EXPECT_EQ(form_->VisiblePage(), SelectionList(*form_));
 
     // An item but no target: the target field, and typing fills it.
     auto source = std::make_unique<TQvBackupSource>();
     source->SetPathName("C:\\Docs\\");
     TQvBackupSource* raw = source.get();
     form_->Backup().Sources().push_back(std::move(source));
-    form_->BackupContentFrame->LoadExistingBackupSource(raw);
-    form_->CmdList->setFocus();
-    emit form_->CmdList->itemClicked(form_->btnSave);
+    BackupContentFrame(*form_)->LoadExistingBackupSource(raw);
+    CmdList(*form_)->setFocus();
+    emit CmdList(*form_)->itemClicked(btnSave(*form_));
     QApplication::processEvents();
-    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
-    ASSERT_EQ(QApplication::focusWidget(), form_->edtTargetPath);
-    QTest::keyClicks(form_->edtTargetPath, "gfa");
-    EXPECT_EQ(form_->edtTargetPath->text(), "gfa");
-    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
+    EXPECT_EQ(form_->VisiblePage(), TargetList(*form_));
+    ASSERT_EQ(QApplication::focusWidget(), edtTargetPath(*form_));
+    QTest::keyClicks(edtTargetPath(*form_), "gfa");
+    EXPECT_EQ(edtTargetPath(*form_)->text(), "gfa");
+    EXPECT_EQ(form_->VisiblePage(), TargetList(*form_));
 }
 
 TEST_F(MainFormKeyboard, TheLitCategoryIsAlwaysThePageShown) {
     ShowActive();
     const auto click = [&](QListWidgetItem* item) {
-        QTest::mouseClick(form_->CmdList->viewport(), Qt::LeftButton, {},
-                          form_->CmdList->visualItemRect(item).center());
+        QTest::mouseClick(CmdList(*form_)->viewport(), Qt::LeftButton, {},
+                          CmdList(*form_)->visualItemRect(item).center());
         QApplication::processEvents();
     };
-    click(form_->btnSave);  // refused: no item, the items page
+    click(btnSave(*form_));  // refused: no item, the items page
     presenter_->Answer(kIdNo);
-    click(form_->btnCancel);  // "Quitter ?" - no
+    click(btnCancel(*form_));  // "Quitter ?" - no
     ASSERT_TRUE(form_->isVisible());
-    EXPECT_EQ(form_->VisiblePage(), form_->SelectionList);
-    const QList<QListWidgetItem*> lit = form_->CmdList->selectedItems();
+    EXPECT_EQ(form_->VisiblePage(), SelectionList(*form_));
+    const QList<QListWidgetItem*> lit = CmdList(*form_)->selectedItems();
     ASSERT_EQ(lit.size(), 1);
-    EXPECT_EQ(lit.front(), form_->btnBackupItemsCategory);
+    EXPECT_EQ(lit.front(), btnBackupItemsCategory(*form_));
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/editor_controls.h"
 #include "model/json_document.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
 namespace {
+
+using namespace controls;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -47,7 +50,7 @@ public:
         s->SetPathName(path);
         TQvBackupSource* raw = s.get();
         form_->Backup().Sources().push_back(std::move(s));
-        form_->BackupContentFrame->LoadExistingBackupSource(raw);
+        BackupContentFrame(*form_)->LoadExistingBackupSource(raw);
     }
 
     // A saved definition of the staged repository, opened in the window.
@@ -77,11 +80,11 @@ TEST_F(MainFormTest, NewBackupNamedFromItsSources) {
     form_->InitForNewBackup();
     AddSource(btFolder, "C:\\Docs\\");
     AddSource(btFile, "D:\\notes.txt");
-    form_->edtTargetPath->setText("F:\\Sauvegardes");
+    edtTargetPath(*form_)->setText("F:\\Sauvegardes");
     ASSERT_TRUE(form_->SaveToFile()) << testing::PrintToString(presenter_->MainTexts());
-    EXPECT_EQ(form_->lbeBackupName->text(), "Docs, notes.txt");
-    EXPECT_EQ(form_->edtBackupFolder->text(), "Sauvegarde Docs, notes.txt");
-    EXPECT_EQ(form_->edtArchiveFileName->text(), "Docs, notes.txt.zip");
+    EXPECT_EQ(lbeBackupName(*form_)->text(), "Docs, notes.txt");
+    EXPECT_EQ(edtBackupFolder(*form_)->text(), "Sauvegarde Docs, notes.txt");
+    EXPECT_EQ(edtArchiveFileName(*form_)->text(), "Docs, notes.txt.zip");
     TQvBackup saved;
     saved.LoadFromFile(GetBackupDefinitionsFolder() + "\\Docs, notes.txt.qvdef");
     EXPECT_EQ(saved.Name(), "Docs, notes.txt");
@@ -98,23 +101,23 @@ TEST_F(MainFormTest, ValidationShowsOneMessageAndThePage) {
     };
     const Case cases[] = {
         {[](MainFormTest&) {}, "Vous devez au moins inclure un élément à sauvegarder.",
-         [](TBackupEditorMainForm& f) { return f.SelectionList; }},
+         [](TBackupEditorMainForm& f) { return SelectionList(f); }},
         {[](MainFormTest& t) {
              t.AddSource(btFolder, "C:\\Docs\\");
-             t.form_->rbStorageModeZIP->setChecked(true);
-             t.form_->edtArchiveFileName->setText("");
+             rbStorageModeZIP(*t.form_)->setChecked(true);
+             edtArchiveFileName(*t.form_)->setText("");
          },
          "Vous devez saisir un dossier de destination.",
-         [](TBackupEditorMainForm& f) { return f.TargetList; }},
+         [](TBackupEditorMainForm& f) { return TargetList(f); }},
         {[](MainFormTest& t) {
              t.AddSource(btFolder, "C:\\Docs\\");
-             t.form_->lbeBackupName->setText("Mes documents");
-             t.form_->edtTargetPath->setText("F:\\");
-             t.form_->rbStorageModeZIP->setChecked(true);
-             t.form_->edtArchiveFileName->setText("backup.zip.bak");
+             lbeBackupName(*t.form_)->setText("Mes documents");
+             edtTargetPath(*t.form_)->setText("F:\\");
+             rbStorageModeZIP(*t.form_)->setChecked(true);
+             edtArchiveFileName(*t.form_)->setText("backup.zip.bak");
          },
          "Vous devez saisir un chemin d'accès vers un fichier ZIP valide.",
-         [](TBackupEditorMainForm& f) { return f.GeneralList; }},
+         [](TBackupEditorMainForm& f) { return GeneralList(f); }},
     };
     for (const auto& c : cases) {
         form_ = std::make_unique<TBackupEditorMainForm>();
@@ -139,10 +142,10 @@ TEST_F(MainFormTest, ArchiveNamesThatPassAndFail) {
         form_ = std::make_unique<TBackupEditorMainForm>();
         form_->InitForNewBackup();
         AddSource(btFolder, "C:\\Docs\\");
-        form_->lbeBackupName->setText(QStringLiteral("Archive %1").arg(c.name));
-        form_->edtTargetPath->setText("F:\\");
-        form_->rbStorageModeZIP->setChecked(true);
-        form_->edtArchiveFileName->setText(c.name);
+        lbeBackupName(*form_)->setText(QStringLiteral("Archive %1").arg(c.name));
+        edtTargetPath(*form_)->setText("F:\\");
+        rbStorageModeZIP(*form_)->setChecked(true);
+        edtArchiveFileName(*form_)->setText(c.name);
         presenter_->Clear();
         EXPECT_EQ(form_->SaveToFile(), c.ok) << c.name;
     }
@@ -150,24 +153,24 @@ TEST_F(MainFormTest, ArchiveNamesThatPassAndFail) {
 
 TEST_F(MainFormTest, DerivedNamesStopFollowingAfterAKeyPress) {
     form_->InitForNewBackup();
-    form_->lbeBackupName->setText("a/b");
-    EXPECT_EQ(form_->edtBackupFolder->text(), "Sauvegarde a b");
-    EXPECT_EQ(form_->edtArchiveFileName->text(), "a b.zip");
+    lbeBackupName(*form_)->setText("a/b");
+    EXPECT_EQ(edtBackupFolder(*form_)->text(), "Sauvegarde a b");
+    EXPECT_EQ(edtArchiveFileName(*form_)->text(), "a b.zip");
     form_->show();
-    QTest::keyClicks(form_->edtBackupFolder, "x");
-    form_->lbeBackupName->setText("c");
-    EXPECT_EQ(form_->edtBackupFolder->text(), "Sauvegarde a bx");
-    EXPECT_EQ(form_->edtArchiveFileName->text(), "c.zip");
+    QTest::keyClicks(edtBackupFolder(*form_), "x");
+    lbeBackupName(*form_)->setText("c");
+    EXPECT_EQ(edtBackupFolder(*form_)->text(), "Sauvegarde a bx");
+    EXPECT_EQ(edtArchiveFileName(*form_)->text(), "c.zip");
 }
 
 TEST_F(MainFormTest, ZipModeForcesTheDateMethod) {
     form_->InitForNewBackup();
-    form_->rbBackupModeUseHashs->setChecked(true);
-    form_->rbStorageModeZIP->setChecked(true);
-    EXPECT_TRUE(form_->rbBackupModeUseDates->isChecked());
-    EXPECT_FALSE(form_->rbBackupModeUseHashs->isEnabled());
-    form_->rbStorageModeFolder->setChecked(true);
-    EXPECT_TRUE(form_->rbBackupModeUseHashs->isEnabled());
+    rbBackupModeUseHashs(*form_)->setChecked(true);
+    rbStorageModeZIP(*form_)->setChecked(true);
+    EXPECT_TRUE(rbBackupModeUseDates(*form_)->isChecked());
+    EXPECT_FALSE(rbBackupModeUseHashs(*form_)->isEnabled());
+    rbStorageModeFolder(*form_)->setChecked(true);
+    EXPECT_TRUE(rbBackupModeUseHashs(*form_)->isEnabled());
 }
 
 TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
@@ -185,8 +188,8 @@ TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
         form_->Backup().SetLocateTargetDiskMode(c.before);
         if (c.before == ltBySID) form_->Backup().SetLocateTargetDiskValue("0A1B-2C3D");
         AddSource(btFolder, "C:\\Docs\\");
-        form_->lbeBackupName->setText(Q(std::string("Cible ") + c.target[0]));
-        form_->edtTargetPath->setText(c.target);
+        lbeBackupName(*form_)->setText(Q(std::string("Cible ") + c.target[0]));
+        edtTargetPath(*form_)->setText(c.target);
         ASSERT_TRUE(form_->SaveToFile()) << c.target;
         EXPECT_EQ(form_->Backup().LocateTargetDiskMode(), c.after) << c.target;
         EXPECT_EQ(form_->Backup().LocateTargetDiskValue(), c.value) << c.target;
@@ -196,8 +199,8 @@ TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
 TEST_F(MainFormTest, EmailWarningOncePerSaveAndTheOptionKept) {
     form_->InitForNewBackup();
     AddSource(btFolder, "C:\\Docs\\");
-    form_->edtTargetPath->setText("F:\\");
-    form_->cbSendReportByEMail->setChecked(true);
+    edtTargetPath(*form_)->setText("F:\\");
+    cbSendReportByEMail(*form_)->setChecked(true);
     ASSERT_TRUE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Text,
@@ -209,7 +212,7 @@ TEST_F(MainFormTest, EmailWarningOncePerSaveAndTheOptionKept) {
 TEST_F(MainFormTest, TimestampingNeverEnabledStoresNoVersions) {
     form_->InitForNewBackup();
     AddSource(btFolder, "C:\\Docs\\");
-    form_->edtTargetPath->setText("F:\\");
+    edtTargetPath(*form_)->setText("F:\\");
     ASSERT_TRUE(form_->SaveToFile());
     EXPECT_EQ(form_->Backup().TimeStampingMaxFoldersToKeep(), 0);
     EXPECT_EQ(form_->Backup().TimeStampingFullBackupWhen(), fbWeekly);
@@ -221,7 +224,7 @@ TEST_F(MainFormTest, RenameToATakenNameWritesNothing) {
     const std::string before =
         test::ReadHostFile(host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef");
     form_->LoadFromFile(file);
-    form_->lbeBackupName->setText("autre");
+    lbeBackupName(*form_)->setText("autre");
     EXPECT_FALSE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Description,
@@ -234,7 +237,7 @@ TEST_F(MainFormTest, RenameToATakenNameWritesNothing) {
 TEST_F(MainFormTest, CaseOnlyRenameWritesTheSameFile) {
     const std::string file = SaveExisting("Photos");
     form_->LoadFromFile(file);
-    form_->lbeBackupName->setText("PHOTOS");
+    lbeBackupName(*form_)->setText("PHOTOS");
     ASSERT_TRUE(form_->SaveToFile());
     TQvBackup saved;
     saved.LoadFromFile(file);
@@ -245,7 +248,7 @@ TEST_F(MainFormTest, CaseOnlyRenameWritesTheSameFile) {
 TEST_F(MainFormTest, RenameMovesTheDefinition) {
     const std::string file = SaveExisting("Photos");
     form_->LoadFromFile(file);
-    form_->lbeBackupName->setText("Vacances");
+    lbeBackupName(*form_)->setText("Vacances");
     ASSERT_TRUE(form_->SaveToFile()) << testing::PrintToString(presenter_->MainTexts());
     const auto defs = host_->cRoot() / "ProgramData/Quorvel Vadi/5/BackupDefinitions";
     EXPECT_FALSE(std::filesystem::exists(defs / "Photos.qvdef"));
@@ -263,9 +266,9 @@ TEST_F(MainFormTest, RenameSavesTheSettingsWithTheNewName) {
     std::filesystem::create_directories(data / "BackupExecutions");
     { std::ofstream(data / "BackupExecutions" / "Photos.qvexec") << R"({"allExecs": []})"; }
     form_->LoadFromFile(file);
-    form_->lbeBackupName->setText("Vacances");
-    form_->cbBackupHiddenObjects->setChecked(!form_->cbBackupHiddenObjects->isChecked());
-    const bool hidden = form_->cbBackupHiddenObjects->isChecked();
+    lbeBackupName(*form_)->setText("Vacances");
+    cbBackupHiddenObjects(*form_)->setChecked(!cbBackupHiddenObjects(*form_)->isChecked());
+    const bool hidden = cbBackupHiddenObjects(*form_)->isChecked();
     ASSERT_TRUE(form_->SaveToFile()) << testing::PrintToString(presenter_->MainTexts());
     TQvBackup saved;
     saved.LoadFromFile(GetBackupDefinitionsFolder() + "\\Vacances.qvdef");
@@ -309,25 +312,25 @@ TEST_F(MainFormTest, CloseAsksAndNoKeepsTheWindow) {
 TEST_F(MainFormTest, CategoriesBehaveAsARadioGroup) {
     form_->InitForNewBackup();
     form_->show();
-    const QRect target = form_->CmdList->visualItemRect(form_->btnTargetCategory);
-    QTest::mouseClick(form_->CmdList->viewport(), Qt::LeftButton, {}, target.center());
-    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
-    QTest::mouseClick(form_->CmdList->viewport(), Qt::LeftButton, Qt::ControlModifier, target.center());
-    EXPECT_TRUE(form_->btnTargetCategory->isSelected());
-    EXPECT_EQ(form_->VisiblePage(), form_->TargetList);
+    const QRect target = CmdList(*form_)->visualItemRect(btnTargetCategory(*form_));
+    QTest::mouseClick(CmdList(*form_)->viewport(), Qt::LeftButton, {}, target.center());
+    EXPECT_EQ(form_->VisiblePage(), TargetList(*form_));
+    QTest::mouseClick(CmdList(*form_)->viewport(), Qt::LeftButton, Qt::ControlModifier, target.center());
+    EXPECT_TRUE(btnTargetCategory(*form_)->isSelected());
+    EXPECT_EQ(form_->VisiblePage(), TargetList(*form_));
 }
 
 TEST_F(MainFormTest, NextExecutionSummaryFollowsTheChecks) {
     form_->InitForNewBackup();
     form_->show();
-    form_->cbSchdExecOnStartup->setChecked(true);
-    form_->cbSchdExecOnShutdown->setChecked(true);
-    EXPECT_EQ(form_->txtNextExec->text(),
+    cbSchdExecOnStartup(*form_)->setChecked(true);
+    cbSchdExecOnShutdown(*form_)->setChecked(true);
+    EXPECT_EQ(txtNextExec(*form_)->text(),
               "Prochaine exécution : A l'ouverture de session, A la fermeture de session");
-    EXPECT_FALSE(form_->txtNextExec->isHidden());
-    form_->cbSchdExecOnStartup->setChecked(false);
-    form_->cbSchdExecOnShutdown->setChecked(false);
-    EXPECT_TRUE(form_->txtNextExec->isHidden());
+    EXPECT_FALSE(txtNextExec(*form_)->isHidden());
+    cbSchdExecOnStartup(*form_)->setChecked(false);
+    cbSchdExecOnShutdown(*form_)->setChecked(false);
+    EXPECT_TRUE(txtNextExec(*form_)->isHidden());
 }
 
 TEST_F(MainFormTest, DefaultDiskBySerialTakesTheLetterFound) {
@@ -335,7 +338,7 @@ TEST_F(MainFormTest, DefaultDiskBySerialTakesTheLetterFound) {
                        "[DefaultBackupDisk]\r\nState=2\r\nStoragePath=G:\\Sauvegardes\r\nLocateBySID=1\r\n"
                        "BackupDiskSID=0a1b-2c3d\r\n");
     form_->InitForNewBackup();
-    EXPECT_EQ(form_->edtTargetPath->text(), "E:\\Sauvegardes");
+    EXPECT_EQ(edtTargetPath(*form_)->text(), "E:\\Sauvegardes");
     EXPECT_EQ(form_->Backup().LocateTargetDiskMode(), ltBySID);
     EXPECT_EQ(form_->Backup().LocateTargetDiskValue(), "0a1b-2c3d");
     EXPECT_TRUE(presenter_->Shown().empty());
@@ -350,7 +353,7 @@ TEST_F(MainFormTest, DefaultDiskAbsentAndAnotherPlaceChosen) {
     EXPECT_EQ(presenter_->Shown()[0].texts.Text,
               "Le disque de sauvegarde par défaut n'est pas connecté à l'ordinateur");
     EXPECT_EQ(presenter_->Shown()[0].commandLinks.size(), 2u);
-    EXPECT_EQ(form_->edtTargetPath->text(), "");
+    EXPECT_EQ(edtTargetPath(*form_)->text(), "");
 }
 
 TEST_F(MainFormTest, FolderMoveOfferedWhenTheStoragePlaceChanged) {
@@ -360,7 +363,7 @@ TEST_F(MainFormTest, FolderMoveOfferedWhenTheStoragePlaceChanged) {
     const std::string file = SaveExisting("Photos");
     form_->LoadFromFile(file);
     EXPECT_EQ(form_->InitialTargetPath(), "E:\\Sauvegarde Photos\\");
-    form_->edtBackupFolder->setText("Archives");
+    edtBackupFolder(*form_)->setText("Archives");
     presenter_->Answer(kIdYes);
     ASSERT_TRUE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
@@ -381,12 +384,12 @@ TEST_F(MainFormTest, NoMoveQuestionInTheseCases) {
     const Case cases[] = {
         {"mode changed",
          [](TBackupEditorMainForm& f) {
-             f.rbStorageModeZIP->setChecked(true);
-             f.edtArchiveFileName->setText("a.zip");
+             rbStorageModeZIP(f)->setChecked(true);
+             edtArchiveFileName(f)->setText("a.zip");
          }},
         {"same path in other case",
-         [](TBackupEditorMainForm& f) { f.edtBackupFolder->setText("SAUVEGARDE PHOTOS"); }},
-        {"network target", [](TBackupEditorMainForm& f) { f.edtTargetPath->setText("\\\\nas\\share"); }},
+         [](TBackupEditorMainForm& f) { edtBackupFolder(f)->setText("SAUVEGARDE PHOTOS"); }},
+        {"network target", [](TBackupEditorMainForm& f) { edtTargetPath(f)->setText("\\\\nas\\share"); }},
     };
     for (const auto& c : cases) {
         const std::string file = SaveExisting("Photos");

@@ -15,6 +15,7 @@
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/backup_editor_main_form.h"
+#include "editor/editor_controls.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
 #include "model/qv_backup.h"
@@ -23,6 +24,8 @@
 
 namespace qv::editor {
 namespace {
+
+using namespace controls;
 
 using F = TAdvancedSchedulingEditorForm;
 using schedule::CalendarSchedule;
@@ -772,22 +775,22 @@ TEST_F(SchedulingFromTheWindowTest, TickingTheOptionOpensTheEditorAndCancelUntic
     window.show();
     {
         qv::test::ModalDriver<F> driver([](F& f) { QTest::mouseClick(f.CancelButton, Qt::LeftButton); });
-        window.cbSchdScheduleThisBackup->setChecked(true);
+        cbSchdScheduleThisBackup(window)->setChecked(true);
         EXPECT_EQ(driver.Opened(), 1);
     }
-    EXPECT_FALSE(window.cbSchdScheduleThisBackup->isChecked());
-    EXPECT_TRUE(window.btnSchedulingParameters->isHidden());
+    EXPECT_FALSE(cbSchdScheduleThisBackup(window)->isChecked());
+    EXPECT_TRUE(btnSchedulingParameters(window)->isHidden());
     {
         qv::test::ModalDriver<F> driver([](F& f) {
             f.KindComboBox->setCurrentIndex(1);
             f.WeeklySaturday->setChecked(true);
             QTest::mouseClick(f.OkButton, Qt::LeftButton);
         });
-        window.cbSchdScheduleThisBackup->setChecked(true);
+        cbSchdScheduleThisBackup(window)->setChecked(true);
         EXPECT_EQ(driver.Opened(), 1);
     }
-    EXPECT_TRUE(window.cbSchdScheduleThisBackup->isChecked());
-    EXPECT_FALSE(window.btnSchedulingParameters->isHidden());
+    EXPECT_TRUE(cbSchdScheduleThisBackup(window)->isChecked());
+    EXPECT_FALSE(btnSchedulingParameters(window)->isHidden());
     EXPECT_EQ(window.Backup().Scheduling.SchedulingSettings->Recurring(), RecurringType::Weekly);
     EXPECT_EQ(window.Backup().Scheduling.SchedulingSettings->WeeklyDays(),
               schedule::kMonday | schedule::kSaturday);
@@ -822,7 +825,7 @@ TEST_F(SchedulingFromTheWindowTest, TheNextRunFollowsTheScheduleOfAReopenedDefin
     window->LoadFromFile(file);
     window->show();
     ASSERT_TRUE(presenter_->Shown().empty()) << ::testing::PrintToString(presenter_->MainTexts());
-    EXPECT_EQ(window->txtNextExec->text(), "Prochaine exécution : Aujourd'hui, 20h 00");
+    EXPECT_EQ(txtNextExec(*window)->text(), "Prochaine exécution : Aujourd'hui, 20h 00");
 
     {
         qv::test::ModalDriver<F> driver([](F& f) {
@@ -830,17 +833,17 @@ TEST_F(SchedulingFromTheWindowTest, TheNextRunFollowsTheScheduleOfAReopenedDefin
             f.OneShotDateTimePicker->setTime(QTime(21, 30));
             QTest::mouseClick(f.OkButton, Qt::LeftButton);
         });
-        QTest::mouseClick(window->btnSchedulingParameters, Qt::LeftButton);
+        QTest::mouseClick(btnSchedulingParameters(*window), Qt::LeftButton);
         EXPECT_EQ(driver.Opened(), 1);
     }
-    EXPECT_EQ(window->txtNextExec->text(), "Prochaine exécution : Aujourd'hui, 21h 30");
+    EXPECT_EQ(txtNextExec(*window)->text(), "Prochaine exécution : Aujourd'hui, 21h 30");
     ASSERT_TRUE(window->SaveToFile()) << ::testing::PrintToString(presenter_->MainTexts());
 
     window = std::make_unique<TBackupEditorMainForm>();
     window->LoadFromFile(file);
     window->show();
-    EXPECT_EQ(window->txtNextExec->text(), "Prochaine exécution : Aujourd'hui, 21h 30");
-    EXPECT_TRUE(window->cbSchdScheduleThisBackup->isChecked());
+    EXPECT_EQ(txtNextExec(*window)->text(), "Prochaine exécution : Aujourd'hui, 21h 30");
+    EXPECT_TRUE(cbSchdScheduleThisBackup(*window)->isChecked());
 }
 
 }  // namespace

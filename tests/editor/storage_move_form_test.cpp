@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "editor/backup_editor_main_form.h"
+#include "editor/editor_controls.h"
 #include "editor/modal_driver.h"
 #include "editor/wait_until.h"
 #include "shell/qv_env.h"
@@ -27,6 +28,8 @@
 
 namespace qv::editor {
 namespace {
+
+using namespace controls;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -180,8 +183,8 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
             afterPress = dialog.findChild<QLabel*>("lblAction")->text();
             release = true;
         });
-        form_->edtBackupFolder->setText("Archives");
-        form_->edtArchiveFileName->setText("b.zip");
+        edtBackupFolder(*form_)->setText("Archives");
+        edtArchiveFileName(*form_)->setText("b.zip");
         ASSERT_TRUE(form_->SaveToFile()) << c.what;
         release = true;
 
@@ -208,7 +211,7 @@ TEST_F(StorageMoveFormTest, ArchiveNotReplacedIsToldAndBothFilesStay) {
     const auto before = Snapshot(Disk());
     presenter_->Answer(kIdYes);
     presenter_->Answer(kIdNo);
-    form_->edtArchiveFileName->setText("b.zip");
+    edtArchiveFileName(*form_)->setText("b.zip");
     ASSERT_TRUE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 3u);
     EXPECT_EQ(presenter_->Shown()[1].texts.Text, "Le fichier de destination existe déjà");
@@ -243,7 +246,7 @@ TEST_F(StorageMoveFormTest, PlacesHoldingOneAnotherAreRefusedWithTheDataUntouche
         const auto before = Snapshot(Disk());
         presenter_->Clear();
         presenter_->Answer(kIdYes);
-        form_->edtTargetPath->setText(c.newTarget);
+        edtTargetPath(*form_)->setText(c.newTarget);
         ASSERT_TRUE(form_->SaveToFile()) << c.what;
         ASSERT_EQ(presenter_->Shown().size(), 2u) << c.what;
         EXPECT_EQ(presenter_->Shown()[1].texts.Text,

@@ -168,9 +168,9 @@ TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
     for (const auto& c : cases) {
         for (const Dismiss how : {Dismiss::Escape, Dismiss::CloseBox}) {
             SCOPED_TRACE(c.name);
-            TQvBackup backup;
+            BackupEditSession session;
             auto frame = std::make_unique<TBackupContentFrame>();
-            frame->FBackup = &backup;
+            frame->SetSession(&session);
             QStringList questions;
             test::ModalDriver<TaskDialog> driver([&](TaskDialog& dialog) {
                 questions << dialog.findChild<QLabel*>("mainInstruction")->text();
@@ -178,7 +178,7 @@ TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
             });
             c.act(*frame);
             EXPECT_EQ(questions, QStringList{c.question});
-            EXPECT_EQ(Paths(backup), c.paths);
+            EXPECT_EQ(Paths(session.Backup()), c.paths);
             EXPECT_TRUE(test::WaitUntil([&] { return frame->PendingComputations() == 0; }));
         }
     }

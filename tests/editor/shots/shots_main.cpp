@@ -16,12 +16,15 @@
 #include <iostream>
 #include <thread>
 
+#include "../editor_controls.h"
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
 #include "editor/editor_dialogs.h"
 #include "platform/platform.h"
 
 namespace {
+
+using namespace qv::editor::controls;
 
 void Save(QWidget* w, const QString& folder, const QString& name) {
     w->adjustSize();
@@ -63,23 +66,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qv::editor::TBackupEditorMainForm form;
     form.InitForNewBackup();
-    form.lbeBackupName->setText(QString::fromUtf8("Photos de famille"));
-    form.edtTargetPath->setText("E:\\Sauvegardes");
-    form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Images");
-    form.BackupContentFrame->AddFolder("C:\\Users\\moi\\Documents");
+    lbeBackupName(form)->setText(QString::fromUtf8("Photos de famille"));
+    edtTargetPath(form)->setText("E:\\Sauvegardes");
+    BackupContentFrame(form)->AddFolder("C:\\Users\\moi\\Images");
+    BackupContentFrame(form)->AddFolder("C:\\Users\\moi\\Documents");
     // Every option that adds a row or a button, as a user who tries them all
     // would see the pages.
     qv::TQvSchedulingOptions scheduled;
     scheduled.Set(qv::soAutoExec, true);
     form.Backup().SetSchedulingOptions(scheduled);
     form.show();
-    for (QCheckBox* box : {form.cbEnableTimestamping, form.cbTimestampLimitNumberOfVersions, form.cbMirror,
-                           form.cbSchdExecOnStartup, form.cbSchdExecOnShutdown, form.cbSchdScheduleThisBackup,
-                           form.cbBackupEmptyFiles, form.cbBackupDirectories, form.cbBackupSystemObjects,
-                           form.cbBackupHiddenObjects, form.cbFollowsSymLinks, form.cbSendReportByEMail})
+    for (QCheckBox* box :
+         {cbEnableTimestamping(form), cbTimestampLimitNumberOfVersions(form), cbMirror(form),
+          cbSchdExecOnStartup(form), cbSchdExecOnShutdown(form), cbSchdScheduleThisBackup(form),
+          cbBackupEmptyFiles(form), cbBackupDirectories(form), cbBackupSystemObjects(form),
+          cbBackupHiddenObjects(form), cbFollowsSymLinks(form), cbSendReportByEMail(form)})
         box->setChecked(true);
-    form.rbVSSAlwaysEnable->setChecked(true);
-    for (int i = 0; i < 500 && form.BackupContentFrame->PendingComputations() > 0; ++i) {
+    rbVSSAlwaysEnable(form)->setChecked(true);
+    for (int i = 0; i < 500 && BackupContentFrame(form)->PendingComputations() > 0; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -88,12 +92,12 @@ int main(int argc, char** argv) {
         QListWidgetItem* item;
         const char* name;
     } pages[] = {
-        {form.btnGeneralCategory, "page-general"}, {form.btnBackupItemsCategory, "page-items"},
-        {form.btnTargetCategory, "page-target"},   {form.btnSchedulingCategory, "page-scheduling"},
-        {form.btnFiltersCategory, "page-filters"}, {form.btnAdvancedCategory, "page-advanced"},
+        {btnGeneralCategory(form), "page-general"}, {btnBackupItemsCategory(form), "page-items"},
+        {btnTargetCategory(form), "page-target"},   {btnSchedulingCategory(form), "page-scheduling"},
+        {btnFiltersCategory(form), "page-filters"}, {btnAdvancedCategory(form), "page-advanced"},
     };
     for (const auto& p : pages) {
-        emit form.CmdList->itemClicked(p.item);
+        emit CmdList(form)->itemClicked(p.item);
         QApplication::processEvents();
         form.grab().save(out + "/" + p.name + ".png");
         std::cout << (out + "/" + p.name + ".png").toStdString() << '\n';

@@ -1,0 +1,311 @@
+#include "shell/backup_edit_session.h"
+
+#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "repository/qv_local_backup_repository.h"
+#include "repository/repository_guard.h"
+#include "services/email_agent.h"
+#include "services/qv_exception.h"
+#include "services/qv_utils.h"
+#include "services/target_disk.h"
+#include "shell/qv_env.h"
+#include "shell/qv_settings.h"
+
+namespace qv {
+
+namespace {
+
+TSaveRefusal RefusalOf(TQvRenameResult AResult) {
+    switch (AResult) {
+        case rrSucccess:
+            return TSaveRefusal::None;
+        case rrNameAlreadyUsed:
+            return TSaveRefusal::NameAlreadyUsed;
+        case rrRenameFailed:
+            return TSaveRefusal::RenameFailed;
+    }
+    return TSaveRefusal::RenameFailed;
+}
+
+// The catalogue entry of a definition, by its ID.
+TQvLocalBackup* EntryOf(const TQvLocalBackupRepository& ARepository, const std::string& AID) {
+    for (const auto& entry : ARepository.LocalBackups()) {
+        if (text::SameTextAscii(entry->ID(), AID)) return entry.get();
+    }
+    return nullptr;
+}
+
+// Extension from the last dot that follows any separator, dot included.
+std::string ArchiveExtension(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return {};
+    return name.substr(dot);
+}
+
+}  // namespace
+
+BackupEditSession::BackupEditSession() : FBackup(std::make_unique<TQvBackup>()) {}
+
+BackupEditSession::~BackupEditSession() = default;
+
+// ---- a new backup ------------------------------------------------------------
+
+TDefaultDiskLookup BackupEditSession::LookUpDefaultDisk() const {
+    TQvBackupCenterSettings settings;
+    ReadBackupCenterSettings(settings);
+    TDefaultDiskLookup disk;
+    if (settings.UseDefaultBackupDisk != bdEnabled) return disk;
+    disk.Enabled = true;
+    disk.TargetPath = settings.DefaultStoragePath;
+    disk.BySID = settings.LocateDefaultDiskBySID;
+    if (!disk.BySID) {
+        disk.Connected = DriveExists(ExtractFileDrive(settings.DefaultStoragePath));
+        return disk;
+    }
+    disk.SID = settings.DefaultBackupDiskSID;
+    char letter = 0;
+    disk.Connected = TQvBackup::FindTargetDriveLetter(disk.TargetPath, ltBySID, disk.SID, letter) == tdReady;
+    if (disk.Connected && letter != 0) disk.TargetPath[0] = letter;
+    return disk;
+}
+
+void BackupEditSession::UseDefaultDisk(const TDefaultDiskLookup& ADisk) {
+    if (!ADisk.Enabled) return;
+    FBackup->SetTargetBasePath(ADisk.TargetPath);
+    if (ADisk.BySID) {
+        FBackup->SetLocateTargetDiskMode(ltBySID);
+        FBackup->SetLocateTargetDiskValue(ADisk.SID);
+    }
+}
+
+// ---- naming ------------------------------------------------------------------
+
+std::string BackupEditSession::NameFromItems() const {
+    std::string made;
+    for (const auto& source : FBackup->Sources()) {
+        const std::string piece = Trim(CleanFileName(source->DisplayName()));
+        made = made.empty() ? piece : made + ", " + piece;
+    }
+    return made;
+}
+
+std::string BackupEditSession::DerivedBackupFolder(const std::string& AName) {
+    return CleanFileName(Format("Sauvegarde %s", {AName}));
+}
+
+std::string BackupEditSession::DerivedArchiveFileName(const std::string& AName) {
+    return Format("%s.zip", {CleanFileName(AName)});
+}
+
+bool BackupEditSession::IsZipArchiveName(const std::string& AFileName) {
+    return !Trim(AFileName).empty() && text::SameTextAscii(ArchiveExtension(AFileName), ".zip");
+}
+
+// ---- loading and saving ---------------------------------------------------------
+
+void BackupEditSession::Load(const std::string& AFilePath) {
+    auto loaded = std::make_unique<TQvBackup>();
+    loaded->LoadFromFile(AFilePath);
+    std::string initialTarget;
+    TQvBackup::GetTargetPathNameForBackup(*loaded, initialTarget);
+    FBackup = std::move(loaded);
+    FFilePath = AFilePath;
+    FInitialTargetPath = std::move(initialTarget);
+}
+
+TSaveBegin BackupEditSession::SaveBegin(const TBackupEditValues& AValues) {
+    TSaveBegin begin;
+    FNewFile.clear();
+    if (!IsNew()) {
+        if (!text::SameTextAscii(FBackup->Name(), AValues.Name)) {
+            const TQvLocalBackupRepository repository;
+            const TQvLocalBackup* entry = EntryOf(repository, FBackup->ID());
+            begin.Refusal = entry ? RefusalOf(repository.LocalBackups().CheckRename(*entry, AValues.Name))
+                                  : TSaveRefusal::NotFound;
+            if (begin.Refusal != TSaveRefusal::None) return begin;
+        }
+    } else {
+        std::string id;
+        {
+            const TQvLocalBackupRepository repository;
+            if (repository.GetNameAndIDForNewBackup(AValues.Name, id, FNewFile) != crSuccess) {
+                FNewFile.clear();
+                begin.Refusal = TSaveRefusal::NameAlreadyUsed;
+                return begin;
+            }
+        }
+        FBackup->SetID(id);
+    }
+    const TTargetDriveKind targetKind = GetTargetDriveKind(AValues.TargetBasePath);
+    if (IsNew() && targetKind == dkRemovable && FBackup->LocateTargetDiskMode() == ltNone)
+        FBackup->SetLocateTargetDiskMode(ltByDriveLetter);
+    if (targetKind == dkFixed && FBackup->LocateTargetDiskMode() != ltNone) {
+        FBackup->SetLocateTargetDiskMode(ltNone);
+        FBackup->SetLocateTargetDiskValue("");
+    }
+    begin.WarnEMailNotConfigured = AValues.SendReportsByEMail && !TQvEMailAgent::HasValidConfig();
+    return begin;
+}
+
+TSaveCommit BackupEditSession::SaveCommit(const TBackupEditValues& AValues) {
+    TSaveCommit commit;
+    const std::string savedName = FBackup->Name();
+    const bool renaming = !IsNew() && !text::SameTextAscii(savedName, AValues.Name);
+    const bool modeChanged = !IsNew() && FBackup->StorageMode() != AValues.StorageMode;
+    StoreValues(AValues);
+    if (renaming) {
+        // The new name and the new settings are one operation: a crash
+        // leaves either the old backup or the saved one.
+        const TQvLocalBackupRepository repository;
+        TQvLocalBackup* entry = EntryOf(repository, FBackup->ID());
+        commit.Refusal =
+            entry ? RefusalOf(repository.LocalBackups().RenameBackup(*entry, AValues.Name, FBackup.get()))
+                  : TSaveRefusal::NotFound;
+        if (commit.Refusal != TSaveRefusal::None) {
+            FBackup->SetName(savedName);
+            return commit;
+        }
+        FBackup->SetID(entry->ID());
+    } else if (IsNew()) {
+        TQvLocalBackupRepository repository;
+        if (repository.SaveNewBackup(*FBackup, FNewFile) != crSuccess) {
+            FBackup->SetName(savedName);
+            commit.Refusal = TSaveRefusal::NameAlreadyUsed;
+            return commit;
+        }
+    } else {
+        // Held for the write alone, without reading the catalogue: qvdef's
+        // lock or rename of this very backup waits for it instead of racing
+        // it, and an operation a crash interrupted is finished before the
+        // file is written.
+        const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        RecoverRepository(definitions, GetBackupExecutionsFolder());
+        FBackup->SaveToFile(FFilePath);
+    }
+    // The target letter is followed even when no move is offered: the
+    // definition in memory names the disk where it is now.
+    if (IsUNCPath(FInitialTargetPath)) return commit;
+    std::string newPath;
+    if (TQvBackup::GetTargetPathNameForBackup(*FBackup, newPath) != tdReady || IsNew() || modeChanged ||
+        text::SameTextAscii(newPath, FInitialTargetPath))
+        return commit;
+    commit.Move = AValues.StorageMode == smZipFile ? TStorageMoveKind::Archive : TStorageMoveKind::Folder;
+    commit.MoveFrom = FInitialTargetPath;
+    commit.MoveTo = newPath;
+    return commit;
+}
+
+bool BackupEditSession::QueryNextExecution(bool& VOverdue, TDateTime& VNext) const {
+    if (IsNew()) return false;
+    return GetNextExecutionDate(*FBackup, VOverdue, VNext);
+}
+
+void BackupEditSession::StoreValues(const TBackupEditValues& AValues) {
+    TQvBackup& b = *FBackup;
+    b.SetName(AValues.Name);
+    b.SetMirror(AValues.Mirror);
+    b.SetStorageMode(AValues.StorageMode);
+    b.SetBackupFolder(AValues.BackupFolder);
+    b.SetArchiveFileName(AValues.ArchiveFileName);
+    b.SetEnableVSS(AValues.EnableVSS);
+    b.SetCompareMethod(AValues.CompareMethod);
+    b.SetFollowSymLinks(AValues.FollowSymLinks);
+    TQvReportingOptions reporting = b.ReportingOptions();
+    reporting.Set(roSendReportsByEMail, AValues.SendReportsByEMail);
+    b.SetReportingOptions(reporting);
+    b.SetTargetBasePath(AValues.TargetBasePath);
+    b.SetTimeStamping(AValues.TimeStamping);
+    if (AValues.TimeStamping) b.SetTimeStampingFullBackupWhen(AValues.TimeStampingFullBackupWhen);
+    b.SetTimeStampingMaxFoldersToKeep(AValues.TimeStampingMaxFoldersToKeep);
+    b.SetBackupEmptyFiles(AValues.BackupEmptyFiles);
+    b.SetBackupDirectories(AValues.BackupDirectories);
+    b.SetBackupSystemObjects(AValues.BackupSystemObjects);
+    b.SetBackupHiddenObjects(AValues.BackupHiddenObjects);
+    TQvSchedulingOptions scheduling;
+    scheduling.Set(soExecOnLogon, AValues.ExecOnLogon);
+    scheduling.Set(soExecOnLogoff, AValues.ExecOnLogoff);
+    scheduling.Set(soAutoExec, AValues.AutoExec);
+    b.SetSchedulingOptions(scheduling);
+}
+
+// ---- items ----------------------------------------------------------------------
+
+std::unique_ptr<TQvBackupSource> BackupEditSession::NewItem(TNewItemKind AKind, const std::string& APath) {
+    auto source = std::make_unique<TQvBackupSource>();
+    switch (AKind) {
+        case TNewItemKind::File:
+            source->SetPathName(APath);
+            source->SetSourceType(btFile);
+            source->SetRecurseDirs(false);
+            source->SetInSnapshot(!IsUNCPath(APath));
+            break;
+        case TNewItemKind::Folder:
+            source->SetPathName(IncludeTrailingBackslash(APath));
+            source->SetSourceType(btFolder);
+            source->SetRecurseDirs(true);
+            source->SetInSnapshot(!IsUNCPath(APath));
+            break;
+        case TNewItemKind::NetworkResource:
+            source->SetPathName(APath);
+            source->SetSourceType(btFolder);
+            source->SetRecurseDirs(true);
+            source->SetInSnapshot(false);
+            break;
+    }
+    return source;
+}
+
+bool BackupEditSession::IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const {
+    // A loaded folder ends with a backslash and a typed one may not: both
+    // name the same folder.
+    const auto key = [AType](const std::string& p) {
+        return AType == btFolder ? IncludeTrailingBackslash(p) : p;
+    };
+    const std::string wanted = key(APath);
+    for (const auto& s : FBackup->Sources()) {
+        if (s->SourceType() == AType && text::SameTextAscii(key(s->PathName()), wanted)) return true;
+    }
+    return false;
+}
+
+TQvBackupSource* BackupEditSession::AddFile(const std::string& APath) {
+    return AddNewIfUnique(TNewItemKind::File, APath);
+}
+
+TQvBackupSource* BackupEditSession::AddFolder(const std::string& APath) {
+    return AddNewIfUnique(TNewItemKind::Folder, APath);
+}
+
+TQvBackupSource* BackupEditSession::AddNewIfUnique(TNewItemKind AKind, const std::string& APath) {
+    if (IsDuplicate(APath, AKind == TNewItemKind::File ? btFile : btFolder)) return nullptr;
+    return &AddItem(NewItem(AKind, APath));
+}
+
+TQvBackupSource& BackupEditSession::AddItem(std::unique_ptr<TQvBackupSource> AItem) {
+    TQvBackupSource& added = *AItem;
+    FBackup->Sources().push_back(std::move(AItem));
+    return added;
+}
+
+void BackupEditSession::RemoveItem(const TQvBackupSource* AItem) {
+    auto& sources = FBackup->Sources();
+    for (auto it = sources.begin(); it != sources.end(); ++it) {
+        if (it->get() == AItem) {
+            sources.erase(it);
+            return;
+        }
+    }
+}
+
+std::optional<std::string> BackupEditSession::UncPathOnMappedDrive(const std::string& APath) {
+    if (APath.size() < 2 || APath[1] != ':' || IsUNCPath(APath)) return std::nullopt;
+    auto& os = platform::Platform::Get();
+    if (os.GetDriveType(std::string(1, APath[0]) + ":\\") != platform::DriveType::Remote) return std::nullopt;
+    const auto share = os.UniversalNameOfDrive(APath[0]);
+    if (!share) return std::nullopt;
+    return *share + APath.substr(2);
+}
+
+}  // namespace qv

@@ -1,0 +1,213 @@
+// One editing session of a backup definition: the definition being edited
+// and the rules that decide what becomes of it, apart from any window.
+//
+// The session never shows a dialog and never reads the clock. Where the
+// rules need the user, the call returns what to ask as a value (a refusal,
+// a warning to give, a question to put) and the window asks, then calls
+// on with the answer. The window keeps its controls; the session sees them
+// only as the values handed to SaveBegin and SaveCommit.
+//
+// Loading and saving
+// ------------------
+//  - A session starts on a fresh definition with its defaults (a new
+//    backup, FilePath() empty) or on a loaded one (Load: FilePath() set,
+//    InitialTargetPath() recorded). FilePath() never changes afterwards,
+//    not even when a save renames the definition: the session of a saved
+//    definition ends with the save.
+//  - Load reads the whole document before it replaces anything: a failing
+//    load raises and leaves the session as it was.
+//  - A save is two calls around the window's own dialogs. SaveBegin checks
+//    and names without writing the definition's file: an existing
+//    definition whose name changed (other than in ASCII letter case) asks
+//    the repository whether the entry of its ID can take the new name; a
+//    new one is given its ID and file by the repository. SaveBegin then
+//    adapts how the target disk is recognised to the kind of the target
+//    drive, and says whether the e-mail warning is due. SaveCommit copies
+//    the window's values into the definition and writes it: a rename and
+//    the new settings in one repository operation, a new definition
+//    created without replacing any file, otherwise a rewrite of its file
+//    under the repository lock. It then says whether the stored data are to
+//    be moved.
+//  - A refused save (name taken, rename failed, entry not found) writes
+//    nothing and leaves the definition's name as it was saved, so that the
+//    next try still renames; a refusal of SaveCommit leaves the window's
+//    other values copied into the definition. A name taken between the two
+//    calls by another program is refused by SaveCommit, which follows a
+//    SaveBegin that refused nothing.
+//  - Failures of the repository or of a write raise; expected outcomes are
+//    values.
+//
+// Disk recognition at a save
+// --------------------------
+//  - A new definition whose target is on a removable drive and that does
+//    not recognise its disk yet recognises it by its drive letter.
+//  - Any definition whose target is on a fixed drive stops recognising its
+//    disk (mode none, value cleared).
+//  - A network target, and a drive whose kind cannot be told, keep what
+//    they have.
+//
+// The move of the stored data
+// ---------------------------
+// Offered only for a definition that existed before the save, whose storage
+// place before the session was not a network path, whose storage mode did
+// not change, whose target disk is there now, and whose new storage place
+// differs from the old one other than in ASCII letter case. The folder is
+// moved in folder mode, the archive in ZIP mode. The session only decides;
+// the move itself and its questions are the window's.
+//
+// Items
+// -----
+// Every added item is a new source of the definition's list, made in one
+// place: a file (no subfolders), a folder (with its subfolders, its path
+// ending with a backslash) or a network resource (a folder with its
+// subfolders, never in a volume snapshot). Files and folders outside a
+// network path are in the snapshot. An item already listed with the same
+// kind and the same path (ASCII letter case folded, a folder's trailing
+// backslash ignored) is refused; a file and a folder of the same text are
+// two items. A folder on a mapped network drive has a UNC form, which the
+// window offers instead.
+//
+// A new backup
+// ------------
+// When the global settings ask for a default backup disk, its storage path
+// becomes the new definition's target. Looked up by serial number, the disk
+// is searched among the drives as the target disk is, and the path takes
+// the letter it has now; otherwise the disk counts as connected when the
+// path's drive exists. A disk that is not connected is the window's
+// question: the user may take the default path anyway.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/qv_backup.h"
+#include "services/date_time.h"
+
+namespace qv {
+
+// The values of the window's controls that a save copies into the
+// definition, in the window's terms.
+struct TBackupEditValues {
+    std::string Name;
+    bool Mirror = false;
+    TQvStorageMode StorageMode = smFolder;
+    std::string BackupFolder;
+    std::string ArchiveFileName;
+    bool EnableVSS = false;
+    TQvCompareMethod CompareMethod = cmFileTimes;
+    bool FollowSymLinks = false;
+    bool SendReportsByEMail = false;
+    std::string TargetBasePath;
+    bool TimeStamping = false;
+    TQvTSFullBackupWhen TimeStampingFullBackupWhen = fbWeekly;  // stored only with timestamping
+    std::int32_t TimeStampingMaxFoldersToKeep = 0;              // 0: no limit
+    bool BackupEmptyFiles = false;
+    bool BackupDirectories = false;
+    bool BackupSystemObjects = false;
+    bool BackupHiddenObjects = false;
+    bool ExecOnLogon = false;
+    bool ExecOnLogoff = false;
+    bool AutoExec = false;
+};
+
+// Why a save wrote nothing.
+enum class TSaveRefusal { None, NameAlreadyUsed, RenameFailed, NotFound };
+
+struct TSaveBegin {
+    TSaveRefusal Refusal = TSaveRefusal::None;
+    // The reports are to be sent by e-mail and the e-mail settings cannot
+    // send them: the window warns, the save goes on.
+    bool WarnEMailNotConfigured = false;
+};
+
+enum class TStorageMoveKind { None, Folder, Archive };
+
+struct TSaveCommit {
+    TSaveRefusal Refusal = TSaveRefusal::None;
+    TStorageMoveKind Move = TStorageMoveKind::None;
+    std::string MoveFrom;
+    std::string MoveTo;
+};
+
+// The default backup disk of the global settings, for a new backup.
+struct TDefaultDiskLookup {
+    bool Enabled = false;    // the settings ask for a default disk
+    bool Connected = false;  // found among the drives
+    std::string TargetPath;  // with the letter found
+    bool BySID = false;
+    std::string SID;
+};
+
+enum class TNewItemKind { File, Folder, NetworkResource };
+
+class BackupEditSession {
+public:
+    BackupEditSession();
+    ~BackupEditSession();
+    BackupEditSession(const BackupEditSession&) = delete;
+    BackupEditSession& operator=(const BackupEditSession&) = delete;
+
+    TQvBackup& Backup() { return *FBackup; }
+    const TQvBackup& Backup() const { return *FBackup; }
+    // Empty for a new backup.
+    const std::string& FilePath() const { return FFilePath; }
+    bool IsNew() const { return FFilePath.empty(); }
+    // Where the data were stored when the definition was loaded, its disk
+    // followed to the letter it has now; empty when the disk is missing.
+    const std::string& InitialTargetPath() const { return FInitialTargetPath; }
+
+    // ---- a new backup ----------------------------------------------------
+    // Reads the global settings and looks for the default backup disk.
+    // Changes nothing.
+    TDefaultDiskLookup LookUpDefaultDisk() const;
+    // Makes the default disk the new definition's target.
+    void UseDefaultDisk(const TDefaultDiskLookup& ADisk);
+
+    // ---- naming ------------------------------------------------------------
+    // The name of a new backup left unnamed: its items' display names,
+    // cleaned and trimmed, joined with ", " in list order; empty without
+    // items.
+    std::string NameFromItems() const;
+    // What a new backup's folder and archive are called until the user
+    // types them.
+    static std::string DerivedBackupFolder(const std::string& AName);
+    static std::string DerivedArchiveFileName(const std::string& AName);
+    // A ZIP archive's name: not blank, and ".zip" (any ASCII letter case)
+    // after its last dot that follows every separator.
+    static bool IsZipArchiveName(const std::string& AFileName);
+
+    // ---- loading and saving ---------------------------------------------
+    void Load(const std::string& AFilePath);
+    TSaveBegin SaveBegin(const TBackupEditValues& AValues);
+    TSaveCommit SaveCommit(const TBackupEditValues& AValues);
+    // The next scheduled execution of a saved definition, from its stored
+    // schedule; false for a new one and when the repository has none.
+    bool QueryNextExecution(bool& VOverdue, TDateTime& VNext) const;
+
+    // ---- items ------------------------------------------------------------
+    static std::unique_ptr<TQvBackupSource> NewItem(TNewItemKind AKind, const std::string& APath);
+    bool IsDuplicate(const std::string& APath, TQvBackupSourceType AType) const;
+    // Add a new file or folder at the end of the list; nullptr, and nothing
+    // added, for a duplicate.
+    TQvBackupSource* AddFile(const std::string& APath);
+    TQvBackupSource* AddFolder(const std::string& APath);
+    // Adds an item made by NewItem (and perhaps edited since) as it is.
+    TQvBackupSource& AddItem(std::unique_ptr<TQvBackupSource> AItem);
+    void RemoveItem(const TQvBackupSource* AItem);
+    // The UNC form of a path on a mapped network drive.
+    static std::optional<std::string> UncPathOnMappedDrive(const std::string& APath);
+
+private:
+    TQvBackupSource* AddNewIfUnique(TNewItemKind AKind, const std::string& APath);
+    void StoreValues(const TBackupEditValues& AValues);
+
+    std::unique_ptr<TQvBackup> FBackup;
+    std::string FFilePath;
+    std::string FInitialTargetPath;
+    // Between SaveBegin and SaveCommit: the file a new definition was given.
+    std::string FNewFile;
+};
+
+}  // namespace qv

@@ -8,6 +8,10 @@ set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${QV_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLET})
+# Libraries built for the target outside that root (the Qt of
+# scripts/build-qt-windows.sh, given in CMAKE_PREFIX_PATH) are roots of
+# their own, so that their packages find each other's files.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -2,8 +2,11 @@
 
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+
+#include "platform/platform.h"
 
 namespace qv::editor {
 
@@ -111,6 +114,18 @@ QIcon TLxFileIconsManager::TypeIcon(const QString& ext, bool useFileAttributes) 
         if (!info.exists()) return {};
         return QFileIconProvider().icon(info);
     }
+    // The shell's icon of the type where the system keeps a registry of
+    // types; elsewhere the MIME type's icon from the desktop theme.
+    auto& os = platform::Platform::Get();
+    QIcon shellIcon;
+    for (const bool large : {false, true}) {
+        const auto image = os.FileTypeIcon(ext.toStdString(), large);
+        if (!image) continue;
+        shellIcon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image->pixels.data()),
+                                                      image->width, image->height, QImage::Format_ARGB32)
+                                                   .copy()));
+    }
+    if (!shellIcon.isNull()) return shellIcon;
     static const QMimeDatabase mimes;
     const QMimeType mime = mimes.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(mime.iconName());

@@ -32,6 +32,14 @@ enum class DriveType : std::uint32_t {
     RamDisk = 6,    // DRIVE_RAMDISK
 };
 
+// A picture of the shell: straight (not premultiplied) alpha, each pixel
+// 0xAARRGGBB, rows from the top.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
 // What GetVolumeInformationW tells of a drive root.
 struct VolumeInfo {
     std::string label;  // up to the first NUL of the name buffer
@@ -319,6 +327,12 @@ public:
     // ShellExecuteW(verb "open") of a program with parameters, not waited
     // for. Returns the shell's result code (> 32 on success).
     virtual int ShellExecute(const std::string& program, const std::string& parameters) = 0;
+    // The shell's icon for the files of a type, asked by the extension alone
+    // (".txt"; empty for files without one) through SHGetFileInfoW with
+    // SHGFI_USEFILEATTRIBUTES, at the system's small or large icon size.
+    // nullopt when the shell has none, and always on a host without a
+    // registry of file types (posix), where the MIME type names the icon.
+    virtual std::optional<IconImage> FileTypeIcon(const std::string& extension, bool large) = 0;
     virtual std::uint32_t CurrentProcessId() = 0;
 
     // ---- Task interop pipe client ---------------------------------------

@@ -331,6 +331,8 @@ public:
         return StartDetached(*found, SplitWindowsArguments(parameters));
     }
 
+    std::optional<IconImage> FileTypeIcon(const std::string&, bool) override { return std::nullopt; }
+
     std::uint32_t CurrentProcessId() override { return static_cast<std::uint32_t>(::getpid()); }
 
     // ---- Pipes ----------------------------------------------------------------

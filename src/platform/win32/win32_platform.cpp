@@ -1,6 +1,7 @@
 // The win32 backend: each service is the Win32 call of the same name, with
 // UTF-16 only at the call and Windows error codes passed through as the
 // system gives them.
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -27,6 +28,57 @@ std::string WithoutTrailingSeparator(std::string s) {
 std::string ParentOf(const std::string& path) {
     const auto separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// The pixels of a bitmap as 32-bit top-down rows (BGRA in memory, that is
+// 0xAARRGGBB per pixel).
+bool BitmapPixels(HBITMAP bitmap, int width, int height, std::vector<std::uint32_t>& pixels) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    HDC screen = ::GetDC(nullptr);
+    const int rows =
+        ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return rows == height;
+}
+
+std::optional<IconImage> IconPixels(HICON icon) {
+    ICONINFO parts{};
+    if (!::GetIconInfo(icon, &parts)) return std::nullopt;
+    std::optional<IconImage> result;
+    BITMAP color{};
+    // A monochrome icon (no colour bitmap) gives no picture.
+    if (parts.hbmColor && ::GetObjectW(parts.hbmColor, sizeof color, &color) && color.bmWidth > 0 &&
+        color.bmHeight > 0) {
+        IconImage image;
+        image.width = color.bmWidth;
+        image.height = color.bmHeight;
+        std::vector<std::uint32_t> mask;
+        if (BitmapPixels(parts.hbmColor, image.width, image.height, image.pixels)) {
+            const bool hasAlpha = std::any_of(image.pixels.begin(), image.pixels.end(),
+                                              [](std::uint32_t p) { return (p >> 24) != 0; });
+            // An icon without an alpha channel takes its transparency from
+            // the mask, where white is transparent.
+            if (hasAlpha || BitmapPixels(parts.hbmMask, image.width, image.height, mask)) {
+                if (!hasAlpha) {
+                    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+                        const bool transparent = (mask[i] & 0x00FFFFFFu) != 0;
+                        image.pixels[i] = transparent ? 0u : (image.pixels[i] | 0xFF000000u);
+                    }
+                }
+                result = std::move(image);
+            }
+        }
+    }
+    if (parts.hbmColor) ::DeleteObject(parts.hbmColor);
+    if (parts.hbmMask) ::DeleteObject(parts.hbmMask);
+    return result;
 }
 
 std::string FullPathOf(const std::wstring& path) {
@@ -411,6 +463,22 @@ public:
             ::ShellExecuteW(nullptr, L"open", file.c_str(), params.empty() ? nullptr : params.c_str(),
                             nullptr, SW_SHOWNORMAL);
         return static_cast<int>(reinterpret_cast<INT_PTR>(result));
+    }
+
+    std::optional<IconImage> FileTypeIcon(const std::string& extension, bool large) override {
+        // A name that needs no file: with SHGFI_USEFILEATTRIBUTES only its
+        // extension counts.
+        const std::wstring name = L"x" + Wide(extension);
+        SHFILEINFOW info{};
+        const UINT size = large ? SHGFI_LARGEICON : SHGFI_SMALLICON;
+        if (!::SHGetFileInfoW(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                              SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | size) ||
+            !info.hIcon) {
+            return std::nullopt;
+        }
+        auto image = IconPixels(info.hIcon);
+        ::DestroyIcon(info.hIcon);
+        return image;
     }
 
     std::uint32_t CurrentProcessId() override { return ::GetCurrentProcessId(); }

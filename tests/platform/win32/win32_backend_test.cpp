@@ -392,6 +392,74 @@ TEST(Win32Pipe, NoServerFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
+// ---- Shell icons ----------------------------------------------------------
+
+// A file type whose registered icon is the shell's folder picture (its
+// resource 4 on Windows as on Wine), removed again at the end. Written
+// through HKEY_CLASSES_ROOT, which Wine's shell reads alone; without the
+// right to that (Windows, no administrator) under the user's own classes.
+class Win32ShellIcons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Register(HKEY_CLASSES_ROOT, L"")) {
+            root_ = HKEY_CURRENT_USER;
+            prefix_ = L"Software\\Classes\\";
+            ASSERT_TRUE(Register(root_, prefix_));
+        }
+    }
+    void TearDown() override {
+        ::RegDeleteTreeW(root_, (prefix_ + L".qvtypeessai").c_str());
+        ::RegDeleteTreeW(root_, (prefix_ + L"qvtypeessai.fichier").c_str());
+    }
+
+private:
+    static bool Register(HKEY root, const std::wstring& prefix) {
+        return SetDefault(root, prefix + L".qvtypeessai", L"qvtypeessai.fichier") &&
+               SetDefault(root, prefix + L"qvtypeessai.fichier\\DefaultIcon", L"shell32.dll,-4");
+    }
+    static bool SetDefault(HKEY root, const std::wstring& key, const std::wstring& value) {
+        HKEY handle = nullptr;
+        if (::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+            ERROR_SUCCESS) {
+            return false;
+        }
+        const LONG result =
+            ::RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(handle);
+        return result == ERROR_SUCCESS;
+    }
+    HKEY root_ = HKEY_CLASSES_ROOT;
+    std::wstring prefix_;
+};
+
+// Every type has a picture at the system's two icon sizes, shaped (some
+// pixels opaque, some transparent), and a registered type gets its own
+// picture rather than the one of unknown types.
+TEST_F(Win32ShellIcons, EachTypeHasAShapedPictureAtTheSystemSizes) {
+    auto os = Backend();
+    const auto alpha = [](std::uint32_t pixel) { return pixel >> 24; };
+    std::vector<std::uint32_t> registered, unknown;
+    for (const char* extension : {".qvtypeessai", ".qvtypeinconnu", ".txt", ""}) {
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(std::string("\"") + extension + (large ? "\" large" : "\" small"));
+            const auto icon = os->FileTypeIcon(extension, large);
+            ASSERT_TRUE(icon.has_value());
+            const int side = ::GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
+            EXPECT_EQ(icon->width, side);
+            EXPECT_EQ(icon->height, side);
+            ASSERT_EQ(icon->pixels.size(), static_cast<std::size_t>(icon->width) * icon->height);
+            EXPECT_TRUE(std::any_of(icon->pixels.begin(), icon->pixels.end(),
+                                    [&](std::uint32_t p) { return alpha(p) == 0xFF; }));
+            EXPECT_TRUE(std::any_of(icon->pixels.begin(), icon->pixels.end(),
+                                    [&](std::uint32_t p) { return alpha(p) == 0; }));
+            if (large && std::string(extension) == ".qvtypeessai") registered = icon->pixels;
+            if (large && std::string(extension) == ".qvtypeinconnu") unknown = icon->pixels;
+        }
+    }
+    EXPECT_NE(registered, unknown);
+}
+
 // ---- Processes, threads, environment --------------------------------------
 
 TEST(Win32Process, RunsAndWaitsForCmd) {

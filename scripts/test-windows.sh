@@ -25,17 +25,25 @@ START=$(date +%s)
 # ---- set-up -----------------------------------------------------------------
 . "$ROOT/scripts/lib.sh"
 qv_install_missing cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-  nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386
+  nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386 \
+  qt6-base-dev-tools perl xdotool x11-utils
 
 # ---- build ------------------------------------------------------------------
-PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests)
+PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests
+          qv_editor_tests)
 # Kept in the build folder: later runs reuse it.
 nice -n 10 "$ROOT/scripts/build-curl-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" "$BUILD/deps/curl"
+# Kept outside the work tree, keyed by the host Qt's version (QV_QT_CACHE
+# names another folder): every checkout shares one build.
+qt_started=$(date +%s)
+nice -n 10 "$ROOT/scripts/build-qt-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" ${QV_QT_CACHE:+"$QV_QT_CACHE"}
+qt_seconds=$(( $(date +%s) - qt_started ))
+QT_PREFIX="${QV_QT_CACHE:-/var/cache/qv-deps/qt6-base-$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)-x86_64-w64-mingw32}/prefix"
 nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCURL_DIR="$BUILD/deps/curl/prefix/lib/cmake/CURL" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=OFF -DQV_WERROR=ON >/dev/null
-nice -n 10 cmake --build "$BUILD" --target qvdef "${PROGRAMS[@]}"
+  -DCURL_DIR="$BUILD/deps/curl/prefix/lib/cmake/CURL" -DCMAKE_PREFIX_PATH="$QT_PREFIX" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_GUI=ON -DQV_WERROR=ON >/dev/null
+nice -n 10 cmake --build "$BUILD" --target qvdef qvbackupeditor "${PROGRAMS[@]}"
 PROGRAMS32=(qv_win32_platform_tests)
 nice -n 10 cmake -S "$ROOT" -B "$BUILD32" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
@@ -140,6 +148,14 @@ EXCLUDED[qv_services_tests]+=":EMailAgentSend.AStallingServerCannotHoldTheSendPa
 # Wine's CreateSymbolicLinkW reports success and makes nothing, and Wine
 # shows no file link as a reparse point: there is no link to copy.
 EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsText"
+# The editor's tests that stage drives, a drive map, host paths or posix
+# links through the posix backend, like the core cases above.
+EXCLUDED[qv_editor_tests]="WindowDialogsTest.Removable*:ClosedChoiceTest.*:StorageMoveFormTest.*:MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound:MainFormTest.FolderMoveOfferedWhenTheStoragePlaceChanged:FiltersDialogTest.ThePreviewCountsWhatTheCurrentTextKeeps:FiltersDialogTest.ANonRecursiveFolderCountsItsOwnFilesOnly:EditBackupSourceTest.ABrowsedPathSetsTheTypeFromWhatItNames:ItemBrowserTest.*:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget:ContentFrameTest.AWindowsShortcutToAFolderAddsTheFolder:ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath:ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths:ContentFrameTest.ADropAddsEachNameAndReportsEachMissingOne:ContentFrameTest.EachSizeLandsOnItsOwnNode:ContentFrameTest.ASizeSaysItIsStillBeingCountedUntilTheCountEnds:ContentFrameTest.RemovingAnItemWhileItsSizeIsCountedStopsTheCount"
+# Widths measured with the fonts of the Linux build's offscreen platform.
+EXCLUDED[qv_editor_tests]+=":MainFormLayout.EveryPageFitsTheDefaultSizeWithEveryOptionOn:MainFormLayout.AWideWindowDoesNotStretchTheFields:TaskDialogChoice.ShowsOneCommandLinkPerCaptionAndNoOtherButton"
+# The static Qt carries no translation files; the screenshots are drawn
+# by scripts/screenshots.sh.
+EXCLUDED[qv_editor_tests]+=":QtTranslations.QtsOwnTextsAreFrench:ItemsPageScreenshots.PageAndDialogs:DialogScreenshots.SchedulingAndAdvancedSettings"
 
 failed=0
 summary=()
@@ -166,7 +182,10 @@ run_program() {  # run_program <build dir> <program> <label>
   fi
 }
 
+QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM
 for program in "${PROGRAMS[@]}"; do run_program "$BUILD" "$program" 64-bit; done
+unset QT_QPA_PLATFORM
 for program in "${PROGRAMS32[@]}"; do run_program "$BUILD32" "$program" 32-bit; done
 
 # The time zone's season as Windows reports it: Wine takes the zone of the
@@ -258,6 +277,16 @@ else
   summary+=("32-bit qvuninstall end to end: FAILED")
 fi
 
+echo "---- the Windows package, then the 64-bit editor end to end"
+if "$ROOT/scripts/package-windows.sh" "$BUILD" "$BUILD32" "$BUILD/QuorvelVadi-windows.zip" &&
+   "$ROOT/tests/editor/wine/package_and_editor_end_to_end.sh" "$BUILD/QuorvelVadi-windows.zip"; then
+  summary+=("Windows package and editor end to end: passed")
+else
+  failed=1
+  summary+=("Windows package and editor end to end: FAILED")
+fi
+
 echo "==== Windows tests under Wine ($(wine --version 2>/dev/null)), $(( $(date +%s) - START )) s"
 printf '%s\n' "${summary[@]}"
+echo "Qt for MinGW: ${qt_seconds} s (0 when the cache already held it)"
 exit $failed

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_api.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -22,25 +23,67 @@ std::string Narrow(const wchar_t* utf16) {
     return utf16 ? Narrow(std::wstring_view(utf16)) : std::string();
 }
 
+namespace {
+
+// What Windows does to a full path that comes without the long-path
+// prefix, and no longer does once it has one: "/" is a separator, runs of
+// separators count as one, "." names the folder itself and ".." its parent
+// (never above the root). Callers rely on it ("C:\\dir\\\\bin\\x.exe",
+// "C:\\a\\..\\b"), so the prefix must not change what a path names.
+std::string Normalised(std::string_view root, std::string_view rest) {
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (pos <= rest.size()) {
+        std::size_t next = rest.find_first_of("\\/", pos);
+        if (next == std::string_view::npos) next = rest.size();
+        const std::string_view part = rest.substr(pos, next - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = next + 1;
+    }
+    std::string out(root);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += parts[i];
+    }
+    // A trailing separator names the same folder; keep it for the callers
+    // that show or compare the path.
+    if (!parts.empty() && !rest.empty() && (rest.back() == '\\' || rest.back() == '/')) out += '\\';
+    return out;
+}
+
+}  // namespace
+
 std::string LongPathForm(std::string_view path) {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    const auto slashesTurned = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c == '/') c = '\\';
-        }
-        return out;
-    };
     if (path.size() >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == '?' || path[2] == '.') &&
         separator(path[3])) {
         return std::string(path);
     }
     if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
-        return "\\\\?\\UNC\\" + slashesTurned(path.substr(2));
+        // \\server\share is the root: ".." never climbs out of the share.
+        std::string_view rest = path.substr(2);
+        std::string root = "\\\\?\\UNC";
+        for (int component = 0; component < 2 && !rest.empty(); ++component) {
+            const std::size_t end = std::min(rest.find_first_of("\\/"), rest.size());
+            root += '\\';
+            root += rest.substr(0, end);
+            rest.remove_prefix(end);
+            while (rest.size() > 1 && separator(rest[0]) && separator(rest[1])) rest.remove_prefix(1);
+            if (component == 0 && !rest.empty()) rest.remove_prefix(1);
+        }
+        // What follows the share keeps its leading separator, if any.
+        if (rest.empty()) return root;
+        return Normalised(root + "\\", rest.substr(1));
     }
     const bool letter =
         path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (letter && path[1] == ':' && separator(path[2])) return "\\\\?\\" + slashesTurned(path);
+    if (letter && path[1] == ':' && separator(path[2])) {
+        return Normalised("\\\\?\\" + std::string(path.substr(0, 2)) + "\\", path.substr(3));
+    }
     return std::string(path);
 }
 

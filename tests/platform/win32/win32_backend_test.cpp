@@ -227,6 +227,15 @@ TEST(Win32Files, EveryFileCallTakesTheLongFormItself) {
         {"C:", "C:"},
         {R"(\single)", R"(\single)"},
         {"relatif\\a", "relatif\\a"},
+        // The prefix turns off Windows' own reading of the path: what that
+        // reading did is done first, so the path names the same file.
+        {R"(C:\Program Files\\bin\qv.exe)", R"(\\?\C:\Program Files\bin\qv.exe)"},
+        {R"(C:\a\.\b\..\c\)", R"(\\?\C:\a\c\)"},
+        {R"(C:\..\a)", R"(\\?\C:\a)"},
+        {R"(C:\)", R"(\\?\C:\)"},
+        {R"(\\server\share)", R"(\\?\UNC\server\share)"},
+        {R"(\\server\share\)", R"(\\?\UNC\server\share\)"},
+        {R"(\\server\share\\a\..\..\b)", R"(\\?\UNC\server\share\b)"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(qv::platform::win32::LongPathForm(c.path), c.form) << c.path;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test:
-#  1. the full build (editor included) and its tests;
+# Sets up, builds and runs every test, every build with warnings as errors:
+#  0. every tracked source in the project's clang-format style;
+#  1. the full build (editor included) and its tests, then a Release build
+#     of everything and its core tests;
 #  2. everything but the editor, built without Qt under AddressSanitizer and
 #     UndefinedBehaviorSanitizer (which also proves the core free of Qt);
 #  3. the worker-thread tests under ThreadSanitizer;
 #  4. short libFuzzer runs over every reader of outside data (QV_FUZZ_SECONDS,
 #     the whole budget);
-#  5. the Windows builds (MinGW-w64, 64-bit and 32-bit) and their tests
-#     under Wine (scripts/test-windows.sh).
+#  5. the Windows builds (MinGW-w64, 64-bit with the editor on a static Qt
+#     built from Debian's sources, and 32-bit), their tests under Wine, the
+#     Windows package and the editor driven end to end (scripts/test-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"

@@ -22,6 +22,14 @@ public:
     // that name.
     void* Symbol(const char* name) const;
 
+    // Sets a function pointer to the export of that name; false, and the
+    // pointer null, when there is none.
+    template <typename Function>
+    bool Bind(Function*& slot, const char* name) const {
+        slot = reinterpret_cast<Function*>(Symbol(name));
+        return slot != nullptr;
+    }
+
 private:
     explicit SharedLibrary(void* handle) : handle_(handle) {}
     void* handle_;

@@ -19,10 +19,7 @@ const CurlLibrary* Curl() {
         if (!library) return;
         static CurlLibrary table;
         bool all = true;
-        const auto take = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library->Symbol(name));
-            all = all && slot != nullptr;
-        };
+        const auto take = [&](auto& slot, const char* name) { all = library->Bind(slot, name) && all; };
         take(table.global_init, "curl_global_init");
         take(table.easy_init, "curl_easy_init");
         take(table.easy_setopt, "curl_easy_setopt");

@@ -1,6 +1,5 @@
 #include "platform/posix/smb_connections.h"
 
-#include <dlfcn.h>
 #include <libsmbclient.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/host_env.h"
+#include "platform/shared_library.h"
 
 namespace qv::platform::posix {
 
@@ -136,13 +136,10 @@ const SmbLibrary& Smb() {
     static const SmbLibrary library = [] {
         SmbLibrary l;
         // Kept open for the life of the process: contexts outlive any caller.
-        void* handle = ::dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+        static const std::unique_ptr<SharedLibrary> handle = SharedLibrary::Open("libsmbclient.so.0");
         if (!handle) return l;
         bool all = true;
-        const auto take = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
-            all = all && slot != nullptr;
-        };
+        const auto take = [&](auto& slot, const char* name) { all = handle->Bind(slot, name) && all; };
         take(l.new_context, "smbc_new_context");
         take(l.free_context, "smbc_free_context");
         take(l.init_context, "smbc_init_context");

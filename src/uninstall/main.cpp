@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = qv::platform::ProcessArguments(argc, argv);
     if (const auto code = HandleInformationRequest(args, std::cout)) return *code;
 
-        // The one place where the build decides: Qt when it has Qt and a
-        // display, otherwise the system's own box where there is one, and the
-        // terminal last.
 #if QV_UNINSTALL_HAS_QT
+    // The one place where the build decides: Qt when it has Qt and a
+    // display, otherwise the system's own box where there is one, and the
+    // terminal last.
     if (DisplayAvailable()) {
         return RunWithQtApplication(argc, argv,
                                     [](WarningDialog& dialog) { return RunUninstall(dialog, std::cerr); });

@@ -12,10 +12,11 @@ const CurlLibrary* Curl() {
     static std::once_flag once;
     static const CurlLibrary* ready = nullptr;
     std::call_once(once, [] {
-        // Kept for the life of the process: curl_global_cleanup is never
-        // called, as libcurl asks of programs that may still have threads.
-        static std::unique_ptr<platform::SharedLibrary> library =
-            platform::SharedLibrary::Open("libcurl.so.4");
+        // Never closed, not even at exit: curl_global_cleanup is never
+        // called, as libcurl asks of programs that may still have threads,
+        // and a send still running must not find its code unmapped.
+        static const platform::SharedLibrary* const library =
+            platform::SharedLibrary::Open("libcurl.so.4").release();
         if (!library) return;
         static CurlLibrary table;
         bool all = true;

@@ -135,8 +135,9 @@ struct SmbLibrary {
 const SmbLibrary& Smb() {
     static const SmbLibrary library = [] {
         SmbLibrary l;
-        // Kept open for the life of the process: contexts outlive any caller.
-        static const std::unique_ptr<SharedLibrary> handle = SharedLibrary::Open("libsmbclient.so.0");
+        // Never closed, not even at exit: contexts outlive any caller, and
+        // what the library still holds must stay reachable from its data.
+        static const SharedLibrary* const handle = SharedLibrary::Open("libsmbclient.so.0").release();
         if (!handle) return l;
         bool all = true;
         const auto take = [&](auto& slot, const char* name) { all = handle->Bind(slot, name) && all; };

@@ -26,7 +26,7 @@ START=$(date +%s)
 . "$ROOT/scripts/lib.sh"
 qv_install_missing cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
   nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386 \
-  qt6-base-dev-tools perl xdotool x11-utils
+  qt6-base-dev-tools qt6-translations-l10n perl xdotool x11-utils
 
 # ---- build ------------------------------------------------------------------
 PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests
@@ -153,9 +153,8 @@ EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsTe
 EXCLUDED[qv_editor_tests]="WindowDialogsTest.Removable*:ClosedChoiceTest.*:StorageMoveFormTest.*:MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound:MainFormTest.FolderMoveOfferedWhenTheStoragePlaceChanged:FiltersDialogTest.ThePreviewCountsWhatTheCurrentTextKeeps:FiltersDialogTest.ANonRecursiveFolderCountsItsOwnFilesOnly:EditBackupSourceTest.ABrowsedPathSetsTheTypeFromWhatItNames:ItemBrowserTest.*:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget:ContentFrameTest.AWindowsShortcutToAFolderAddsTheFolder:ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath:ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths:ContentFrameTest.ADropAddsEachNameAndReportsEachMissingOne:ContentFrameTest.EachSizeLandsOnItsOwnNode:ContentFrameTest.ASizeSaysItIsStillBeingCountedUntilTheCountEnds:ContentFrameTest.RemovingAnItemWhileItsSizeIsCountedStopsTheCount"
 # Widths measured with the fonts of the Linux build's offscreen platform.
 EXCLUDED[qv_editor_tests]+=":MainFormLayout.EveryPageFitsTheDefaultSizeWithEveryOptionOn:MainFormLayout.AWideWindowDoesNotStretchTheFields:TaskDialogChoice.ShowsOneCommandLinkPerCaptionAndNoOtherButton"
-# The static Qt carries no translation files; the screenshots are drawn
-# by scripts/screenshots.sh.
-EXCLUDED[qv_editor_tests]+=":QtTranslations.QtsOwnTextsAreFrench:ItemsPageScreenshots.PageAndDialogs:DialogScreenshots.SchedulingAndAdvancedSettings"
+# The screenshots are drawn by scripts/screenshots.sh.
+EXCLUDED[qv_editor_tests]+=":ItemsPageScreenshots.PageAndDialogs:DialogScreenshots.SchedulingAndAdvancedSettings"
 
 failed=0
 summary=()

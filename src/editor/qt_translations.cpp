@@ -10,7 +10,11 @@ QTranslator* InstallQtFrenchTranslations() {
     // Owned by the application, so that it lives as long as the texts it
     // translates are shown.
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // A Qt installed with its translations has them in its folder; a
+    // program linked with a static Qt carries its own copy among its
+    // resources.
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        !translator->load(QStringLiteral("qtbase_fr"), QStringLiteral(":/qt/translations"))) {
         delete translator;
         return nullptr;
     }

@@ -6,10 +6,10 @@ class QTranslator;
 
 namespace qv::editor {
 
-// Loads Qt's French translation (qtbase_fr) from Qt's translations folder
-// and installs it in the application, which owns it from then on. Null when
-// the translation is not installed on this computer: Qt's texts stay
-// English.
+// Loads Qt's French translation (qtbase_fr) from Qt's translations folder,
+// or else from the copy built into the program with a static Qt, and
+// installs it in the application, which owns it from then on. Null when
+// neither is there: Qt's texts stay English.
 QTranslator* InstallQtFrenchTranslations();
 
 }  // namespace qv::editor

@@ -6,7 +6,8 @@
 #    with 0 once it is acknowledged;
 #  - -createbackup opens the window titled "Quorvel Vadi";
 #  - a definition opened with -editbackup:"C:\..." and renamed through the
-#    keyboard (Alt+N, the new name, Ctrl+S) reads back with qvdef.exe.
+#    keyboard (Alt+N, the new name, Ctrl+S), the name drawn as it is typed,
+#    reads back with qvdef.exe.
 # Uses the caller's WINEPREFIX (scripts/test-windows.sh makes a fresh one).
 #
 #   tests/editor/wine/package_and_editor_end_to_end.sh <package zip>
@@ -75,8 +76,8 @@ echo "== the editor without a request"
 wine "$pkg/qvbackupeditor.exe" >"$work/none.out" 2>&1 &
 pid=$!
 if id="$(wait_window 90)"; then
-  import -window root "$work/none.png" 2>/dev/null || true
-  [ -n "${QV_WINDOWS_SHOTS:-}" ] && import -window "$id" "$QV_WINDOWS_SHOTS/windows-no-request.png"
+  timeout 30 import -window root "$work/none.png" 2>/dev/null || true
+  [ -n "${QV_WINDOWS_SHOTS:-}" ] && timeout 30 import -window "$id" "$QV_WINDOWS_SHOTS/windows-no-request.png"
   # Without a window manager the activation may be refused; Wine has
   # given the dialog the keyboard anyway.
   sleep 1
@@ -92,7 +93,7 @@ pid=$!
 if id="$(wait_window 90)"; then
   echo "  ok: the window titled Quorvel Vadi opens"
   # QV_WINDOWS_SHOTS names a folder for the window as Wine draws it.
-  [ -n "${QV_WINDOWS_SHOTS:-}" ] && { sleep 2; import -window "$id" "$QV_WINDOWS_SHOTS/windows-new-backup.png"; }
+  [ -n "${QV_WINDOWS_SHOTS:-}" ] && { sleep 2; timeout 30 import -window "$id" "$QV_WINDOWS_SHOTS/windows-new-backup.png"; }
 else
   echo "  FAILED: the window titled Quorvel Vadi opens"; failed=1
 fi
@@ -115,10 +116,19 @@ if id="$(wait_window 90)"; then
   sleep 1
   xdotool windowactivate --sync "$id" 2>/dev/null
   xdotool key --clearmodifiers alt+n ctrl+a 2>/dev/null
+  sleep 1
+  timeout 30 import -window "$id" "$work/before-typing.png" 2>/dev/null || true
   xdotool type --delay 50 "Photos 2027" 2>/dev/null
   sleep 2
-  import -window root "$work/edit.png" 2>/dev/null || true
-  [ -n "${QV_WINDOWS_SHOTS:-}" ] && import -window "$id" "$QV_WINDOWS_SHOTS/windows-renamed-before-save.png"
+  timeout 30 import -window "$id" "$work/after-typing.png" 2>/dev/null || true
+  # Typing must show: a font engine that misplaces the line once drew
+  # every edit field empty while the keys still reached it (0 pixels
+  # changed then, about 500 when " 2027" is drawn).
+  changed="$(compare -metric AE -fuzz 20% "$work/before-typing.png" "$work/after-typing.png" null: 2>&1 |
+             awk '{ printf "%d", $1 }')"
+  check "the typed name is drawn in its field ($changed pixels changed)" test "${changed:-0}" -ge 100
+  timeout 30 import -window root "$work/edit.png" 2>/dev/null || true
+  [ -n "${QV_WINDOWS_SHOTS:-}" ] && timeout 30 import -window "$id" "$QV_WINDOWS_SHOTS/windows-renamed-before-save.png"
   xdotool key --clearmodifiers ctrl+s 2>/dev/null
 fi
 wait_exit $pid 60

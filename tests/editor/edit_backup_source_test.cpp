@@ -165,10 +165,11 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
     std::ofstream(host_.cRoot() / "Docs" / "a.txt") << "a";
     TQvBackupSource source = LocalSource();
     TEditBackupSourceForm form(nullptr, source);
-    form.ApplyBrowsedPath("C:\\Docs\\a.txt");
+    const std::string file = host_.CPath("Docs/a.txt");
+    form.ApplyBrowsedPath(file);
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 1);
-    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text(), "C:\\Docs\\a.txt");
-    form.ApplyBrowsedPath("C:\\Docs");
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text().toStdString(), file);
+    form.ApplyBrowsedPath(host_.CPath("Docs"));
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 0);
 }
 

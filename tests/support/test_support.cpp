@@ -125,6 +125,10 @@ StagedHost::~StagedHost() {
     platform::Platform::SetForTesting(platform::CreatePlatform());
 }
 
+std::string StagedHost::CPath(const std::string& relative) const {
+    return platform::Platform::Get().ToWindowsPath((cRoot() / relative).string()).value_or("");
+}
+
 void StagedHost::WriteDriveMap(const std::string& lines) {
     std::string text = lines;
     if (text.find("C:") == std::string::npos) text = "C: \"" + cRoot().string() + "\"\n" + text;

@@ -105,6 +105,9 @@ public:
     const TempDir& dir() const { return dir_; }
     // Host folder that the drive C: maps to.
     std::filesystem::path cRoot() const { return dir_.path() / "c"; }
+    // The Windows path of an item under cRoot(): on C: through the drive
+    // map, the folder's own path on Windows, where no drive map applies.
+    std::string CPath(const std::string& relative) const;
     void WriteDriveMap(const std::string& lines);
     void WriteRegistry(const std::string& regText);
     // A fresh backend, to read what changed.

@@ -160,13 +160,13 @@ EXCLUDED[qv_services_tests]+=":EMailAgentSend.AStallingServerCannotHoldTheSendPa
 # shows no file link as a reparse point: there is no link to copy.
 EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsText"
 # The editor's tests that read drives the posix backend's drive map stages
-# onto temporary folders: a removable E: with its label and serial number,
-# a fixed F:, a network Z: with its share. Wine's drives are those of its
-# prefix, which its mount manager reads when it starts (see the drive
-# listing below); a test cannot add one.
+# onto temporary folders: a removable E: with its label and serial number
+# next to a fixed F:, a network Z: with its share. Wine's drives are those
+# of its prefix, which its mount manager reads when it starts (see the
+# drive listing below); a test cannot add one.
 EXCLUDED[qv_editor_tests]="WindowDialogsTest.RemovableStoredNameWinsOverTheDisksLabel:WindowDialogsTest.RemovableCopiesTheSerialOfThePickedDrive"
 EXCLUDED[qv_editor_tests]+=":MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound:MainFormTest.FolderMoveOfferedWhenTheStoragePlaceChanged"
-EXCLUDED[qv_editor_tests]+=":StorageMoveFormTest.*:ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath"
+EXCLUDED[qv_editor_tests]+=":ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath"
 # Shortcuts that are symbolic links to files: MinGW's
 # std::filesystem::create_symlink is not implemented, Wine's
 # CreateSymbolicLinkW makes nothing, and Wine shows no file link as a

@@ -172,14 +172,15 @@ EXCLUDED[qv_editor_tests]+=":ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCP
 # CreateSymbolicLinkW makes nothing, and Wine shows no file link as a
 # reparse point. The first also closes the mapped-drive question of Z:.
 EXCLUDED[qv_editor_tests]+=":ClosedChoiceTest.ContentFrameQuestionsFollowTheirOtherAnswer:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget"
-# The item browser opens on the user's folders under HOME and on folders of
-# the staged C:, and lists the staged E:; under Wine they are the profile's
-# folders and the prefix's drives.
-EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths:ItemBrowserTest.HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWas:ItemBrowserTest.StartsAtTheLastFolderFromTheTopItemThatHoldsIt"
+# The item browser's top items, and where it opens when the last folder is
+# gone, are the user's folders under the staged HOME (C:\Users\moi) and
+# the staged E:; under Wine they are the profile's folders and the
+# prefix's drives.
+EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths:ItemBrowserTest.StartsAtTheLastFolderFromTheTopItemThatHoldsIt"
 # A typed host path (the staged C: folder, "/usr/share") takes its drive
 # form through the posix backend's drive map, like the core's TypedPathTest
 # cases; on Windows "/usr/share" is a path on the current drive.
-EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.ATypedPathFollowsTheRuleOfTypedPaths:ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths"
+EXCLUDED[qv_editor_tests]+=":ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths"
 # The static Qt carries no translation files.
 EXCLUDED[qv_editor_tests]+=":QtTranslations.QtsOwnTextsAreFrench"
 # Not tests: they draw the screenshots for scripts/screenshots.sh, and

@@ -68,12 +68,9 @@ public:
     }
 
     fs::path Disk() const { return volumes_ / "fixed"; }
-    // The Windows path of an item of the disk: on F: through the drive map,
-    // the folder's own path on Windows.
+    // The Windows path of an item of the disk.
     std::string OnDisk(const std::string& relative = "") const {
-        std::string root = platform::Platform::Get().ToWindowsPath(Disk().string()).value_or("");
-        if (!root.empty() && root.back() != '\\') root += '\\';
-        return root + relative;
+        return test::StagedWindowsPath(Disk(), 'F', relative);
     }
 
     // A definition of the repository stored on the disk, opened in the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -92,6 +93,14 @@ std::string ReadHostFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::string StagedWindowsPath(const std::filesystem::path& folder, char drive, const std::string& relative) {
+    std::string tail = relative;
+    std::replace(tail.begin(), tail.end(), '/', '\\');
+    const std::string own = folder.string();
+    const bool windowsFolder = own.size() > 1 && own[1] == ':';
+    return (windowsFolder ? own + "\\" : std::string(1, drive) + ":\\") + tail;
+}
+
 ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name.c_str())) old_ = old;
     if (value) {
@@ -123,10 +132,6 @@ StagedHost::StagedHost(const std::string& driveMapLines)
 
 StagedHost::~StagedHost() {
     platform::Platform::SetForTesting(platform::CreatePlatform());
-}
-
-std::string StagedHost::CPath(const std::string& relative) const {
-    return platform::Platform::Get().ToWindowsPath((cRoot() / relative).string()).value_or("");
 }
 
 void StagedHost::WriteDriveMap(const std::string& lines) {

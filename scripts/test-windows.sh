@@ -112,17 +112,6 @@ head -c 100 /dev/zero >"$linked/Photos/Été/cent.jpg"
 ln -s "$linked" "$linked/Photos/Été/retour"
 export QV_TEST_LINKED_TREE="$(winpath "$linked")"
 
-# The static Qt's offscreen platform reads fonts only from its font folder;
-# without one it measures every character as a box as wide as the font is
-# tall, and no text fits where it fits on a screen. It gets the family that
-# the Linux build's offscreen platform draws "Sans Serif" with. Wine hands
-# the programs the QT_ variables only under the WINE prefix.
-mkdir -p "$peers/fonts"
-for face in DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold; do
-  ln -s "/usr/share/fonts/truetype/dejavu/$face.ttf" "$peers/fonts/"
-done
-export WINEQT_QPA_FONTDIR="$(winpath "$peers/fonts")"
-
 # Tests left out under Windows, by program. Each needs a host staged through
 # the posix backend's drive map (C: onto a temporary folder, extra drives
 # with chosen labels, serials and file systems), its .reg registry file or
@@ -212,9 +201,20 @@ run_program() {  # run_program <build dir> <program> <label>
   fi
 }
 
-export WINEQT_QPA_PLATFORM=offscreen
+# The editor's tests draw offscreen. That platform of the static Qt reads
+# fonts only from its font folder; without one it measures every character
+# as a box as wide as the font is tall, and no text fits where it fits on a
+# screen. It gets the family that the Linux build's offscreen platform
+# draws "Sans Serif" with. Wine hands the programs the QT_ variables only
+# under the WINE prefix.
+mkdir -p "$peers/fonts"
+for face in DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold; do
+  ln -s "/usr/share/fonts/truetype/dejavu/$face.ttf" "$peers/fonts/"
+done
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR
+WINEQT_QPA_FONTDIR="$(winpath "$peers/fonts")"
 for program in "${PROGRAMS[@]}"; do run_program "$BUILD" "$program" 64-bit; done
-unset WINEQT_QPA_PLATFORM
+unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 for program in "${PROGRAMS32[@]}"; do run_program "$BUILD32" "$program" 32-bit; done
 
 # The time zone's season as Windows reports it: Wine takes the zone of the

@@ -154,7 +154,7 @@ EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsTe
 # of its prefix, which its mount manager reads when it starts (see the
 # drive listing below); a test cannot add one.
 EXCLUDED[qv_editor_tests]="WindowDialogsTest.RemovableStoredNameWinsOverTheDisksLabel:WindowDialogsTest.RemovableCopiesTheSerialOfThePickedDrive"
-EXCLUDED[qv_editor_tests]+=":MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound:MainFormTest.FolderMoveOfferedWhenTheStoragePlaceChanged"
+EXCLUDED[qv_editor_tests]+=":MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound"
 EXCLUDED[qv_editor_tests]+=":ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath"
 # Shortcuts that are symbolic links to files: MinGW's
 # std::filesystem::create_symlink is not implemented, Wine's

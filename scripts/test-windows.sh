@@ -161,10 +161,9 @@ EXCLUDED[qv_editor_tests]+=":ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCP
 # CreateSymbolicLinkW makes nothing, and Wine shows no file link as a
 # reparse point. The first also closes the mapped-drive question of Z:.
 EXCLUDED[qv_editor_tests]+=":ClosedChoiceTest.ContentFrameQuestionsFollowTheirOtherAnswer:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget"
-# The item browser's top items, and where it opens when the last folder is
-# gone, are the user's folders under the staged HOME (C:\Users\moi) and
-# the staged E:; under Wine they are the profile's folders and the
-# prefix's drives.
+# The item browser's top items and the folders it opens on are the user's
+# folders under the staged HOME (C:\Users\moi), the staged C: and E:;
+# under Wine they are the profile's folders and the prefix's drives.
 EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths:ItemBrowserTest.StartsAtTheLastFolderFromTheTopItemThatHoldsIt"
 # A typed host path (the staged C: folder, "/usr/share") takes its drive
 # form through the posix backend's drive map, like the core's TypedPathTest

@@ -26,7 +26,7 @@ START=$(date +%s)
 . "$ROOT/scripts/lib.sh"
 qv_install_missing cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
   nlohmann-json3-dev dpkg-dev openssl python3-aiosmtpd wixl xvfb wine wine64 wine32:i386 \
-  qt6-base-dev-tools qt6-translations-l10n perl xdotool x11-utils
+  qt6-base-dev-tools qt6-translations-l10n perl xdotool x11-utils fonts-dejavu-core
 
 # ---- build ------------------------------------------------------------------
 PROGRAMS=(qv_win32_platform_tests qv_model_tests qv_shell_tests qv_repository_tests qv_services_tests qv_qvdef_tests
@@ -148,12 +148,29 @@ EXCLUDED[qv_services_tests]+=":EMailAgentSend.AStallingServerCannotHoldTheSendPa
 # Wine's CreateSymbolicLinkW reports success and makes nothing, and Wine
 # shows no file link as a reparse point: there is no link to copy.
 EXCLUDED[qv_win32_platform_tests]="Win32Relocation.ALinkIsCopiedAsALinkWithItsText"
-# The editor's tests that stage drives, a drive map, host paths or posix
-# links through the posix backend, like the core cases above.
-EXCLUDED[qv_editor_tests]="WindowDialogsTest.Removable*:ClosedChoiceTest.*:StorageMoveFormTest.*:MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound:MainFormTest.FolderMoveOfferedWhenTheStoragePlaceChanged:FiltersDialogTest.ThePreviewCountsWhatTheCurrentTextKeeps:FiltersDialogTest.ANonRecursiveFolderCountsItsOwnFilesOnly:EditBackupSourceTest.ABrowsedPathSetsTheTypeFromWhatItNames:ItemBrowserTest.*:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget:ContentFrameTest.AWindowsShortcutToAFolderAddsTheFolder:ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath:ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths:ContentFrameTest.ADropAddsEachNameAndReportsEachMissingOne:ContentFrameTest.EachSizeLandsOnItsOwnNode:ContentFrameTest.ASizeSaysItIsStillBeingCountedUntilTheCountEnds:ContentFrameTest.RemovingAnItemWhileItsSizeIsCountedStopsTheCount"
-# Widths measured with the fonts of the Linux build's offscreen platform.
-EXCLUDED[qv_editor_tests]+=":MainFormLayout.EveryPageFitsTheDefaultSizeWithEveryOptionOn:MainFormLayout.AWideWindowDoesNotStretchTheFields:TaskDialogChoice.ShowsOneCommandLinkPerCaptionAndNoOtherButton"
-# The screenshots are drawn by scripts/screenshots.sh.
+# The editor's tests that read drives the posix backend's drive map stages
+# onto temporary folders: a removable E: with its label and serial number
+# next to a fixed F:, a network Z: with its share. Wine's drives are those
+# of its prefix, which its mount manager reads when it starts (see the
+# drive listing below); a test cannot add one.
+EXCLUDED[qv_editor_tests]="WindowDialogsTest.RemovableStoredNameWinsOverTheDisksLabel:WindowDialogsTest.RemovableCopiesTheSerialOfThePickedDrive"
+EXCLUDED[qv_editor_tests]+=":MainFormTest.DiskModeFollowsTheTargetDriveKind:MainFormTest.DefaultDiskBySerialTakesTheLetterFound"
+EXCLUDED[qv_editor_tests]+=":ContentFrameTest.AFolderOnAMappedDriveOffersItsUNCPath"
+# Shortcuts that are symbolic links to files: MinGW's
+# std::filesystem::create_symlink is not implemented, Wine's
+# CreateSymbolicLinkW makes nothing, and Wine shows no file link as a
+# reparse point. The first also closes the mapped-drive question of Z:.
+EXCLUDED[qv_editor_tests]+=":ClosedChoiceTest.ContentFrameQuestionsFollowTheirOtherAnswer:ContentFrameTest.ASymbolicLinkToAFileIsAShortcut:ContentFrameTest.AShortcutTargetGoesThroughTheDuplicateTest:ContentFrameTest.AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget"
+# The item browser's top items and the folders it opens on are the user's
+# folders under the staged HOME (C:\Users\moi), the staged C: and E:;
+# under Wine they are the profile's folders and the prefix's drives.
+EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths:ItemBrowserTest.StartsAtTheLastFolderFromTheTopItemThatHoldsIt"
+# A typed host path (the staged C: folder, "/usr/share") takes its drive
+# form through the posix backend's drive map, like the core's TypedPathTest
+# cases; on Windows "/usr/share" is a path on the current drive.
+EXCLUDED[qv_editor_tests]+=":ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths"
+# Not tests: they draw the screenshots for scripts/screenshots.sh, and
+# without its folder they skip.
 EXCLUDED[qv_editor_tests]+=":ItemsPageScreenshots.PageAndDialogs:DialogScreenshots.SchedulingAndAdvancedSettings"
 
 failed=0
@@ -181,10 +198,20 @@ run_program() {  # run_program <build dir> <program> <label>
   fi
 }
 
-QT_QPA_PLATFORM=offscreen
-export QT_QPA_PLATFORM
+# The editor's tests draw offscreen. That platform of the static Qt reads
+# fonts only from its font folder; without one it measures every character
+# as a box as wide as the font is tall, and no text fits where it fits on a
+# screen. It gets the family that the Linux build's offscreen platform
+# draws "Sans Serif" with. Wine hands the programs the QT_ variables only
+# under the WINE prefix.
+mkdir -p "$peers/fonts"
+for face in DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold; do
+  ln -s "/usr/share/fonts/truetype/dejavu/$face.ttf" "$peers/fonts/"
+done
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR
+WINEQT_QPA_FONTDIR="$(winpath "$peers/fonts")"
 for program in "${PROGRAMS[@]}"; do run_program "$BUILD" "$program" 64-bit; done
-unset QT_QPA_PLATFORM
+unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 for program in "${PROGRAMS32[@]}"; do run_program "$BUILD32" "$program" 32-bit; done
 
 # The time zone's season as Windows reports it: Wine takes the zone of the

@@ -65,6 +65,8 @@ public:
     }
 
     fs::path C(const std::string& relative) const { return host_->cRoot() / relative; }
+    // The Windows path of the same item.
+    std::string WinC(const std::string& relative) const { return host_->CPath(relative); }
     void WriteC(const std::string& relative, std::size_t bytes) const {
         fs::create_directories(C(relative).parent_path());
         std::ofstream(C(relative), std::ios::binary) << std::string(bytes, 'x');
@@ -198,16 +200,17 @@ TEST_F(ContentFrameTest, AShortcutTargetGoesThroughTheDuplicateTest) {
 
 TEST_F(ContentFrameTest, AWindowsShortcutToAFolderAddsTheFolder) {
     fs::create_directories(C("Rapports"));
-    std::ofstream(C("rapport.lnk"), std::ios::binary) << ShellLink("C:\\Rapports");
-    if (!frame_->IsShortcut("C:\\rapport.lnk")) GTEST_SKIP() << "the shell link library is not installed";
-    EXPECT_EQ(frame_->ResolveShortcut("C:\\rapport.lnk"), "C:\\Rapports");
+    std::ofstream(C("rapport.lnk"), std::ios::binary) << ShellLink(WinC("Rapports"));
+    if (!frame_->IsShortcut(WinC("rapport.lnk"))) GTEST_SKIP() << "the shell link library is not installed";
+    EXPECT_EQ(frame_->ResolveShortcut(WinC("rapport.lnk")), WinC("Rapports"));
     presenter_->Answer(kFirstCommandLinkId + 1);
-    frame_->AddFile("C:\\rapport.lnk");
-    EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\Rapports\\"});
+    frame_->AddFile(WinC("rapport.lnk"));
+    EXPECT_EQ(Paths(), std::vector<std::string>{WinC("Rapports") + "\\"});
+    ASSERT_EQ(backup_.Sources().size(), 1u);
     EXPECT_EQ(backup_.Sources()[0]->SourceType(), btFolder);
     presenter_->Answer(kFirstCommandLinkId);
-    frame_->AddFile("C:\\RAPPORT.LNK");
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\Rapports\\", "C:\\RAPPORT.LNK"}));
+    frame_->AddFile(WinC("RAPPORT.LNK"));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{WinC("Rapports") + "\\", WinC("RAPPORT.LNK")}));
     EXPECT_TRUE(ComputationsEnded());
 }
 
@@ -443,11 +446,11 @@ TEST_F(ContentFrameTest, ADropAddsEachNameAndReportsEachMissingOne) {
                   QUrl::fromLocalFile(QString::fromStdString(C("deux.txt").string())),
                   QUrl::fromLocalFile(QString::fromStdString(C("trois").string()))});
     frame_->ItemsToBackupTreeDragDrop(&data);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\un.txt", "C:\\trois\\"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{WinC("un.txt"), WinC("trois") + "\\"}));
     ASSERT_EQ(presenter_->Shown().size(), 1u);
     EXPECT_EQ(presenter_->Shown()[0].texts.Text, "Impossible de continuer");
     EXPECT_EQ(presenter_->Shown()[0].texts.Description,
-              "L'élément \"C:\\deux.txt\" n'a pu être ajouté car il ne peut être trouvé.");
+              "L'élément \"" + WinC("deux.txt") + "\" n'a pu être ajouté car il ne peut être trouvé.");
     EXPECT_TRUE(ComputationsEnded());
 }
 
@@ -465,9 +468,9 @@ TEST_F(ContentFrameTest, EachSizeLandsOnItsOwnNode) {
     WriteC("Grand/sous/b.bin", 1024);
     WriteC("seul.bin", 7);
     LoadExisting(btFolder, "C:\\Ancien\\");
-    frame_->AddFolder("C:\\Petit");
-    frame_->AddFolder("C:\\Grand");
-    frame_->AddFile("C:\\seul.bin");
+    frame_->AddFolder(WinC("Petit"));
+    frame_->AddFolder(WinC("Grand"));
+    frame_->AddFile(WinC("seul.bin"));
     ASSERT_TRUE(ComputationsEnded());
     EXPECT_EQ(Text(0), "Ancien");
     EXPECT_EQ(Text(1), "Petit (100 Octets)");
@@ -476,7 +479,7 @@ TEST_F(ContentFrameTest, EachSizeLandsOnItsOwnNode) {
     const auto* model = ItemsToBackupTree(*frame_)->model();
     EXPECT_FALSE(model->index(0, 0).data(Qt::FontRole).isValid());
     EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString(), "C:\\Grand\\");
+    EXPECT_EQ(model->index(2, 0).data(Qt::ToolTipRole).toString().toStdString(), WinC("Grand") + "\\");
 }
 
 TEST_F(ContentFrameTest, ASizeSaysItIsStillBeingCountedUntilTheCountEnds) {
@@ -484,7 +487,7 @@ TEST_F(ContentFrameTest, ASizeSaysItIsStillBeingCountedUntilTheCountEnds) {
     WriteC("Lettres/b.bin", 200);
     // Counts start at the pool's next pass, never in the instant the item
     // is added.
-    frame_->AddFolder("C:\\Lettres");
+    frame_->AddFolder(WinC("Lettres"));
     EXPECT_EQ(Text(0), "Lettres (calcul en cours : 0 Octets)");
     ASSERT_TRUE(ComputationsEnded());
     EXPECT_EQ(Text(0), "Lettres (300 Octets)");
@@ -493,8 +496,8 @@ TEST_F(ContentFrameTest, ASizeSaysItIsStillBeingCountedUntilTheCountEnds) {
 TEST_F(ContentFrameTest, RemovingAnItemWhileItsSizeIsCountedStopsTheCount) {
     for (int i = 0; i < 200; ++i) WriteC("Gros/d" + std::to_string(i % 20) + "/f" + std::to_string(i), 10);
     WriteC("Autre/x.bin", 33);
-    frame_->AddFolder("C:\\Gros");
-    frame_->AddFolder("C:\\Autre");
+    frame_->AddFolder(WinC("Gros"));
+    frame_->AddFolder(WinC("Autre"));
     // Let the computations start, then take the first away.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ItemsToBackupTree(*frame_)->setCurrentIndex(ItemsToBackupTree(*frame_)->model()->index(0, 0));
@@ -502,7 +505,7 @@ TEST_F(ContentFrameTest, RemovingAnItemWhileItsSizeIsCountedStopsTheCount) {
     ASSERT_TRUE(ComputationsEnded());
     ASSERT_EQ(frame_->NodeCount(), 1);
     EXPECT_EQ(Text(0), "Autre (33 Octets)");
-    EXPECT_EQ(Paths(), std::vector<std::string>{"C:\\Autre\\"});
+    EXPECT_EQ(Paths(), std::vector<std::string>{WinC("Autre") + "\\"});
 }
 
 TEST_F(ContentFrameTest, DestroyingTheFrameWhileCountingEndsCleanly) {

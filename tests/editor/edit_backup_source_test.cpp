@@ -165,10 +165,11 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
     std::ofstream(host_.cRoot() / "Docs" / "a.txt") << "a";
     TQvBackupSource source = LocalSource();
     TEditBackupSourceForm form(nullptr, source);
-    form.ApplyBrowsedPath("C:\\Docs\\a.txt");
+    const std::string file = host_.CPath("Docs/a.txt");
+    form.ApplyBrowsedPath(file);
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 1);
-    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text(), "C:\\Docs\\a.txt");
-    form.ApplyBrowsedPath("C:\\Docs");
+    EXPECT_EQ(FindWidget<QLineEdit>(form, "lbeLocalPath")->text().toStdString(), file);
+    form.ApplyBrowsedPath(host_.CPath("Docs"));
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 0);
 }
 
@@ -246,15 +247,14 @@ TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
 }
 
 TEST_F(ItemBrowserTest, HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWas) {
-    TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "C:\\Data");
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
-              "C:\\Data");
+    const std::string data = host_.CPath("Data");
+    TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", data);
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()), data);
     // Folders first, then files.
     EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               (std::vector<std::string>{"Projets", "notes.txt"}));
     FindWidget<QCheckBox>(dialog, "cbShowHidden")->setChecked(true);
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
-              "C:\\Data");
+    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()), data);
     FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()->setExpanded(true);
     EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               (std::vector<std::string>{"Projets", ".cachee.txt", "notes.txt"}));
@@ -300,7 +300,7 @@ TEST_F(ItemBrowserTest, ATypedPathFollowsTheRuleOfTypedPaths) {
     FindWidget<QPushButton>(dialog, "btnOK")->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.ChosenPath(), "C:\\Data\\Projets");
+    EXPECT_EQ(dialog.ChosenPath(), host_.CPath("Data/Projets"));
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ TEST_F(FiltersDialogTest, ThePreviewCountsWhatTheCurrentTextKeeps) {
     std::ofstream(root / "Musique" / "Album" / "b.mp3") << std::string(1024, 'b');
     std::ofstream(root / "Musique" / "Album" / "notes.txt") << std::string(10, 'c');
     std::ofstream(root / "seul.txt") << "xyz";
-    for (auto [type, path, recurse] :
-         {std::tuple{btFolder, "C:\\Musique\\", true}, std::tuple{btFile, "C:\\seul.txt", false}}) {
+    for (auto [type, path, recurse] : {std::tuple{btFolder, host_.CPath("Musique") + "\\", true},
+                                       std::tuple{btFile, host_.CPath("seul.txt"), false}}) {
         auto s = std::make_unique<TQvBackupSource>();
         s->SetSourceType(type);
         s->SetPathName(path);
@@ -181,8 +181,8 @@ TEST_F(FiltersDialogTest, ANonRecursiveFolderCountsItsOwnFilesOnly) {
     std::ofstream(root / "D" / "a") << "12";
     std::ofstream(root / "D" / "sous" / "b") << "1234";
     std::atomic<bool> cancel{false};
-    const auto flat = TFilterPreview(fmNone, {}).Compute({{"C:\\D", true, false}}, cancel);
-    const auto deep = TFilterPreview(fmNone, {}).Compute({{"C:\\D", true, true}}, cancel);
+    const auto flat = TFilterPreview(fmNone, {}).Compute({{host_.CPath("D"), true, false}}, cancel);
+    const auto deep = TFilterPreview(fmNone, {}).Compute({{host_.CPath("D"), true, true}}, cancel);
     EXPECT_EQ(flat.Files, 1);
     EXPECT_EQ(flat.Bytes, 2);
     EXPECT_EQ(deep.Files, 2);

@@ -357,17 +357,21 @@ TEST_F(MainFormTest, FolderMoveOfferedWhenTheStoragePlaceChanged) {
     std::filesystem::create_directories(volumes_ / "usb" / "Sauvegarde Photos" / "sub");
     test::TempDir unused;
     { std::ofstream(volumes_ / "usb" / "Sauvegarde Photos" / "sub" / "f.txt") << "data"; }
-    const std::string file = SaveExisting("Photos");
+    // The key's Windows path: E:\ on the staged host.
+    const auto onKey = [&](const std::string& relative) {
+        return test::StagedWindowsPath(volumes_ / "usb", 'E', relative);
+    };
+    const std::string file = SaveExisting("Photos", [&](TQvBackup& b) { b.SetTargetBasePath(onKey("")); });
     form_->LoadFromFile(file);
-    EXPECT_EQ(form_->InitialTargetPath(), "E:\\Sauvegarde Photos\\");
+    EXPECT_EQ(form_->InitialTargetPath(), onKey("Sauvegarde Photos\\"));
     edtBackupFolder(*form_)->setText("Archives");
     presenter_->Answer(kIdYes);
     ASSERT_TRUE(form_->SaveToFile());
     ASSERT_EQ(presenter_->Shown().size(), 1u);
-    EXPECT_EQ(
-        presenter_->Shown()[0].texts.Description,
-        "Les fichiers sauvegardés seront déplacées de : \r\n\r\n• E:\\Sauvegarde Photos\\\r\n\r\nvers : "
-        "\r\n\r\n• E:\\Archives\\\r\n\r\nSouhaitez-vous procéder à l'opération ?");
+    EXPECT_EQ(presenter_->Shown()[0].texts.Description,
+              "Les fichiers sauvegardés seront déplacées de : \r\n\r\n• " + onKey("Sauvegarde Photos\\") +
+                  "\r\n\r\nvers : \r\n\r\n• " + onKey("Archives\\") +
+                  "\r\n\r\nSouhaitez-vous procéder à l'opération ?");
     EXPECT_TRUE(std::filesystem::exists(volumes_ / "usb" / "Archives" / "sub" / "f.txt"));
     EXPECT_FALSE(std::filesystem::exists(volumes_ / "usb" / "Sauvegarde Photos"));
 }

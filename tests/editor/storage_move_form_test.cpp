@@ -68,8 +68,13 @@ public:
     }
 
     fs::path Disk() const { return volumes_ / "fixed"; }
+    // The Windows path of an item of the disk.
+    std::string OnDisk(const std::string& relative = "") const {
+        return test::StagedWindowsPath(Disk(), 'F', relative);
+    }
 
-    // A definition of the repository stored on F:, opened in the window.
+    // A definition of the repository stored on the disk, opened in the
+    // window.
     void OpenExisting(const std::string& target, bool zip, const std::string& storageName) {
         TQvBackup b;
         b.SetName("Photos");
@@ -106,17 +111,17 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
         const char* newName;
         int answersBeforeTheCopy;  // Yes to the move, and to replacing for the archive
         const char* told;
-        const char* stays;
+        const char* stays;  // before the old place
         const char* amount;
     };
     const Case cases[] = {
         {"folder", false, "Sauvegarde Photos", "Archives", 1, "Le déplacement des données a été annulé.",
          "Les données n'ont pas été déplacées. Elles restent à leur emplacement d'origine : \r\n\r\n"
-         "• F:\\Sauvegarde Photos\\",
+         "• ",
          "128 Ko sur 2 Mo (fichier 1 sur 2)"},
         {"archive", true, "a.zip", "b.zip", 2, "Le déplacement de l'archive a été annulé.",
          "L'archive de stockage n'a pas été déplacée. Elle reste à son emplacement d'origine : \r\n\r\n"
-         "• F:\\a.zip",
+         "• ",
          "128 Ko sur 2 Mo"},
     };
     const std::string big(2 << 20, 'q');
@@ -132,7 +137,7 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
             Put(Disk() / "Archives" / "keep.txt", "keep");
         }
         form_ = std::make_unique<TBackupEditorMainForm>();
-        OpenExisting("F:\\", c.zip, c.oldName);
+        OpenExisting(OnDisk(), c.zip, c.oldName);
         const auto before = Snapshot(Disk());
         presenter_->Clear();
         for (int i = 0; i < c.answersBeforeTheCopy; ++i) presenter_->Answer(kIdYes);
@@ -198,7 +203,7 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
         ASSERT_EQ(presenter_->Shown().size(), static_cast<std::size_t>(c.answersBeforeTheCopy + 1)) << c.what;
         const auto& told = presenter_->Shown().back();
         EXPECT_EQ(told.texts.Text, c.told) << c.what;
-        EXPECT_EQ(told.texts.Description, c.stays) << c.what;
+        EXPECT_EQ(told.texts.Description, c.stays + OnDisk(c.oldName) + (c.zip ? "" : "\\")) << c.what;
         EXPECT_EQ(told.kind, 2) << c.what;  // information
         EXPECT_EQ(Snapshot(Disk()), before) << c.what;
     }
@@ -207,7 +212,7 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
 TEST_F(StorageMoveFormTest, ArchiveNotReplacedIsToldAndBothFilesStay) {
     Put(Disk() / "a.zip", "archive");
     Put(Disk() / "b.zip", "another archive");
-    OpenExisting("F:\\", true, "a.zip");
+    OpenExisting(OnDisk(), true, "a.zip");
     const auto before = Snapshot(Disk());
     presenter_->Answer(kIdYes);
     presenter_->Answer(kIdNo);
@@ -219,7 +224,8 @@ TEST_F(StorageMoveFormTest, ArchiveNotReplacedIsToldAndBothFilesStay) {
     EXPECT_EQ(presenter_->Shown()[2].texts.Text, "L'archive de stockage n'a pas été déplacée.");
     EXPECT_EQ(presenter_->Shown()[2].texts.Description,
               "Un fichier du même nom existe déjà au nouvel emplacement et n'a pas été remplacé. L'archive "
-              "reste à son emplacement d'origine : \r\n\r\n• F:\\a.zip");
+              "reste à son emplacement d'origine : \r\n\r\n• " +
+                  OnDisk("a.zip"));
     EXPECT_EQ(presenter_->Shown()[2].kind, 2);
     EXPECT_EQ(Snapshot(Disk()), before);
 }
@@ -230,12 +236,12 @@ TEST_F(StorageMoveFormTest, ArchiveNotReplacedIsToldAndBothFilesStay) {
 TEST_F(StorageMoveFormTest, PlacesHoldingOneAnotherAreRefusedWithTheDataUntouched) {
     struct Case {
         const char* what;
-        const char* oldTarget;
-        const char* newTarget;
+        std::string oldTarget;
+        std::string newTarget;
     };
     const Case cases[] = {
-        {"new place inside the old", "F:\\", "F:\\Data"},
-        {"old place inside the new", "F:\\Data\\", "F:\\"},
+        {"new place inside the old", OnDisk(), OnDisk("Data")},
+        {"old place inside the new", OnDisk("Data\\"), OnDisk()},
     };
     for (const auto& c : cases) {
         fs::remove_all(Disk());
@@ -246,7 +252,7 @@ TEST_F(StorageMoveFormTest, PlacesHoldingOneAnotherAreRefusedWithTheDataUntouche
         const auto before = Snapshot(Disk());
         presenter_->Clear();
         presenter_->Answer(kIdYes);
-        edtTargetPath(*form_)->setText(c.newTarget);
+        edtTargetPath(*form_)->setText(QString::fromStdString(c.newTarget));
         ASSERT_TRUE(form_->SaveToFile()) << c.what;
         ASSERT_EQ(presenter_->Shown().size(), 2u) << c.what;
         EXPECT_EQ(presenter_->Shown()[1].texts.Text,

@@ -121,9 +121,6 @@ public:
         fs::create_directories(nas_ / "Photos");
         host_ = std::make_unique<test::StagedHost>("Z: \"" + nas_.string() +
                                                    "\" type=remote unc=\\\\nas\\share\n");
-        fs::create_directories(host_->cRoot() / "Rapports");
-        std::ofstream(host_->cRoot() / "Rapports" / "rapport.txt") << "rapport";
-        fs::create_symlink(host_->cRoot() / "Rapports" / "rapport.txt", host_->cRoot() / "rapport-lien.txt");
     }
     void TearDown() override { host_.reset(); }
 
@@ -140,6 +137,9 @@ public:
 };
 
 TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
+    fs::create_directories(host_->cRoot() / "Rapports");
+    std::ofstream(host_->cRoot() / "Rapports" / "rapport.txt") << "rapport";
+    fs::create_symlink(host_->cRoot() / "Rapports" / "rapport.txt", host_->cRoot() / "rapport-lien.txt");
     struct Case {
         const char* name;
         std::function<void(TBackupContentFrame&)> act;

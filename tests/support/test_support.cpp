@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -90,6 +91,14 @@ std::string ReadHostFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string StagedWindowsPath(const std::filesystem::path& folder, char drive, const std::string& relative) {
+    std::string tail = relative;
+    std::replace(tail.begin(), tail.end(), '/', '\\');
+    const std::string own = folder.string();
+    const bool windowsFolder = own.size() > 1 && own[1] == ':';
+    return (windowsFolder ? own + "\\" : std::string(1, drive) + ":\\") + tail;
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value) : name_(name) {

@@ -83,6 +83,12 @@ private:
 
 std::string ReadHostFile(const std::filesystem::path& path);
 
+// The Windows path of an item of a folder that the drive map stages as a
+// drive: under that drive's root, or on Windows, where no drive map
+// applies, under the folder's own path. A "/" in the relative part reads
+// as a backslash.
+std::string StagedWindowsPath(const std::filesystem::path& folder, char drive, const std::string& relative);
+
 // Sets or unsets an environment variable, restoring the old value at the end.
 class ScopedEnv {
 public:
@@ -105,6 +111,8 @@ public:
     const TempDir& dir() const { return dir_; }
     // Host folder that the drive C: maps to.
     std::filesystem::path cRoot() const { return dir_.path() / "c"; }
+    // The Windows path of an item under cRoot() (see StagedWindowsPath).
+    std::string CPath(const std::string& relative) const { return StagedWindowsPath(cRoot(), 'C', relative); }
     void WriteDriveMap(const std::string& lines);
     void WriteRegistry(const std::string& regText);
     // A fresh backend, to read what changed.

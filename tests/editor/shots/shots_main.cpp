@@ -1,5 +1,6 @@
-// Draws the editor's pages and dialogs into PNG files, offscreen, on a
-// staged host, so that their look can be checked without a display.
+// Draws the editor's pages and dialogs into PNG files, on a staged host, so
+// that their look can be checked without a display: offscreen on Linux,
+// drawn by Wine's Windows for the Windows build.
 // Usage: qveditor_shots OUTPUT_FOLDER
 #include <QApplication>
 #include <QCheckBox>
@@ -58,19 +59,25 @@ int main(int argc, char** argv) {
     std::ofstream(root / "drives.map")
         << "C: " << (root / "c").string() << "\nE: " << (root / "usb").string()
         << " label=PHOTOS serial=0A1B-2C3D fs=FAT32 type=removable hotplug=1\n";
-    setenv("QV_DRIVES", (root / "drives.map").c_str(), 1);
-    setenv("QV_PROGRAMDATA", (root / "c" / "ProgramData").c_str(), 1);
-    setenv("QV_REGISTRY", (root / "none.reg").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The Windows build ignores the staged drives and reads the real ones:
+    // its items are the staged folders under their own names.
+    qputenv("QV_DRIVES", QByteArray::fromStdString((root / "drives.map").string()));
+    qputenv("QV_PROGRAMDATA", QByteArray::fromStdString((root / "c" / "ProgramData").string()));
+    qputenv("QV_REGISTRY", QByteArray::fromStdString((root / "none.reg").string()));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qv::platform::Platform::SetForTesting(qv::platform::CreatePlatform());
+    const auto item = [&](const char* relative) {
+        const auto host = (root / "c" / relative).string();
+        return qv::platform::Platform::Get().ToWindowsPath(host).value_or(host);
+    };
 
     QApplication app(argc, argv);
     qv::editor::TBackupEditorMainForm form;
     form.InitForNewBackup();
     lbeBackupName(form)->setText(QString::fromUtf8("Photos de famille"));
     edtTargetPath(form)->setText("E:\\Sauvegardes");
-    BackupContentFrame(form)->AddFolder("C:\\Users\\moi\\Images");
-    BackupContentFrame(form)->AddFolder("C:\\Users\\moi\\Documents");
+    BackupContentFrame(form)->AddFolder(item("Users/moi/Images"));
+    BackupContentFrame(form)->AddFolder(item("Users/moi/Documents"));
     // Every option that adds a row or a button, as a user who tries them all
     // would see the pages.
     qv::TQvSchedulingOptions scheduled;

@@ -11,9 +11,10 @@
 # The cache folder defaults to
 # /var/cache/qv-deps/qt6-base-<Debian version>-<MinGW triplet>, outside any
 # work tree so that every checkout shares one build (about 15 minutes on two
-# cores, 100 MB installed). Installs into <cache folder>/prefix (give CMake
-# -DCMAKE_PREFIX_PATH=<cache folder>/prefix) and only reports it when that
-# install is already complete. Logs go to <cache folder>/*.log. Needs the
+# cores, 100 MB installed). Installs into <cache folder>/prefix and prints
+# that folder, alone on the standard output, for CMake's
+# -DCMAKE_PREFIX_PATH; an install that did not complete is built again.
+# Progress goes to the standard error, logs to <cache folder>/*.log. Needs the
 # host's qt6-base-dev-tools, network access to Debian's source archive and
 # dpkg-dev.
 set -euo pipefail
@@ -31,10 +32,11 @@ PREFIX="$WORK/prefix"
 # complete one.
 done_mark="$WORK/complete"
 if [ -f "$done_mark" ] && [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-  echo "build-qt-windows: reusing Qt $version for $triplet in $PREFIX"
+  echo "build-qt-windows: reusing Qt $version for $triplet in $PREFIX" >&2
+  echo "$PREFIX"
   exit 0
 fi
-echo "build-qt-windows: building Qt $version for $triplet into $PREFIX (log: $WORK/build.log)"
+echo "build-qt-windows: building Qt $version for $triplet into $PREFIX (log: $WORK/build.log)" >&2
 
 # The toolchain goes with the build: Qt's installed toolchain file
 # (lib/cmake/Qt6/qt.toolchain.cmake) loads it again for Qt's users, and the
@@ -54,7 +56,7 @@ printf 'deb-src http://deb.debian.org/debian %s main\ndeb-src http://deb.debian.
 apt_options=(-o "Dir::Etc::SourceList=$apt_state/sources.list" -o Dir::Etc::SourceParts=/dev/null
              -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
              -o APT::Sandbox::User=root -o Acquire::Retries=3 -qq)
-apt-get "${apt_options[@]}" update
+apt-get "${apt_options[@]}" update >&2
 (cd "$WORK/source" && apt-get "${apt_options[@]}" source "qt6-base=$version" >/dev/null)
 src="$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
 [ -n "$src" ] || { echo "build-qt-windows: no qt6-base source unpacked" >&2; exit 1; }
@@ -84,4 +86,5 @@ cmake --build "$WORK/build" -j "${QV_JOBS:-2}" >"$WORK/build.log" 2>&1 ||
 cmake --install "$WORK/build" >"$WORK/install.log" 2>&1
 rm -rf "$apt_state" "$WORK/source" "$WORK/build"
 touch "$done_mark"
-echo "build-qt-windows: Qt $version for $triplet installed in $PREFIX ($(du -sh "$PREFIX" | cut -f1))"
+echo "build-qt-windows: Qt $version for $triplet installed in $PREFIX ($(du -sh "$PREFIX" | cut -f1))" >&2
+echo "$PREFIX"

@@ -21,3 +21,19 @@ qv_install_missing() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# Starts a private Xvfb on a display number that the server itself finds
+# free, and sets QV_XVFB_DISPLAY (":N") and QV_XVFB_PID; the caller ends it.
+# Fails when no server answers within 10 seconds.
+qv_start_xvfb() {  # qv_start_xvfb [<width>x<height>]
+  local fd number=""
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 "${1:-1280x900}x24" -nolisten tcp >/dev/null 2>&1 &
+  QV_XVFB_PID=$!
+  for _ in $(seq 100); do
+    read -r -t 0.1 -u "$fd" number && break
+  done
+  exec {fd}>&-
+  [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  QV_XVFB_DISPLAY=":$number"
+}

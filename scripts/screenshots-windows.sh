@@ -13,28 +13,21 @@ build="${build:-$root/build-win64}"
 cmake --build "$build" --target qveditor_shots >&2
 
 work="$(mktemp -d /tmp/qv-winshots.XXXXXX)"
-xvfb_pid=""
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 # A window that has the focus, as a user sees it: Wine's X11 driver on a
-# display of our own, the number Xvfb found free.
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 100); do
-  read -r -t 0.1 -u "$fd" display && break
-done
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+# display of our own.
+. "$root/scripts/lib.sh"
+qv_start_xvfb
 
 mkdir -p "$work/shots"
 # Wine hands a program the QT_ variables only under a WINE prefix; its
 # Windows locale follows LC_ALL, whether or not the host has that locale.
-WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=":$display" \
+WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$QV_XVFB_DISPLAY" \
   WINEQT_QPA_PLATFORM=windows LC_ALL=fr_FR.UTF-8 \
   timeout 300 wine "$build/tests/qveditor_shots.exe" "$(WINEPREFIX="$work/prefix" winepath -w "$work/shots" 2>/dev/null)" \
   >"$work/shots.log" 2>&1 || { cat "$work/shots.log" >&2; exit 1; }

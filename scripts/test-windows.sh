@@ -36,9 +36,8 @@ nice -n 10 "$ROOT/scripts/build-curl-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.c
 # Kept outside the work tree, keyed by the host Qt's version (QV_QT_CACHE
 # names another folder): every checkout shares one build.
 qt_started=$(date +%s)
-nice -n 10 "$ROOT/scripts/build-qt-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" ${QV_QT_CACHE:+"$QV_QT_CACHE"}
+QT_PREFIX="$(nice -n 10 "$ROOT/scripts/build-qt-windows.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" ${QV_QT_CACHE:+"$QV_QT_CACHE"})"
 qt_seconds=$(( $(date +%s) - qt_started ))
-QT_PREFIX="${QV_QT_CACHE:-/var/cache/qv-deps/qt6-base-$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)-x86_64-w64-mingw32}/prefix"
 nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCURL_DIR="$BUILD/deps/curl/prefix/lib/cmake/CURL" -DCMAKE_PREFIX_PATH="$QT_PREFIX" \

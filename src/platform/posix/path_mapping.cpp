@@ -1,5 +1,6 @@
 #include "platform/posix/path_mapping.h"
 
+#include "platform/path_segments.h"
 #include "platform/text_encoding.h"
 
 namespace qv::platform::posix {
@@ -76,19 +77,7 @@ WindowsPathParts ParseWindowsPath(std::string_view s) {
 }
 
 std::string NormalizeHostPath(std::string_view path) {
-    std::vector<std::string_view> kept;
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t end = path.find('/', pos);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(pos, end - pos);
-        if (part == "..") {
-            if (!kept.empty()) kept.pop_back();
-        } else if (!part.empty() && part != ".") {
-            kept.push_back(part);
-        }
-        pos = end + 1;
-    }
+    const std::vector<std::string_view> kept = ResolvedSegments(path, "/");
     std::string out;
     for (const auto part : kept) {
         out += '/';

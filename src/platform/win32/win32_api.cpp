@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/path_segments.h"
 #include "platform/text_encoding.h"
 
 namespace qv::platform::win32 {
@@ -31,19 +32,7 @@ namespace {
 // (never above the root). Callers rely on it ("C:\\dir\\\\bin\\x.exe",
 // "C:\\a\\..\\b"), so the prefix must not change what a path names.
 std::string Normalised(std::string_view root, std::string_view rest) {
-    std::vector<std::string_view> parts;
-    std::size_t pos = 0;
-    while (pos <= rest.size()) {
-        std::size_t next = rest.find_first_of("\\/", pos);
-        if (next == std::string_view::npos) next = rest.size();
-        const std::string_view part = rest.substr(pos, next - pos);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        pos = next + 1;
-    }
+    const std::vector<std::string_view> parts = ResolvedSegments(rest, "\\/");
     std::string out(root);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += '\\';

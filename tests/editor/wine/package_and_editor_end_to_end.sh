@@ -15,10 +15,9 @@ set -uo pipefail
 ZIP="$(realpath "$1")"
 : "${WINEPREFIX:?a Wine prefix is needed}"
 work="$(mktemp -d /tmp/qv-e2e.XXXXXX)"
-xvfb_pid=""
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,16 +32,10 @@ pkg="$work/QuorvelVadi"
 check "the package holds the three programs and the read-me" \
   test -f "$pkg/qvbackupeditor.exe" -a -f "$pkg/qvdef.exe" -a -f "$pkg/qvuninstall.exe" -a -f "$pkg/LISEZMOI.txt"
 
-# A private display: the number Xvfb found free.
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 100); do
-  read -r -t 0.1 display <&"$fd" && break
-done
-[ -n "$display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display"
+# A private display.
+. "$(dirname "$0")/../../../scripts/lib.sh"
+qv_start_xvfb || exit 1
+export DISPLAY="$QV_XVFB_DISPLAY"
 wineserver -k >/dev/null 2>&1 || true  # the prefix's earlier server had no display
 
 wait_window() {  # wait_window <seconds>: the id of a visible "Quorvel Vadi" window

@@ -129,17 +129,14 @@ check "the key is gone" no_key_in_view 32
 check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
 
 echo "== On a desktop, the system's warning box (Wine's X11 driver under Xvfb)"
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+. "$(dirname "$0")/../../../scripts/lib.sh"
+trap 'kill "${QV_XVFB_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+qv_start_xvfb 1024x768 || exit 1
 # A Wine session keeps the desktop it started with: end the headless one so
 # that the next starts on the display, and stay on it until the end.
 wineserver -k || true
 wineserver -w || true
-export DISPLAY=":$display"
+export DISPLAY="$QV_XVFB_DISPLAY"
 desktop_run() {  # desktop_run <name> <button>: qvuninstall answered by a click
   local name="$1" button="$2"
   set +e
@@ -174,7 +171,7 @@ check "the programs are gone" test ! -e "$INSTALL_DIR/bin/qv.exe"
 wineserver -k || true
 wineserver -w || true
 unset DISPLAY
-kill $xvfb 2>/dev/null || true
+kill "$QV_XVFB_PID" 2>/dev/null || true
 
 if ((failures)); then
   echo "uninstaller end to end: $failures check(s) failed; console output in $work kept"

@@ -24,11 +24,13 @@ qv_install_missing() {
 
 # Starts a private Xvfb on a display number that the server itself finds
 # free, and sets QV_XVFB_DISPLAY (":N") and QV_XVFB_PID; the caller ends it.
-# Fails when no server answers within 10 seconds.
-qv_start_xvfb() {  # qv_start_xvfb [<width>x<height>]
-  local fd number=""
+# Further arguments go to Xvfb. Fails when no server answers within 10
+# seconds.
+qv_start_xvfb() {  # qv_start_xvfb [<width>x<height> [<Xvfb option>...]]
+  local fd number="" size="${1:-1280x900}"
+  [ $# -gt 0 ] && shift
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 "${1:-1280x900}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
   QV_XVFB_PID=$!
   for _ in $(seq 100); do
     read -r -t 0.1 -u "$fd" number && break

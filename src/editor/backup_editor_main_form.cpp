@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -230,9 +232,16 @@ void TBackupEditorMainForm::BuildCategories() {
     // The commands' images are the program's own: asking the icon theme for
     // them costs a search of the theme folders at every start.
     // Each comes at twice its size too, for screens scaled to 200 %.
+    // They are read as the PNG they are: a reader left to find the format
+    // itself loads every image plugin, and the JPEG library with them.
     const auto image = [](const char* name) {
-        QIcon icon(QStringLiteral(":/editor/%1.png").arg(QLatin1String(name)));
-        icon.addFile(QStringLiteral(":/editor/%1@2x.png").arg(QLatin1String(name)), QSize(32, 32));
+        QIcon icon;
+        for (const char* suffix : {"", "@2x"}) {
+            QImageReader reader(
+                QStringLiteral(":/editor/%1%2.png").arg(QLatin1String(name), QLatin1String(suffix)), "png");
+            reader.setAutoDetectImageFormat(false);
+            icon.addPixmap(QPixmap::fromImage(reader.read()));
+        }
         return icon;
     };
     btnSave = new QListWidgetItem(image("save"), QStringLiteral("Enregistrer"), CmdList);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QColor>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 #include "platform/platform.h"
@@ -39,6 +41,13 @@ void NameWidgets(std::initializer_list<std::pair<QObject*, const char*>> widgets
     for (const auto& [widget, name] : widgets) {
         if (widget) widget->setObjectName(QLatin1String(name));
     }
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
 }
 
 bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 class QBoxLayout;
+class QColor;
 class QDialog;
 class QFormLayout;
 class QLineEdit;
@@ -38,6 +39,11 @@ QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* pare
 // Gives each control the name of the member that holds it, which is how
 // tests find the controls of a dialog.
 void NameWidgets(std::initializer_list<std::pair<QObject*, const char*>> widgets);
+
+// Draws a widget's text in the given colour. A palette, not a style sheet:
+// one style sheet puts the widget under Qt's style-sheet style, whose
+// parsing and polishing cost the editor's start a few milliseconds.
+void SetTextColour(QWidget* widget, const QColor& colour);
 
 // The folder picker; the chosen folder in its drive form. True when chosen.
 bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath);

@@ -1,9 +1,11 @@
 #include "editor/item_list.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -11,6 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <type_traits>
+
+#include "editor/dialog_parts.h"
 
 namespace qv::editor {
 
@@ -139,7 +143,7 @@ QLabel* ItemList::AddSection(const QString& title, const QString& description) {
     font.setPointSizeF(12);
     header->setFont(font);
     header->setWordWrap(true);
-    header->setStyleSheet(QStringLiteral("color: rgb(0, 51, 153);"));
+    SetTextColour(header, QColor(0, 51, 153));
     layout_->addWidget(header);
     if (!description.isEmpty()) {
         auto* text = new QLabel(description, body_);
@@ -156,7 +160,7 @@ QRadioButton* ItemList::AddRadio(const QString& caption, const QString& descript
         auto* note = new QLabel(description, body_);
         note->setWordWrap(true);
         note->setContentsMargins(22, 0, 0, 4);
-        note->setStyleSheet(QStringLiteral("color: palette(dark);"));
+        SetTextColour(note, note->palette().color(QPalette::Dark));
         layout_->addWidget(note);
         note->setBuddy(radio);
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QCommandLinkButton>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -76,7 +77,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     QFont font = main->font();
     font.setPointSizeF(font.pointSizeF() * 1.35);
     main->setFont(font);
-    main->setStyleSheet("color: rgb(0, 51, 153);");
+    SetTextColour(main, QColor(0, 51, 153));
     main->setWordWrap(true);
     main->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body_->addWidget(main);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -172,6 +173,15 @@ TEST_F(MainFormLayout, TheCommandImagesComeAtTwiceTheirSize) {
         EXPECT_TRUE(sizes.contains(QSize(16, 16))) << command->text().toStdString();
         EXPECT_TRUE(sizes.contains(QSize(32, 32))) << command->text().toStdString();
     }
+    // On a screen at 200 % the drawn image is the large one, not the small
+    // one scaled up.
+    const QImage drawn = btnSave(*form_)->icon().pixmap(QSize(16, 16), 2.0).toImage();
+    const QImage large(QStringLiteral(":/editor/save@2x.png"));
+    ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(drawn.size(), QSize(32, 32));
+    // Compared premultiplied: a see-through pixel keeps no colour of its own.
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              large.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 // ---- keyboard ---------------------------------------------------------------

@@ -395,6 +395,23 @@ bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& AN
     return CheckPlaces(ParsePlace(AOldPath), ParsePlace(ANewPath)) == PlaceCheck::Distinct;
 }
 
+namespace {
+
+// How a move between the two places ends before it starts, when it cannot.
+std::optional<StorageMoveResult> RefusalOf(const PlacePath& from, const PlacePath& to) {
+    switch (CheckPlaces(from, to)) {
+        case PlaceCheck::Distinct:
+            return std::nullopt;
+        case PlaceCheck::Overlapping:
+            return StorageMoveResult::Overlapping;
+        case PlaceCheck::Unknown:
+            break;
+    }
+    return StorageMoveResult::Failed;
+}
+
+}  // namespace
+
 StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::string& toPath,
                                         const StorageMoveOptions& options) {
     auto& os = Platform::Get();
@@ -406,14 +423,7 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
     if (!os.DirectoryExists(from)) return StorageMoveResult::Failed;
-    switch (CheckPlaces(fromPlace, toPlace)) {
-        case PlaceCheck::Distinct:
-            break;
-        case PlaceCheck::Overlapping:
-            return StorageMoveResult::Overlapping;
-        case PlaceCheck::Unknown:
-            return StorageMoveResult::Failed;
-    }
+    if (const auto refusal = RefusalOf(fromPlace, toPlace)) return *refusal;
 
     Mover mover(options);
     if (!ForceFolders(toPlace, toPlace.parts.empty() ? 0 : toPlace.parts.size() - 1, mover.journal))
@@ -477,14 +487,7 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
     if (!os.FileExists(from)) return StorageMoveResult::Failed;
-    switch (CheckPlaces(fromPlace, toPlace)) {
-        case PlaceCheck::Distinct:
-            break;
-        case PlaceCheck::Overlapping:
-            return StorageMoveResult::Overlapping;
-        case PlaceCheck::Unknown:
-            return StorageMoveResult::Failed;
-    }
+    if (const auto refusal = RefusalOf(fromPlace, toPlace)) return *refusal;
     const auto sourceEntry = os.FindEntry(from);
     if (!sourceEntry) return StorageMoveResult::Failed;
     const auto existing = os.FindEntry(to);

@@ -153,6 +153,21 @@ QLabel* ItemList::AddSection(const QString& title, const QString& description) {
     return header;
 }
 
+namespace {
+
+// A note is quieter than the text it explains yet stays readable: three
+// fifths of the text colour on the page's background (about 5.5 to 1 in
+// the light palette; the style's "dark" grey gave 2.3 to 1).
+QColor NoteColour(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor page = palette.color(QPalette::Window);
+    const auto mix = [](int a, int b) { return (3 * a + 2 * b) / 5; };
+    return QColor(mix(text.red(), page.red()), mix(text.green(), page.green()),
+                  mix(text.blue(), page.blue()));
+}
+
+}  // namespace
+
 QRadioButton* ItemList::AddRadio(const QString& caption, const QString& description) {
     auto* radio = new TWrappingButton<QRadioButton>(caption, body_);
     layout_->addWidget(radio);
@@ -160,7 +175,7 @@ QRadioButton* ItemList::AddRadio(const QString& caption, const QString& descript
         auto* note = new QLabel(description, body_);
         note->setWordWrap(true);
         note->setContentsMargins(22, 0, 0, 4);
-        SetTextColour(note, note->palette().color(QPalette::Dark));
+        SetTextColour(note, NoteColour(note->palette()));
         layout_->addWidget(note);
         note->setBuddy(radio);
     }

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
@@ -138,6 +140,33 @@ TEST_F(MainFormLayout, FieldsOfAPageLineUp) {
         for (QWidget* field : c.fields) {
             ASSERT_TRUE(field->isVisible()) << field->accessibleName().toStdString();
             EXPECT_EQ(field->mapTo(top, QPoint(0, 0)).x(), left) << field->accessibleName().toStdString();
+        }
+    }
+}
+
+// Relative luminance and contrast ratio as the web's accessibility
+// guidelines define them; 4.5 to 1 is their floor for body text.
+double Luminance(const QColor& colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) +
+           0.0722 * channel(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MainFormLayout, EveryTextOfAPageIsReadable) {
+    for (const auto& [category, page] : Pages()) {
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            const QPalette& palette = label->palette();
+            EXPECT_GE(Contrast(palette.color(label->foregroundRole()), palette.color(QPalette::Window)), 4.5)
+                << label->text().toStdString();
         }
     }
 }

@@ -41,8 +41,8 @@ QLineEdit* LabelledEdit(QFormLayout* form, const QString& caption, QWidget* pare
 void NameWidgets(std::initializer_list<std::pair<QObject*, const char*>> widgets);
 
 // Draws a widget's text in the given colour. A palette, not a style sheet:
-// one style sheet puts the widget under Qt's style-sheet style, whose
-// parsing and polishing cost the editor's start a few milliseconds.
+// a style sheet puts the widget under Qt's style-sheet style, whose parsing
+// and polishing showed in the editor's start-up time.
 void SetTextColour(QWidget* widget, const QColor& colour);
 
 // The folder picker; the chosen folder in its drive form. True when chosen.

@@ -25,9 +25,19 @@ namespace {
 constexpr int kLabelColumnChars = 29;
 constexpr int kReadingWidthChars = 88;
 
+// A note is quieter than the text it explains yet stays readable: three
+// fifths of the text colour on the page's background (about 5.5 to 1 in
+// the light palette; the style's "dark" grey gave 2.3 to 1).
+QColor NoteColour(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor page = palette.color(QPalette::Window);
+    const auto mix = [](int a, int b) { return (3 * a + 2 * b) / 5; };
+    return QColor(mix(text.red(), page.red()), mix(text.green(), page.green()),
+                  mix(text.blue(), page.blue()));
+}
+
 // A check or radio item whose caption breaks at its spaces onto as many
-// lines as the width asks, the box level with the first line, as on the
-// item lists of the original toolkit.
+// lines as the width asks, the box level with the first line.
 template <class Button>
 class TWrappingButton final : public Button {
     static constexpr bool kRadio = std::is_same_v<Button, QRadioButton>;
@@ -152,21 +162,6 @@ QLabel* ItemList::AddSection(const QString& title, const QString& description) {
     }
     return header;
 }
-
-namespace {
-
-// A note is quieter than the text it explains yet stays readable: three
-// fifths of the text colour on the page's background (about 5.5 to 1 in
-// the light palette; the style's "dark" grey gave 2.3 to 1).
-QColor NoteColour(const QPalette& palette) {
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor page = palette.color(QPalette::Window);
-    const auto mix = [](int a, int b) { return (3 * a + 2 * b) / 5; };
-    return QColor(mix(text.red(), page.red()), mix(text.green(), page.green()),
-                  mix(text.blue(), page.blue()));
-}
-
-}  // namespace
 
 QRadioButton* ItemList::AddRadio(const QString& caption, const QString& description) {
     auto* radio = new TWrappingButton<QRadioButton>(caption, body_);

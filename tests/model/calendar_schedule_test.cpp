@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "model/next_runs.h"
+
 namespace qv::schedule {
 namespace {
 
@@ -689,6 +691,61 @@ TEST(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules) {
     EXPECT_EQ(disagreements, 0u);
     // Guard against a generator that only produces empty answers.
     EXPECT_GT(withEvent, compared / 2);
+}
+
+// The lists the scheduling editor and qvdef show: the oracle's next six
+// events give the five listed and whether the schedule ends after them.
+TEST(CalendarScheduleTest, ListsOfNextRunsAgreeWithDateutilRrule) {
+    constexpr std::size_t kListed = 5;
+    Random r(20261214);
+    std::vector<Generated> generated;
+    nlohmann::json cases = nlohmann::json::array();
+    for (int i = 0; i < 400; ++i) {
+        generated.push_back(Generate(r));
+        nlohmann::json from = nlohmann::json::array();
+        for (const LocalTime t : generated.back().from) from.push_back(Ms(t));
+        cases.push_back(
+            {{"schedule", ToJson(generated.back().schedule)}, {"from", from}, {"count", kListed + 1}});
+    }
+    nlohmann::json answers;
+    RunOracle(cases, answers);
+    if (HasFatalFailure()) return;
+
+    std::size_t disagreements = 0;
+    std::size_t ending = 0;
+    std::size_t full = 0;
+    for (std::size_t i = 0; i < generated.size(); ++i) {
+        const auto& g = generated[i];
+        ASSERT_EQ(answers[i].size(), g.from.size());
+        for (std::size_t j = 0; j < g.from.size(); ++j) {
+            std::vector<LocalTime> events;
+            for (const auto& ms : answers[i][j]) events.emplace_back(milliseconds{ms.get<std::int64_t>()});
+            const NextRuns got = ListNextRuns(g.schedule, g.from[j], kListed);
+            std::vector<LocalTime> expected(
+                events.begin(),
+                events.begin() + static_cast<std::ptrdiff_t>(std::min(events.size(), kListed)));
+            std::optional<std::size_t> endsAfter;
+            if (!events.empty() && events.size() <= kListed) endsAfter = events.size();
+            if (endsAfter) ++ending;
+            if (events.size() > kListed) ++full;
+            if (got.runs != expected || got.endsAfterRun != endsAfter ||
+                (got.noRun == NoRunReason::None) != !events.empty()) {
+                ++disagreements;
+                std::string list;
+                for (const LocalTime t : got.runs) list += " " + Format(t);
+                ADD_FAILURE() << "schedule " << ToJson(g.schedule).dump() << "\n  from " << Format(g.from[j])
+                              << ": listed" << list << ", ends after "
+                              << (got.endsAfterRun ? std::to_string(*got.endsAfterRun) : "-") << "; rrule "
+                              << answers[i][j].dump();
+            }
+        }
+    }
+    std::cout << "[ differential ] " << generated.size() << " schedules listed, " << full
+              << " lists going on, " << ending << " ending within them, " << disagreements
+              << " disagreements\n";
+    EXPECT_EQ(disagreements, 0u);
+    EXPECT_GT(full, 0u);
+    EXPECT_GT(ending, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ IN is a JSON array of cases {"schedule": {...}, "from": [ms, ...]}; every
 moment is a count of milliseconds since 1970-01-01 00:00 local wall-clock
 time. OUT receives a JSON array with, for each case, the list of answers: the
 first event strictly after each "from" moment (ms), or null when none remains.
+A case with "count": N answers each "from" moment with the list of the (at
+most N) events that follow it instead.
 
 Each schedule becomes an rrule (or an rruleset when its times of day do not
 form one BYHOUR x BYMINUTE x BYSECOND product, or when BYSETPOS must choose
@@ -162,8 +164,18 @@ def main(argv):
         schedule = Schedule(case["schedule"])
         row = []
         for ms in case["from"]:
-            event = schedule.after(to_dt(ms))
-            row.append(None if event is None else to_ms(event))
+            if "count" not in case:
+                event = schedule.after(to_dt(ms))
+                row.append(None if event is None else to_ms(event))
+                continue
+            events = []
+            moment = to_dt(ms)
+            while len(events) < case["count"]:
+                moment = schedule.after(moment)
+                if moment is None:
+                    break
+                events.append(to_ms(moment))
+            row.append(events)
         answers.append(row)
     with open(argv[2], "w", encoding="utf-8") as f:
         json.dump(answers, f)

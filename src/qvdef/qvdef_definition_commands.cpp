@@ -1,13 +1,17 @@
 // qvdef show, normalize and next-run: a definition file seen by the model.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 
+#include "model/next_runs.h"
 #include "model/qv_backup.h"
 #include "model/qv_ordinal.h"
 #include "platform/platform.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "services/date_time.h"
+#include "services/qv_utils.h"
 
 namespace qv::qvdef {
 
@@ -169,16 +173,29 @@ struct ClockScope {
     ~ClockScope() { Clock::Set(nullptr); }
 };
 
+// One line of next-run's answer: a run, or (hasNext false) the end.
+Json RunLine(const std::optional<TDateTime>& next, bool missed) {
+    Json line = Json::object();
+    line["hasNext"] = next.has_value();
+    line["next"] = next ? Json(FormatIsoDateTime(*next)) : Json(nullptr);
+    line["executeMissed"] = missed;
+    return line;
+}
+
 int CmdNextRun(const Args& args, std::ostream& out, std::ostream& err) {
     static const char* const kUsage =
         "Utilisation : qvdef next-run FICHIER --last \"AAAA-MM-JJ HH:MM:SS\" [--now \"AAAA-MM-JJ "
-        "HH:MM:SS\"]\n";
+        "HH:MM:SS\"] [--count N]\n";
     std::string file;
     std::string last;
     std::string now;
+    std::optional<std::string> countText;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--last" || args[i] == "--now") && i + 1 < args.size()) {
-            (args[i] == "--last" ? last : now) = args[i + 1];
+        if ((args[i] == "--last" || args[i] == "--now" || args[i] == "--count") && i + 1 < args.size()) {
+            if (args[i] == "--count")
+                countText = args[i + 1];
+            else
+                (args[i] == "--last" ? last : now) = args[i + 1];
             ++i;
         } else if (file.empty()) {
             file = args[i];
@@ -189,8 +206,11 @@ int CmdNextRun(const Args& args, std::ostream& out, std::ostream& err) {
     }
     TDateTime lastExec = 0;
     TDateTime nowLocal = 0;
+    std::int64_t count = 0;
     if (file.empty() || last.empty() || !ParseIsoDateTime(last, lastExec) ||
-        (!now.empty() && !ParseIsoDateTime(now, nowLocal))) {
+        (!now.empty() && !ParseIsoDateTime(now, nowLocal)) ||
+        (countText && (!TryStrToInt64(*countText, count) || count < 1 ||
+                       count > static_cast<std::int64_t>(schedule::kMaxListedRuns)))) {
         err << kUsage;
         return kExitUsage;
     }
@@ -203,11 +223,23 @@ int CmdNextRun(const Args& args, std::ostream& out, std::ostream& err) {
     TDateTime next = 0;
     bool missed = false;
     const bool hasNext = ComputeNextExecution(backup->Scheduling, lastExec, next, missed);
-    Json result = Json::object();
-    result["hasNext"] = hasNext;
-    result["next"] = hasNext ? Json(FormatIsoDateTime(next)) : Json(nullptr);
-    result["executeMissed"] = missed;
-    out << result.dump() << '\n';
+    if (!countText) {
+        out << RunLine(hasNext ? std::optional<TDateTime>(next) : std::nullopt, missed).dump() << '\n';
+        return kExitOk;
+    }
+    // The list the scheduling editor shows, from the same moment: its first
+    // run is the answer above, which alone may make up a missed run.
+    const schedule::NextRuns list =
+        schedule::ListNextRuns(*backup->Scheduling.SchedulingSettings,
+                               DateTimeToLocal(Clock::Get().NowLocal()), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < list.runs.size(); ++i)
+        out << RunLine(LocalToDateTime(list.runs[i]), i == 0 && missed).dump() << '\n';
+    if (list.runs.empty() || list.endsAfterRun) {
+        Json end = RunLine(std::nullopt, false);
+        end["end"] = list.runs.empty() ? schedule::DescribeNoRun(list.noRun)
+                                       : schedule::DescribeEndAfterRun(*list.endsAfterRun);
+        out << end.dump() << '\n';
+    }
     return kExitOk;
 }
 
@@ -222,9 +254,12 @@ std::vector<Command> DefinitionCommands() {
          CmdShow},
         {"normalize", "qvdef normalize FICHIER",
          "Charge puis réenregistre la définition à sa place (membres inconnus conservés).", CmdNormalize},
-        {"next-run", "qvdef next-run FICHIER --last \"AAAA-MM-JJ HH:MM:SS\" [--now \"AAAA-MM-JJ HH:MM:SS\"]",
+        {"next-run",
+         "qvdef next-run FICHIER --last \"AAAA-MM-JJ HH:MM:SS\" [--now \"AAAA-MM-JJ HH:MM:SS\"] [--count N]",
          "Prochaine exécution planifiée après la dernière exécution (heures locales) : "
-         "{\"hasNext\", \"next\", \"executeMissed\"}.",
+         "{\"hasNext\", \"next\", \"executeMissed\"}. Avec --count N (1 à 1000) : les N prochaines "
+         "exécutions, une par ligne, puis, quand la planification prend fin, une ligne "
+         "{\"hasNext\": false, ..., \"end\"} qui dit pourquoi, comme l'éditeur de planification.",
          CmdNextRun},
     };
 }

@@ -88,5 +88,84 @@ TEST(QvdefNextRun, AnswersFromTheFilesSchedule) {
     EXPECT_EQ(Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "hier"}).code, 2);
 }
 
+// kDaily with another schedule object.
+std::string WithSchedule(const std::string& autoExecParams) {
+    std::string text = kDaily;
+    const std::size_t at = text.find("\"autoExecParams\": {");
+    const std::size_t end = text.find('}', at);
+    return text.replace(at, end + 1 - at, "\"autoExecParams\": " + autoExecParams);
+}
+
+TEST(QvdefNextRun, CountListsTheNextRunsAndTellsTheEnd) {
+    test::StagedHost host;
+    host.dir().Write("c/Photos.qvdef", kDaily);
+    // Daily at 20:00 from Saturday 12 December 2026, three runs.
+    host.dir().Write("c/Three.qvdef",
+                     WithSchedule(R"({"onMissSchedule": 1, "startDate": 1797033600, "recurringType": 1,
+                      "everyWeekDay": false, "interval": 1, "endType": 2, "endCount": 3,
+                      "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1})"));
+    // Its end date lies a day before its start.
+    host.dir().Write("c/Never.qvdef",
+                     WithSchedule(R"({"onMissSchedule": 1, "startDate": 1797033600, "recurringType": 1,
+                      "everyWeekDay": false, "interval": 1, "endType": 1, "endDate": 1796947200,
+                      "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1})"));
+    struct Case {
+        const char* file;
+        const char* count;
+        std::string lines;
+    };
+    const Case cases[] = {
+        // Only the first run can make up the missed one.
+        {"C:\\Photos.qvdef", "3",
+         R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":true})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-14 20:00:00","executeMissed":false})"
+         "\n"},
+        {"C:\\Three.qvdef", "5",
+         R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-14 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":false,"next":null,"executeMissed":false,)"
+         R"("end":"La planification prend fin après la 3e exécution ci-dessus."})"
+         "\n"},
+        // The end right after the last asked run is told too.
+        {"C:\\Three.qvdef", "3",
+         R"({"hasNext":true,"next":"2026-12-12 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-13 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":true,"next":"2026-12-14 20:00:00","executeMissed":false})"
+         "\n"
+         R"({"hasNext":false,"next":null,"executeMissed":false,)"
+         R"("end":"La planification prend fin après la 3e exécution ci-dessus."})"
+         "\n"},
+        {"C:\\Never.qvdef", "5",
+         R"({"hasNext":false,"next":null,"executeMissed":false,"end":"La date de fin de la planification )"
+         R"(précède sa date de début : la sauvegarde ne sera jamais exécutée."})"
+         "\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Qvdef({"next-run", c.file, "--last", "2026-12-10 20:00:00", "--now",
+                                "2026-12-12 17:00:00", "--count", c.count});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.lines) << c.file << " " << c.count;
+    }
+    // Without --count, the single answer as before, also when nothing comes.
+    const Result never = Qvdef(
+        {"next-run", "C:\\Never.qvdef", "--last", "2026-12-10 20:00:00", "--now", "2026-12-12 17:00:00"});
+    EXPECT_EQ(never.out, R"({"hasNext":false,"next":null,"executeMissed":false})"
+                         "\n");
+    for (const char* bad : {"0", "-2", "1001", "trois", ""})
+        EXPECT_EQ(
+            Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "2026-12-10 20:00:00", "--count", bad}).code, 2)
+            << bad;
+    EXPECT_EQ(Qvdef({"next-run", "C:\\Photos.qvdef", "--last", "2026-12-10 20:00:00", "--count"}).code, 2);
+}
+
 }  // namespace
 }  // namespace qv

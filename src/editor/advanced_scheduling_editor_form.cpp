@@ -15,16 +15,23 @@
 #include <QTabWidget>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
+#include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
@@ -116,6 +123,35 @@ QLabel* Text(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
 }
 
+// Pickers hold a time of day; the schedule keeps whole minutes of it.
+std::uint32_t PickerMs(const QTimeEdit* picker) {
+    const TDateTime time =
+        static_cast<double>(picker->time().msecsSinceStartOfDay()) / static_cast<double>(kMsPerDay);
+    return static_cast<std::uint32_t>(DateTimeToMs(TruncToMinute(time)));
+}
+
+void SetPickerMs(QTimeEdit* picker, std::uint32_t ms) {
+    picker->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
+}
+
+void ShowIndexValue(QComboBox* combo, std::int32_t value) {
+    if (value >= 1 && value <= 4) {
+        combo->setCurrentIndex(value - 1);
+    } else if (value == schedule::kIndexLast) {
+        combo->setCurrentIndex(kLastIndexItem);
+    } else {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString::number(value));
+    }
+}
+
+void RequireShownKind(IndexKind kind) {
+    const int k = static_cast<int>(kind);
+    if (k < 1 || k > 10) throw schedule::ScheduleError("Invalid schedule settings found.");
+}
+
+}  // namespace
+
 // The numbers of the form are read before anything is stored, so that a
 // refused field leaves the shared schedule exactly as it was.
 class NumberReader {
@@ -158,34 +194,66 @@ private:
     std::string message_;
 };
 
-// Pickers hold a time of day; the schedule keeps whole minutes of it.
-std::uint32_t PickerMs(const QTimeEdit* picker) {
-    const TDateTime time =
-        static_cast<double>(picker->time().msecsSinceStartOfDay()) / static_cast<double>(kMsPerDay);
-    return static_cast<std::uint32_t>(DateTimeToMs(TruncToMinute(time)));
-}
+// Lists the next runs away from the window thread, so that a schedule whose
+// engine queries take long (a start centuries back counted run by run)
+// never holds up typing. Only the latest request counts: a request waiting
+// when another comes is dropped, and each answer carries the number of its
+// request, for the form to drop answers that came too late.
+class NextRunsWorker {
+public:
+    // Called on the worker thread.
+    using Answer = std::function<void(std::uint64_t request, schedule::NextRuns list)>;
 
-void SetPickerMs(QTimeEdit* picker, std::uint32_t ms) {
-    picker->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
-}
+    explicit NextRunsWorker(Answer answer) : answer_(std::move(answer)), thread_([this] { Run(); }) {}
 
-void ShowIndexValue(QComboBox* combo, std::int32_t value) {
-    if (value >= 1 && value <= 4) {
-        combo->setCurrentIndex(value - 1);
-    } else if (value == schedule::kIndexLast) {
-        combo->setCurrentIndex(kLastIndexItem);
-    } else {
-        combo->setCurrentIndex(-1);
-        combo->setEditText(QString::number(value));
+    ~NextRunsWorker() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
     }
-}
 
-void RequireShownKind(IndexKind kind) {
-    const int k = static_cast<int>(kind);
-    if (k < 1 || k > 10) throw schedule::ScheduleError("Invalid schedule settings found.");
-}
+    NextRunsWorker(const NextRunsWorker&) = delete;
+    NextRunsWorker& operator=(const NextRunsWorker&) = delete;
 
-}  // namespace
+    void Ask(std::uint64_t request, const CalendarSchedule& plan, schedule::LocalTime from) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.emplace(Request{request, plan, from});
+        }
+        wake_.notify_one();
+    }
+
+private:
+    struct Request {
+        std::uint64_t number;
+        CalendarSchedule plan;
+        schedule::LocalTime from;
+    };
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || waiting_.has_value(); });
+            if (stop_) return;
+            const Request request = std::move(*waiting_);
+            waiting_.reset();
+            lock.unlock();
+            answer_(request.number, schedule::ListNextRuns(request.plan, request.from,
+                                                           TAdvancedSchedulingEditorForm::kShownRuns));
+            lock.lock();
+        }
+    }
+
+    Answer answer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Request> waiting_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the members above exist
+};
 
 // ---- construction -----------------------------------------------------------------
 
@@ -197,6 +265,8 @@ TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner,
     layout->addWidget(PageControl, 1);
     BuildParametersTab();
     BuildMissSchedulingTab();
+    // Under both tabs: what the settings give, whichever tab is shown.
+    BuildNextRunsPanel(this, layout);
 
     AddOkCancelRow(this, layout, OkButton, CancelButton);
     OkButton->setDefault(true);
@@ -219,6 +289,30 @@ TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner,
     LoadSchedulingSettings();
     PageControl->setCurrentWidget(tsParameters);
     KindComboBoxChange();
+
+    // The list of next runs follows every control of the schedule.
+    FNextRunsWorker =
+        std::make_unique<NextRunsWorker>([this](std::uint64_t request, schedule::NextRuns list) {
+            QMetaObject::invokeMethod(
+                this, [this, request, list = std::move(list)] { ShowNextRuns(request, list); },
+                Qt::QueuedConnection);
+        });
+    const auto ask = [this] { AskNextRuns(); };
+    for (QLineEdit* edit : tsParameters->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, ask);
+    for (QComboBox* combo : tsParameters->findChildren<QComboBox*>()) {
+        connect(combo, &QComboBox::currentIndexChanged, this, ask);
+        if (combo->isEditable()) connect(combo, &QComboBox::editTextChanged, this, ask);
+    }
+    for (QAbstractButton* button : tsParameters->findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::toggled, this, ask);
+    for (QTimeEdit* picker : tsParameters->findChildren<QTimeEdit*>())
+        connect(picker, &QTimeEdit::timeChanged, this, ask);
+    // Runs pass while the dialog stays open: the list moves on with them.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, ask);
+    tick->start(30'000);
+    AskNextRuns();
     NameWidgets({{PageControl, "PageControl"},
                  {tsParameters, "tsParameters"},
                  {tsMissScheduling, "tsMissScheduling"},
@@ -266,8 +360,16 @@ TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner,
                  {cbMissedEventExecuteConditionnaly, "cbMissedEventExecuteConditionnaly"},
                  {edtMissedEventHours, "edtMissedEventHours"},
                  {cbMissedEventAlwaysExecute, "cbMissedEventAlwaysExecute"},
+                 {NextRunsGroup, "NextRunsGroup"},
+                 {NextRunsList, "NextRunsList"},
                  {OkButton, "OkButton"},
                  {CancelButton, "CancelButton"}});
+}
+
+TAdvancedSchedulingEditorForm::~TAdvancedSchedulingEditorForm() {
+    // The worker ends before the form it answers to: an answer already
+    // queued dies with the form's pending events.
+    FNextRunsWorker.reset();
 }
 
 void TAdvancedSchedulingEditorForm::BuildParametersTab() {
@@ -422,6 +524,25 @@ void TAdvancedSchedulingEditorForm::BuildFrequencyPanel(QWidget* parent, QVBoxLa
     group->addButton(FrequencyInterval);
     FrequencyOneShot->setChecked(true);
     layout->addWidget(panel);
+}
+
+void TAdvancedSchedulingEditorForm::BuildNextRunsPanel(QWidget* parent, QVBoxLayout* layout) {
+    NextRunsGroup = new QGroupBox(QStringLiteral("Prochaines exécutions"), parent);
+    auto* v = new QVBoxLayout(NextRunsGroup);
+    NextRunsList = new QLabel(NextRunsGroup);
+    NextRunsList->setTextFormat(Qt::PlainText);
+    NextRunsList->setWordWrap(true);
+    NextRunsList->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the runs and the end sentence: the dialog keeps its size
+    // whatever the list says.
+    NextRunsList->setMinimumHeight(NextRunsList->fontMetrics().lineSpacing() *
+                                   static_cast<int>(kShownRuns + 1));
+    // No accessible name of its own: a label's name is then its text, and Qt
+    // tells assistive technologies each time it changes (a name change, on
+    // Linux AT-SPI's accessible-name property change). The group names it.
+    NextRunsList->setAccessibleDescription(QStringLiteral("Prochaines exécutions"));
+    v->addWidget(NextRunsList);
+    layout->addWidget(NextRunsGroup);
 }
 
 void TAdvancedSchedulingEditorForm::BuildMissSchedulingTab() {
@@ -579,28 +700,33 @@ void TAdvancedSchedulingEditorForm::UpdateSchedulingControls() {
 
 // ---- controls into settings ----------------------------------------------------
 
+bool TAdvancedSchedulingEditorForm::RangeRefused() const {
+    return KindComboBox->currentIndex() == 0 && FrequencyInterval->isChecked() &&
+           PickerMs(FrequencyFromDateTimePicker) > PickerMs(FrequencyToDateTimePicker);
+}
+
+namespace {
+const char* const kRangeRefused =
+    "La date de début de la plage de planification doit précéder la date de "
+    "fin de la plage.";
+}  // namespace
+
 bool TAdvancedSchedulingEditorForm::ValidateScheduling() {
-    if (KindComboBox->currentIndex() == 0 && FrequencyInterval->isChecked() &&
-        PickerMs(FrequencyFromDateTimePicker) > PickerMs(FrequencyToDateTimePicker)) {
-        ShowCannotContinue(
-            "La date de début de la plage de planification doit précéder la date de "
-            "fin de la plage.");
+    if (RangeRefused()) {
+        ShowCannotContinue(kRangeRefused);
         return false;
     }
     return true;
 }
 
-bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSettings& ASettings) {
-    // Every number first: a refusal must come before anything is written.
-    NumberReader in;
+std::optional<CalendarSchedule> TAdvancedSchedulingEditorForm::ScheduleFromControls(
+    NumberReader& in, const CalendarSchedule& base) const {
     const int kind = KindComboBox->currentIndex();
     const bool everyWeekDay = DailyEvery1Day->isChecked();
-    long long dailyInterval = 1, weeklyInterval = 1, day = 1, interval = 1, hours = 2, count = 1;
+    long long dailyInterval = 1, weeklyInterval = 1, day = 1, interval = 1, count = 1;
     std::int32_t indexValue = 1;
     const bool byDayNumber = kind == 2 ? MonthlyDayNumber->isChecked() : YearlyEveryXofXofXYears->isChecked();
 
-    // 0 is what a stored delay under an hour shows; "OK" must take it back.
-    if (cbMissedEventExecuteConditionnaly->isChecked()) hours = in.Read(edtMissedEventHours, 0, 999);
     switch (kind) {
         case 0:
             if (!everyWeekDay) dailyInterval = in.Read(DailyEveryXDaysEdit, 1, kMaxInterval);
@@ -632,26 +758,9 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
     const bool hourly = FrequencyType->currentIndex() == kHoursIndex;
     // A whole day or more between two runs leaves only the first one.
     if (FrequencyInterval->isChecked()) count = in.Read(FrequencyCnt, 1, hourly ? 24 : 1440);
+    if (in.Failed()) return std::nullopt;
 
-    if (in.Failed()) {
-        PageControl->setCurrentWidget(in.Faulty() == edtMissedEventHours ? tsMissScheduling : tsParameters);
-        ShowCannotContinue(in.Message());
-        in.Faulty()->setFocus();
-        return false;
-    }
-
-    ASettings.ConditionalDelay = 0;
-    if (cbMissedEventWaitForNext->isChecked()) {
-        ASettings.OnMissSchedule = msaIgnore;
-    } else if (cbMissedEventExecuteConditionnaly->isChecked()) {
-        ASettings.OnMissSchedule = msaConditionalExecute;
-        ASettings.ConditionalDelay = static_cast<std::int32_t>(hours * 60);
-    } else {
-        ASettings.OnMissSchedule = msaExecute;
-    }
-
-    if (!ASettings.SchedulingSettings) ASettings.SchedulingSettings = NewCalendarSchedule();
-    CalendarSchedule s = *ASettings.SchedulingSettings;
+    CalendarSchedule s = base;
     s.SetRecurring(static_cast<RecurringType>(kind + 1));
     const auto indexKind = [](QComboBox* combo) { return static_cast<IndexKind>(combo->currentIndex() + 1); };
     switch (kind) {
@@ -706,11 +815,76 @@ bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSetting
         s.SetDayEndTime(PickerMs(FrequencyToDateTimePicker));
         s.SetDayInterval(static_cast<std::uint32_t>(count) * (hourly ? kMsPerHour : kMsPerMinute));
     }
-    s.Reset(DateTimeToLocal(Clock::Get().NowLocal()));
+    return s;
+}
+
+bool TAdvancedSchedulingEditorForm::StoreSchedulingSettings(TLxSchedulingSettings& ASettings) {
+    // Every number first: a refusal must come before anything is written.
+    NumberReader in;
+    long long hours = 2;
+    // 0 is what a stored delay under an hour shows; "OK" must take it back.
+    if (cbMissedEventExecuteConditionnaly->isChecked()) hours = in.Read(edtMissedEventHours, 0, 999);
+    const std::shared_ptr<CalendarSchedule> base =
+        ASettings.SchedulingSettings ? ASettings.SchedulingSettings : NewCalendarSchedule();
+    std::optional<CalendarSchedule> s = ScheduleFromControls(in, *base);
+
+    if (in.Failed() || !s) {
+        PageControl->setCurrentWidget(in.Faulty() == edtMissedEventHours ? tsMissScheduling : tsParameters);
+        ShowCannotContinue(in.Message());
+        in.Faulty()->setFocus();
+        return false;
+    }
+
+    ASettings.ConditionalDelay = 0;
+    if (cbMissedEventWaitForNext->isChecked()) {
+        ASettings.OnMissSchedule = msaIgnore;
+    } else if (cbMissedEventExecuteConditionnaly->isChecked()) {
+        ASettings.OnMissSchedule = msaConditionalExecute;
+        ASettings.ConditionalDelay = static_cast<std::int32_t>(hours * 60);
+    } else {
+        ASettings.OnMissSchedule = msaExecute;
+    }
+
+    if (!ASettings.SchedulingSettings) ASettings.SchedulingSettings = base;
+    s->Reset(DateTimeToLocal(Clock::Get().NowLocal()));
     // The caller's record holds the same schedule object: it changes here,
     // all at once.
-    *ASettings.SchedulingSettings = s;
+    *ASettings.SchedulingSettings = *s;
     return true;
+}
+
+// ---- the next runs ----------------------------------------------------------------
+
+void TAdvancedSchedulingEditorForm::AskNextRuns() {
+    const std::uint64_t request = ++FNextRunsAsked;
+    // What "OK" would refuse is said instead of a list.
+    if (RangeRefused()) {
+        SetNextRunsText(kRangeRefused);
+        FNextRunsShown = request;
+        return;
+    }
+    NumberReader in;
+    const std::shared_ptr<CalendarSchedule> base =
+        FSettings.SchedulingSettings ? FSettings.SchedulingSettings : NewCalendarSchedule();
+    const std::optional<CalendarSchedule> s = ScheduleFromControls(in, *base);
+    if (!s) {
+        SetNextRunsText(in.Message());
+        FNextRunsShown = request;
+        return;
+    }
+    FNextRunsWorker->Ask(request, *s, DateTimeToLocal(Clock::Get().NowLocal()));
+}
+
+void TAdvancedSchedulingEditorForm::ShowNextRuns(std::uint64_t request, const schedule::NextRuns& list) {
+    // An answer overtaken by a later change would show settings that are
+    // no longer there.
+    if (request != FNextRunsAsked) return;
+    SetNextRunsText(schedule::NextRunsText(list, CurrentLocale()));
+    FNextRunsShown = request;
+}
+
+void TAdvancedSchedulingEditorForm::SetNextRunsText(const std::string& text) {
+    NextRunsList->setText(Utf8ToQString(text));
 }
 
 void TAdvancedSchedulingEditorForm::OkButtonClick() {

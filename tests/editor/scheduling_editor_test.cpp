@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,16 +12,20 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <chrono>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/backup_editor_main_form.h"
 #include "editor/editor_controls.h"
 #include "editor/find_widget.h"
 #include "editor/modal_driver.h"
+#include "editor/wait_until.h"
 #include "model/json_document.h"
 #include "model/qv_backup.h"
+#include "services/qv_utils.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 
@@ -882,6 +888,232 @@ TEST_F(SchedulingFromTheWindowTest, TheNextRunFollowsTheScheduleOfAReopenedDefin
     window->show();
     EXPECT_EQ(txtNextExec(*window)->text(), "Prochaine exécution : Aujourd'hui, 21h 30");
     EXPECT_TRUE(cbSchdScheduleThisBackup(*window)->isChecked());
+}
+
+// ---- the list of next runs under the settings ---------------------------------
+
+std::shared_ptr<platform::LocaleFormats> FrenchNames() {
+    auto fr = std::make_shared<platform::LocaleFormats>();
+    fr->longMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                          "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    fr->longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
+    return fr;
+}
+
+class NextRunsListTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetLocaleForTesting(FrenchNames()); }
+    void TearDown() override { SetLocaleForTesting(nullptr); }
+
+    // Daily at 23:00 since 1 December 2026, as a definition holds it.
+    static TLxSchedulingSettings DailyAt23(const std::function<void(CalendarSchedule&)>& tune = {}) {
+        return NewSettings([&](CalendarSchedule& s) {
+            s.SetStartDate(DateTimeToLocal(EncodeDateTime(2026, 12, 1)));
+            Daily(s);
+            s.SetDailyEveryWeekDay(false);
+            s.SetDayStartTime(Ms(23, 0));
+            s.SetDayEndTime(Ms(23, 0));
+            s.SetDayInterval(1);
+            if (tune) tune(s);
+        });
+    }
+
+    // What the list shows once it follows the controls.
+    static std::string List(F& form) {
+        EXPECT_TRUE(qv::test::WaitUntil([&] { return !form.NextRunsPending(); }, std::chrono::seconds(5)));
+        return FindWidget<QLabel>(form, "NextRunsList")->text().toStdString();
+    }
+
+    // Sunday 13 December 2026, 16:18 on the computer's clock.
+    qv::test::ScopedClock clock_{EncodeDateTime(2026, 12, 13, 16, 18), 0};
+    qv::test::ScopedPresenter presenter_;
+};
+
+TEST_F(NextRunsListTest, ChangingTheFrequencyOrTheStartTimeChangesTheListAtOnce) {
+    TLxSchedulingSettings settings = DailyAt23();
+    F form(nullptr, settings);
+    EXPECT_EQ(FindWidget<QGroupBox>(form, "NextRunsGroup")->title(), "Prochaines exécutions");
+    EXPECT_EQ(List(form),
+              "dimanche 13 décembre 2026 à 23:00\n"
+              "lundi 14 décembre 2026 à 23:00\n"
+              "mardi 15 décembre 2026 à 23:00\n"
+              "mercredi 16 décembre 2026 à 23:00\n"
+              "jeudi 17 décembre 2026 à 23:00");
+
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* list;
+    } steps[] = {
+        {"start time", [&] { FindWidget<QTimeEdit>(form, "OneShotDateTimePicker")->setTime(QTime(8, 30)); },
+         "lundi 14 décembre 2026 à 08:30\n"
+         "mardi 15 décembre 2026 à 08:30\n"
+         "mercredi 16 décembre 2026 à 08:30\n"
+         "jeudi 17 décembre 2026 à 08:30\n"
+         "vendredi 18 décembre 2026 à 08:30"},
+        {"every other day",
+         [&] { FindWidget<QLineEdit>(form, "DailyEveryXDaysEdit")->setText(QStringLiteral("2")); },
+         "mardi 15 décembre 2026 à 08:30\n"
+         "jeudi 17 décembre 2026 à 08:30\n"
+         "samedi 19 décembre 2026 à 08:30\n"
+         "lundi 21 décembre 2026 à 08:30\n"
+         "mercredi 23 décembre 2026 à 08:30"},
+        {"weekly, on Mondays", [&] { FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(1); },
+         "lundi 14 décembre 2026 à 08:30\n"
+         "lundi 21 décembre 2026 à 08:30\n"
+         "lundi 28 décembre 2026 à 08:30\n"
+         "lundi 4 janvier 2027 à 08:30\n"
+         "lundi 11 janvier 2027 à 08:30"},
+        {"every 2 hours from 08:00 to 12:00",
+         [&] {
+             FindWidget<QRadioButton>(form, "FrequencyInterval")->click();
+             FindWidget<QLineEdit>(form, "FrequencyCnt")->setText(QStringLiteral("2"));
+             FindWidget<QTimeEdit>(form, "FrequencyFromDateTimePicker")->setTime(QTime(8, 0));
+             FindWidget<QTimeEdit>(form, "FrequencyToDateTimePicker")->setTime(QTime(12, 0));
+         },
+         "lundi 14 décembre 2026 à 08:00\n"
+         "lundi 14 décembre 2026 à 10:00\n"
+         "lundi 14 décembre 2026 à 12:00\n"
+         "lundi 21 décembre 2026 à 08:00\n"
+         "lundi 21 décembre 2026 à 10:00"},
+        {"in minutes", [&] { FindWidget<QComboBox>(form, "FrequencyType")->setCurrentIndex(0); },
+         "lundi 14 décembre 2026 à 08:00\n"
+         "lundi 14 décembre 2026 à 08:02\n"
+         "lundi 14 décembre 2026 à 08:04\n"
+         "lundi 14 décembre 2026 à 08:06\n"
+         "lundi 14 décembre 2026 à 08:08"},
+        {"on the 31st of every month",
+         [&] {
+             FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(2);
+             FindWidget<QRadioButton>(form, "FrequencyOneShot")->click();
+             FindWidget<QLineEdit>(form, "MonthlyDayNumberEdit")->setText(QStringLiteral("31"));
+         },
+         "jeudi 31 décembre 2026 à 08:30\n"
+         "dimanche 31 janvier 2027 à 08:30\n"
+         "dimanche 28 février 2027 à 08:30\n"
+         "mercredi 31 mars 2027 à 08:30\n"
+         "vendredi 30 avril 2027 à 08:30"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // Nothing else happens in between: the change alone moves the list.
+        EXPECT_EQ(List(form), step.list) << step.what;
+    }
+    // The list changes nothing that the dialog stores.
+    form.OkButtonClick();
+    ASSERT_TRUE(form.Validated());
+    EXPECT_EQ(settings.SchedulingSettings->Recurring(), RecurringType::Monthly);
+    EXPECT_EQ(settings.SchedulingSettings->MonthlyDay(), 31u);
+}
+
+TEST_F(NextRunsListTest, EndingAndUnreachableSchedulesAreToldInWords) {
+    const struct Case {
+        const char* what;
+        TLxSchedulingSettings settings;
+        std::function<void(F&)> change;
+        const char* list;
+    } cases[] = {
+        {"three runs",
+         DailyAt23([](CalendarSchedule& s) {
+             s.SetStartDate(DateTimeToLocal(EncodeDateTime(2026, 12, 13)));
+             s.SetEnd(schedule::EndType::AfterRuns);
+             s.SetEndCount(3);
+         }),
+         {},
+         "dimanche 13 décembre 2026 à 23:00\n"
+         "lundi 14 décembre 2026 à 23:00\n"
+         "mardi 15 décembre 2026 à 23:00\n"
+         "La planification prend fin après la 3e exécution ci-dessus."},
+        {"an end date before the start",
+         DailyAt23([](CalendarSchedule& s) {
+             s.SetEnd(schedule::EndType::UntilDate);
+             s.SetEndDate(DateTimeToLocal(EncodeDateTime(2026, 11, 30)));
+         }),
+         {},
+         "La date de fin de la planification précède sa date de début : la sauvegarde ne sera jamais "
+         "exécutée."},
+        {"over",
+         DailyAt23([](CalendarSchedule& s) {
+             s.SetEnd(schedule::EndType::AfterDays);
+             s.SetEndCount(5);
+         }),
+         {},
+         "La planification est terminée : la sauvegarde ne sera plus exécutée."},
+        {"a 5th Monday of February", DailyAt23(),
+         [](F& f) {
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(3);
+             FindWidget<QRadioButton>(f, "YearlyEveryYofYofY")->click();
+             FindWidget<QComboBox>(f, "YearlyYDay")->setCurrentIndex(3);
+             FindWidget<QComboBox>(f, "YearlyYMonthEdit")->setCurrentIndex(1);
+             FindWidget<QComboBox>(f, "YearlyYDayNumber")->setEditText(QStringLiteral("5"));
+         },
+         "Le jour choisi n'existe dans aucun mois : la sauvegarde ne sera jamais exécutée."},
+        {"no day of the week", DailyAt23(),
+         [](F& f) {
+             FindWidget<QComboBox>(f, "KindComboBox")->setCurrentIndex(1);
+             FindWidget<QCheckBox>(f, "WeeklyMonday")->setChecked(false);
+         },
+         "Aucun jour de la semaine n'est choisi : la sauvegarde ne sera jamais exécutée."},
+        // What "OK" would refuse is said instead of a list.
+        {"a frequency that is no number", DailyAt23(),
+         [](F& f) {
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             FindWidget<QLineEdit>(f, "FrequencyCnt")->setText(QStringLiteral("deux"));
+         },
+         "Champ « Fréquence de sauvegarde » : « deux » ne convient pas. Entrez un nombre entier de 1 à 24."},
+        {"a daily range upside down", DailyAt23(),
+         [](F& f) {
+             FindWidget<QRadioButton>(f, "FrequencyInterval")->click();
+             FindWidget<QTimeEdit>(f, "FrequencyFromDateTimePicker")->setTime(QTime(18, 0));
+             FindWidget<QTimeEdit>(f, "FrequencyToDateTimePicker")->setTime(QTime(8, 0));
+         },
+         "La date de début de la plage de planification doit précéder la date de fin de la plage."},
+    };
+    for (const Case& c : cases) {
+        TLxSchedulingSettings settings = c.settings;
+        F form(nullptr, settings);
+        if (c.change) c.change(form);
+        EXPECT_EQ(List(form), c.list) << c.what;
+    }
+    // A schedule without runs is accepted as before; only the list tells.
+    TLxSchedulingSettings settings = DailyAt23();
+    F form(nullptr, settings);
+    FindWidget<QComboBox>(form, "KindComboBox")->setCurrentIndex(1);
+    FindWidget<QCheckBox>(form, "WeeklyMonday")->setChecked(false);
+    form.OkButtonClick();
+    EXPECT_TRUE(form.Validated());
+    EXPECT_TRUE(presenter_->Shown().empty());
+}
+
+// A screen reader reads the list through Qt's accessible interface of the
+// label. Qt sends a name change for a label whose text changes while it has
+// no accessible name of its own (QLabel::setText), which Linux's AT-SPI
+// bridge passes on as object:property-change:accessible-name; on the
+// offscreen platform Qt has no accessibility backend and sends nothing, so
+// what is checked here is what the reader is given: the label without a
+// name of its own, whose accessible name is the list as it changes.
+TEST_F(NextRunsListTest, AScreenReaderReadsTheListAsItChanges) {
+    TLxSchedulingSettings settings = DailyAt23();
+    F form(nullptr, settings);
+    form.show();
+    auto* list = FindWidget<QLabel>(form, "NextRunsList");
+    EXPECT_TRUE(list->accessibleName().isEmpty());
+    const std::string before = List(form);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name).toStdString(), before);
+    EXPECT_EQ(label->text(QAccessible::Description), "Prochaines exécutions");
+    QAccessibleInterface* group =
+        QAccessible::queryAccessibleInterface(FindWidget<QGroupBox>(form, "NextRunsGroup"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(QAccessible::Name), "Prochaines exécutions");
+    EXPECT_GE(group->indexOfChild(label), 0);
+
+    FindWidget<QTimeEdit>(form, "OneShotDateTimePicker")->setTime(QTime(7, 0));
+    const std::string after = List(form);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(label->text(QAccessible::Name).toStdString(), after);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
 #include "editor/find_widget.h"
+#include "editor/wait_until.h"
 #include "model/qv_backup.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
@@ -22,6 +23,10 @@ namespace {
 
 void Shoot(QDialog& dialog, const QString& folder, const char* name) {
     dialog.show();
+    // The scheduling dialog lists its next runs away from the window thread.
+    if (auto* scheduling = qobject_cast<TAdvancedSchedulingEditorForm*>(&dialog)) {
+        EXPECT_TRUE(qv::test::WaitUntil([&] { return !scheduling->NextRunsPending(); }));
+    }
     dialog.adjustSize();
     const QString path = folder + "/" + QString::fromUtf8(name) + ".png";
     EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
@@ -35,6 +40,10 @@ TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
     auto fr = std::make_shared<platform::LocaleFormats>();
     fr->shortMonthNames = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
                            "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    fr->longMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                          "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    fr->shortDayNames = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
+    fr->longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
     SetLocaleForTesting(fr);
     qv::test::ScopedClock clock(EncodeDateTime(2015, 1, 3, 9, 5));
 

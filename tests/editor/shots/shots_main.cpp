@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "../editor_controls.h"
+#include "editor/advanced_scheduling_editor_form.h"
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
 #include "platform/platform.h"
+#include "services/date_time.h"
 
 namespace {
 
@@ -117,6 +119,32 @@ int main(int argc, char** argv) {
     qv::editor::TRemovableDiskOptionsForm removable(&form, backup, "E:\\Sauvegardes");
     removable.show();
     Save(&removable, out, "dialog-removable-disk");
+    {
+        // The scheduling dialog with its next runs: on Mondays and Thursdays
+        // at 23:00 since 1 December 2026, for eight runs, seen on Sunday
+        // 13 December 2026 at 16:18.
+        qv::Clock::Set(std::make_shared<qv::FixedClock>(qv::EncodeDateTime(2026, 12, 13, 15, 18),
+                                                        qv::EncodeDateTime(2026, 12, 13, 16, 18)));
+        qv::TLxSchedulingSettings settings;
+        settings.SchedulingSettings = qv::NewCalendarSchedule();
+        qv::schedule::CalendarSchedule& s = *settings.SchedulingSettings;
+        s.SetStartDate(qv::DateTimeToLocal(qv::EncodeDateTime(2026, 12, 1)));
+        s.SetRecurring(qv::schedule::RecurringType::Weekly);
+        s.SetWeeklyDays(qv::schedule::kMonday | qv::schedule::kThursday);
+        s.SetDayStartTime(23 * 3'600'000);
+        s.SetDayEndTime(23 * 3'600'000);
+        s.SetDayInterval(1);
+        s.SetEnd(qv::schedule::EndType::AfterRuns);
+        s.SetEndCount(8);
+        qv::editor::TAdvancedSchedulingEditorForm scheduling(&form, settings);
+        scheduling.show();
+        for (int i = 0; i < 500 && scheduling.NextRunsPending(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Save(&scheduling, out, "dialog-scheduling-next-runs");
+        qv::Clock::Set(nullptr);
+    }
     std::filesystem::remove_all(root);
     return 0;
 }

@@ -69,7 +69,7 @@ NextRuns ListNextRuns(const CalendarSchedule& schedule, LocalTime from, std::siz
 }
 
 std::string FormatRunMoment(LocalTime moment, const platform::LocaleFormats& locale) {
-    return FormatDateTimePattern("dddddd' \xC3\xA0 't", LocalToDateTime(moment), locale);
+    return FormatDateTimePattern("dddddd' à 't", LocalToDateTime(moment), locale);
 }
 
 std::string DescribeNoRun(NoRunReason reason) {

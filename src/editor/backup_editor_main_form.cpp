@@ -729,38 +729,35 @@ void TBackupEditorMainForm::DeviceListChanged() {
 // ---- saving --------------------------------------------------------------------
 
 bool TBackupEditorMainForm::ValidateInputs() {
-    const std::string name = Trim(QStringToUtf8(lbeBackupName->text()));
-    if (name.empty()) {
-        if (!FSession->IsNew()) {
+    if (const auto name = FSession->NameForUnnamed(QStringToUtf8(lbeBackupName->text())))
+        lbeBackupName->setText(Utf8ToQString(*name));
+    switch (FSession->CheckInputs(ControlValues())) {
+        case TInputProblem::None:
+            return true;
+        case TInputProblem::NameMissing:
             ShowCannotContinue("Vous devez saisir un nom pour la sauvegarde");
             ShowPage(GeneralList, true);
             if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
             return false;
-        }
-        lbeBackupName->setText(Utf8ToQString(FSession->NameFromItems()));
+        case TInputProblem::NoItems:
+            ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
+            ShowPage(SelectionList, true);
+            // Typing then goes to the list of items, not to the category list
+            // where it would pick another page.
+            BackupContentFrame->FocusAddButton();
+            return false;
+        case TInputProblem::TargetMissing:
+            ShowCannotContinue("Vous devez saisir un dossier de destination.");
+            ShowPage(TargetList, true);
+            if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+            return false;
+        case TInputProblem::ArchiveNameInvalid:
+            ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
+            ShowPage(GeneralList, true);
+            if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
+            return false;
     }
-    if (FSession->Backup().Sources().empty()) {
-        ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
-        ShowPage(SelectionList, true);
-        // Typing then goes to the list of items, not to the category list
-        // where it would pick another page.
-        BackupContentFrame->FocusAddButton();
-        return false;
-    }
-    if (Trim(QStringToUtf8(edtTargetPath->text())).empty()) {
-        ShowCannotContinue("Vous devez saisir un dossier de destination.");
-        ShowPage(TargetList, true);
-        if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
-        return false;
-    }
-    if (rbStorageModeZIP->isChecked() &&
-        !BackupEditSession::IsZipArchiveName(QStringToUtf8(edtArchiveFileName->text()))) {
-        ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
-        ShowPage(GeneralList, true);
-        if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 TBackupEditValues TBackupEditorMainForm::ControlValues() const {

@@ -102,6 +102,22 @@ bool BackupEditSession::IsZipArchiveName(const std::string& AFileName) {
     return !Trim(AFileName).empty() && text::SameTextAscii(ArchiveExtension(AFileName), ".zip");
 }
 
+// ---- checking the input ------------------------------------------------------------
+
+std::optional<std::string> BackupEditSession::NameForUnnamed(const std::string& ATypedName) const {
+    if (!IsNew() || !Trim(ATypedName).empty()) return std::nullopt;
+    return NameFromItems();
+}
+
+TInputProblem BackupEditSession::CheckInputs(const TBackupEditValues& AValues) const {
+    if (!IsNew() && Trim(AValues.Name).empty()) return TInputProblem::NameMissing;
+    if (FBackup->Sources().empty()) return TInputProblem::NoItems;
+    if (Trim(AValues.TargetBasePath).empty()) return TInputProblem::TargetMissing;
+    if (AValues.StorageMode == smZipFile && !IsZipArchiveName(AValues.ArchiveFileName))
+        return TInputProblem::ArchiveNameInvalid;
+    return TInputProblem::None;
+}
+
 // ---- loading and saving ---------------------------------------------------------
 
 void BackupEditSession::Load(const std::string& AFilePath) {

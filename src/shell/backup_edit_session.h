@@ -37,6 +37,18 @@
 //  - Failures of the repository or of a write raise; expected outcomes are
 //    values.
 //
+// Checking the input before a save
+// --------------------------------
+//  - A new backup whose name is blank is named after its items: their
+//    display names, cleaned and trimmed, joined with ", " in list order
+//    (blank without items). The window writes that name into its field
+//    first, where it also gives the folder and the archive their derived
+//    names, and checks afterwards.
+//  - The checks run in this order and only the first problem counts: an
+//    existing backup's blank name; no item; a blank target; in ZIP mode, a
+//    name that is not a ZIP archive's. A new backup's blank name is no
+//    problem of its own.
+//
 // Disk recognition at a save
 // --------------------------
 //  - A new definition whose target is on a removable drive and that does
@@ -112,6 +124,15 @@ struct TBackupEditValues {
     bool AutoExec = false;
 };
 
+// The first problem of the window's input, which is then not saved.
+enum class TInputProblem {
+    None,
+    NameMissing,         // an existing backup's name is blank
+    NoItems,             // nothing to back up
+    TargetMissing,       // no storage folder
+    ArchiveNameInvalid,  // ZIP mode, and the archive's name is not a ZIP file's
+};
+
 // Why a save wrote nothing.
 enum class TSaveRefusal { None, NameAlreadyUsed, RenameFailed, NotFound };
 
@@ -177,6 +198,12 @@ public:
     // A ZIP archive's name: not blank, and ".zip" (any ASCII letter case)
     // after its last dot that follows every separator.
     static bool IsZipArchiveName(const std::string& AFileName);
+
+    // ---- checking the input ------------------------------------------------
+    // The name to write into the name field of a new backup whose name is
+    // blank; nothing otherwise.
+    std::optional<std::string> NameForUnnamed(const std::string& ATypedName) const;
+    TInputProblem CheckInputs(const TBackupEditValues& AValues) const;
 
     // ---- loading and saving ---------------------------------------------
     void Load(const std::string& AFilePath);

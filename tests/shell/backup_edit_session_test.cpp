@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "shell/qv_env.h"
 #include "support/test_support.h"
@@ -15,6 +16,9 @@ inline void PrintTo(TSaveRefusal v, std::ostream* os) {
     *os << static_cast<int>(v);
 }
 inline void PrintTo(TStorageMoveKind v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TInputProblem v, std::ostream* os) {
     *os << static_cast<int>(v);
 }
 
@@ -165,6 +169,76 @@ TEST_F(BackupEditSessionTest, DerivedNamesAndArchiveNames) {
                           Case{"backup.zip.bak", false}, Case{"backup", false}, Case{"   ", false},
                           Case{"", false}, Case{"dir.zip\\backup", false}}) {
         EXPECT_EQ(BackupEditSession::IsZipArchiveName(c.name), c.zip) << c.name;
+    }
+}
+
+// ---- checking the input -------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, AnUnnamedNewBackupIsNamedAfterItsItemsBeforeTheChecks) {
+    struct Case {
+        const char* what;
+        bool existing;
+        std::vector<std::string> folders;
+        const char* typed;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"blank", false, {"C:\\Docs", "D:\\Photos"}, "", "Docs, Photos"},
+        {"spaces only", false, {"C:\\Docs"}, "   ", "Docs"},
+        // Written all the same: the field then holds the empty name.
+        {"no item", false, {}, "  ", ""},
+        {"named", false, {"C:\\Docs"}, "Mes documents", std::nullopt},
+        {"existing", true, {}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        for (const auto& f : c.folders) session.AddFolder(f);
+        EXPECT_EQ(session.NameForUnnamed(c.typed), c.name);
+    }
+}
+
+TEST_F(BackupEditSessionTest, TheInputIsCheckedInOrderAndOnlyTheFirstProblemCounts) {
+    struct Case {
+        const char* what;
+        bool existing;
+        bool items;
+        const char* name;
+        const char* target;
+        TQvStorageMode mode;
+        const char* archive;
+        TInputProblem problem;
+    };
+    const Case cases[] = {
+        {"existing, blank name before all else", true, false, "  ", "", smZipFile, "",
+         TInputProblem::NameMissing},
+        {"new, blank name and no item", false, false, "", "F:\\", smFolder, "", TInputProblem::NoItems},
+        {"existing, no item left", true, false, "Photos", "F:\\", smFolder, "", TInputProblem::NoItems},
+        {"blank target before the archive name", false, true, "Photos", " ", smZipFile, "",
+         TInputProblem::TargetMissing},
+        {"not a ZIP archive", false, true, "Photos", "F:\\", smZipFile, "backup.zip.bak",
+         TInputProblem::ArchiveNameInvalid},
+        {"blank archive name", true, true, "Photos", "F:\\", smZipFile, "  ",
+         TInputProblem::ArchiveNameInvalid},
+        {"ZIP archive", false, true, "Photos", "F:\\", smZipFile, "backup.ZIP", TInputProblem::None},
+        {"archive name unused in folder mode", false, true, "Photos", "F:\\", smFolder, "",
+         TInputProblem::None},
+        {"new backup's blank name", false, true, "", "F:\\", smFolder, "", TInputProblem::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        while (!c.items && !session.Backup().Sources().empty())
+            session.RemoveItem(session.Backup().Sources().front().get());
+        if (c.items && session.Backup().Sources().empty()) session.AddFolder("C:\\Docs");
+        TBackupEditValues values;
+        values.Name = c.name;
+        values.TargetBasePath = c.target;
+        values.StorageMode = c.mode;
+        values.ArchiveFileName = c.archive;
+        EXPECT_EQ(session.CheckInputs(values), c.problem);
     }
 }
 

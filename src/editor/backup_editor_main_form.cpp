@@ -664,14 +664,12 @@ void TBackupEditorMainForm::UpdateControls() {
     btnChangeNetAuth->setVisible(IsUNCPath(target));
     const TTargetDriveKind kind = GetTargetDriveKind(target);
     btnRemovableDriveOptions->setVisible(kind == dkUndetermined || kind == dkRemovable);
-    if (rbStorageModeZIP->isChecked()) {
-        rbBackupModeUseDates->setEnabled(false);
-        rbBackupModeUseHashs->setEnabled(false);
-        rbBackupModeUseDates->setChecked(true);
-    } else {
-        rbBackupModeUseDates->setEnabled(true);
-        rbBackupModeUseHashs->setEnabled(true);
-    }
+    const auto fixedMethod =
+        BackupEditSession::FixedCompareMethod(rbStorageModeZIP->isChecked() ? smZipFile : smFolder);
+    rbBackupModeUseDates->setEnabled(!fixedMethod);
+    rbBackupModeUseHashs->setEnabled(!fixedMethod);
+    if (fixedMethod)
+        (*fixedMethod == cmMD5Hash ? rbBackupModeUseHashs : rbBackupModeUseDates)->setChecked(true);
 }
 
 void TBackupEditorMainForm::UpdateNextExecution() {

@@ -118,6 +118,11 @@ TInputProblem BackupEditSession::CheckInputs(const TBackupEditValues& AValues) c
     return TInputProblem::None;
 }
 
+std::optional<TQvCompareMethod> BackupEditSession::FixedCompareMethod(TQvStorageMode AMode) {
+    if (AMode == smZipFile) return cmFileTimes;
+    return std::nullopt;
+}
+
 // ---- loading and saving ---------------------------------------------------------
 
 void BackupEditSession::Load(const std::string& AFilePath) {
@@ -229,7 +234,7 @@ void BackupEditSession::StoreValues(const TBackupEditValues& AValues) {
     b.SetBackupFolder(AValues.BackupFolder);
     b.SetArchiveFileName(AValues.ArchiveFileName);
     b.SetEnableVSS(AValues.EnableVSS);
-    b.SetCompareMethod(AValues.CompareMethod);
+    b.SetCompareMethod(FixedCompareMethod(AValues.StorageMode).value_or(AValues.CompareMethod));
     b.SetFollowSymLinks(AValues.FollowSymLinks);
     TQvReportingOptions reporting = b.ReportingOptions();
     reporting.Set(roSendReportsByEMail, AValues.SendReportsByEMail);

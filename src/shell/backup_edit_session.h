@@ -49,6 +49,11 @@
 //    name that is not a ZIP archive's. A new backup's blank name is no
 //    problem of its own.
 //
+// The compare method
+// ------------------
+// A ZIP archive is always compared by dates: in ZIP mode the window offers
+// no choice, and a save stores the date method whatever it is given.
+//
 // Disk recognition at a save
 // --------------------------
 //  - A new definition whose target is on a removable drive and that does
@@ -204,6 +209,10 @@ public:
     // blank; nothing otherwise.
     std::optional<std::string> NameForUnnamed(const std::string& ATypedName) const;
     TInputProblem CheckInputs(const TBackupEditValues& AValues) const;
+
+    // The compare method a storage mode fixes; nothing where the user
+    // chooses.
+    static std::optional<TQvCompareMethod> FixedCompareMethod(TQvStorageMode AMode);
 
     // ---- loading and saving ---------------------------------------------
     void Load(const std::string& AFilePath);

@@ -326,6 +326,32 @@ TEST_F(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCanno
     EXPECT_EQ(session.Backup().Name(), "Ailleurs");
 }
 
+// ---- the compare method ------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, AZipArchiveIsAlwaysComparedByDates) {
+    struct Case {
+        TQvStorageMode mode;
+        TQvCompareMethod chosen;
+        TQvCompareMethod stored;
+        bool choice;  // the window lets the user choose
+    };
+    for (const auto& c :
+         {Case{smFolder, cmMD5Hash, cmMD5Hash, true}, Case{smFolder, cmFileTimes, cmFileTimes, true},
+          Case{smZipFile, cmMD5Hash, cmFileTimes, false}, Case{smZipFile, cmFileTimes, cmFileTimes, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", chosen " << int(c.chosen));
+        EXPECT_EQ(!BackupEditSession::FixedCompareMethod(c.mode).has_value(), c.choice);
+        BackupEditSession session;
+        session.Load(SaveExisting("Photos"));
+        TBackupEditValues values = ValuesOf(session.Backup());
+        values.StorageMode = c.mode;
+        values.CompareMethod = c.chosen;
+        ASSERT_EQ(Save(session, values), TSaveRefusal::None);
+        TQvBackup written;
+        written.LoadFromFile(session.FilePath());
+        EXPECT_EQ(written.CompareMethod(), c.stored);
+    }
+}
+
 // ---- disk recognition by drive kind -------------------------------------------
 
 TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {

@@ -124,8 +124,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(1000);
     connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    const auto drives = platform::Platform::Get().LogicalDrives();
-    mountsSeen_.assign(drives.begin(), drives.end());
+    drivesSeen_ = platform::Platform::Get().LogicalDrives();
     deviceWatch_->start();
 }
 
@@ -704,23 +703,14 @@ void TBackupEditorMainForm::SchedulingCheckChanged() {
 }
 
 void TBackupEditorMainForm::RefreshTargetDriveLetter() {
-    std::string text = QStringToUtf8(edtTargetPath->text());
-    if (Trim(text).empty() || IsUNCPath(text)) return;
-    char letter = 0;
-    const auto result = TQvBackup::FindTargetDriveLetter(text, FSession->Backup().LocateTargetDiskMode(),
-                                                         FSession->Backup().LocateTargetDiskValue(), letter);
-    if (result == tdReady && letter != 0 && letter != text[0]) {
-        text[0] = letter;
-        edtTargetPath->setText(Utf8ToQString(text));
-    }
+    if (const auto moved = FSession->TargetOnCurrentLetter(QStringToUtf8(edtTargetPath->text())))
+        edtTargetPath->setText(Utf8ToQString(*moved));
 }
 
 void TBackupEditorMainForm::DeviceListChanged() {
-    const auto drives = platform::Platform::Get().LogicalDrives();
-    const std::string now(drives.begin(), drives.end());
-    bool arrived = false;
-    for (const char d : now) arrived = arrived || mountsSeen_.find(d) == std::string::npos;
-    mountsSeen_ = now;
+    std::vector<char> now = platform::Platform::Get().LogicalDrives();
+    const bool arrived = BackupEditSession::DriveArrived(drivesSeen_, now);
+    drivesSeen_ = std::move(now);
     if (arrived) RefreshTargetDriveLetter();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/item_list.h"
 #include "model/qv_backup.h"
@@ -178,7 +179,7 @@ private:
     bool FDisableDeselectControl = false;
     bool shownOnce_ = false;
     QTimer* deviceWatch_ = nullptr;
-    std::string mountsSeen_;
+    std::vector<char> drivesSeen_;
     StorageMoveOptions FMoveOptions;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/backup_edit_session.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
@@ -121,6 +123,24 @@ TInputProblem BackupEditSession::CheckInputs(const TBackupEditValues& AValues) c
 std::optional<TQvCompareMethod> BackupEditSession::FixedCompareMethod(TQvStorageMode AMode) {
     if (AMode == smZipFile) return cmFileTimes;
     return std::nullopt;
+}
+
+// ---- following the target disk ---------------------------------------------------
+
+std::optional<std::string> BackupEditSession::TargetOnCurrentLetter(const std::string& ATargetPath) const {
+    if (Trim(ATargetPath).empty() || IsUNCPath(ATargetPath)) return std::nullopt;
+    char letter = 0;
+    const auto found = TQvBackup::FindTargetDriveLetter(ATargetPath, FBackup->LocateTargetDiskMode(),
+                                                        FBackup->LocateTargetDiskValue(), letter);
+    if (found != tdReady || letter == 0 || letter == ATargetPath[0]) return std::nullopt;
+    std::string moved = ATargetPath;
+    moved[0] = letter;
+    return moved;
+}
+
+bool BackupEditSession::DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow) {
+    return std::any_of(ANow.begin(), ANow.end(),
+                       [&](char d) { return std::find(ASeen.begin(), ASeen.end(), d) == ASeen.end(); });
 }
 
 // ---- loading and saving ---------------------------------------------------------

@@ -63,6 +63,15 @@
 //  - A network target, and a drive whose kind cannot be told, keep what
 //    they have.
 //
+// Following the target disk
+// -------------------------
+// A target disk recognised by its serial number or its label may come
+// back under another letter: while the window is open, the target path
+// follows it to the letter it has now, at the load and whenever a drive
+// arrives (a letter appears that was not there before). A blank or network
+// path, a disk that is not found and a disk on the path's own letter leave
+// the path as it is.
+//
 // The move of the stored data
 // ---------------------------
 // Offered only for a definition that existed before the save, whose storage
@@ -98,6 +107,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/qv_backup.h"
 #include "services/date_time.h"
@@ -213,6 +223,13 @@ public:
     // The compare method a storage mode fixes; nothing where the user
     // chooses.
     static std::optional<TQvCompareMethod> FixedCompareMethod(TQvStorageMode AMode);
+
+    // ---- following the target disk ------------------------------------------
+    // The target path on the letter its disk has now, by the definition's
+    // way of recognising it; nothing when the path stays as it is.
+    std::optional<std::string> TargetOnCurrentLetter(const std::string& ATargetPath) const;
+    // Whether a drive arrived between two looks at the drive letters.
+    static bool DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow);
 
     // ---- loading and saving ---------------------------------------------
     void Load(const std::string& AFilePath);

@@ -400,6 +400,49 @@ TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
     }
 }
 
+// ---- following the target disk ---------------------------------------------------
+
+TEST_F(BackupEditSessionTest, TheTargetFollowsItsDiskToTheLetterItHasNow) {
+    struct Case {
+        const char* what;
+        TQvLocateTargetDiskMode mode;
+        const char* value;
+        const char* target;
+        std::optional<std::string> followed;
+    };
+    const Case cases[] = {
+        {"by serial, under another letter", ltBySID, "0a1b-2c3d", "G:\\Sauvegardes", "E:\\Sauvegardes"},
+        {"by label, under another letter", ltByName, "usb", "G:\\Sauvegardes", "E:\\Sauvegardes"},
+        {"already on its letter", ltBySID, "0A1B-2C3D", "E:\\Sauvegardes", std::nullopt},
+        {"disk not found", ltBySID, "FFFF-0000", "G:\\Sauvegardes", std::nullopt},
+        {"by drive letter", ltByDriveLetter, "", "G:\\Sauvegardes", std::nullopt},
+        {"not recognised", ltNone, "", "G:\\Sauvegardes", std::nullopt},
+        {"network path", ltBySID, "0A1B-2C3D", "\\\\nas\\share", std::nullopt},
+        {"blank", ltBySID, "0A1B-2C3D", "  ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        session.Backup().SetLocateTargetDiskMode(c.mode);
+        session.Backup().SetLocateTargetDiskValue(c.value);
+        EXPECT_EQ(session.TargetOnCurrentLetter(c.target), c.followed);
+    }
+}
+
+TEST_F(BackupEditSessionTest, ADriveArrivesWhenALetterAppears) {
+    struct Case {
+        std::vector<char> seen;
+        std::vector<char> now;
+        bool arrived;
+    };
+    for (const auto& c : {Case{{'C', 'E'}, {'C', 'E'}, false}, Case{{'C', 'E'}, {'C'}, false},
+                          Case{{'C', 'E'}, {'C', 'E', 'F'}, true}, Case{{'C', 'E'}, {'C', 'F'}, true},
+                          Case{{}, {'C'}, true}, Case{{'C'}, {}, false}}) {
+        EXPECT_EQ(BackupEditSession::DriveArrived(c.seen, c.now), c.arrived)
+            << std::string(c.seen.begin(), c.seen.end()) << " -> " << std::string(c.now.begin(), c.now.end());
+    }
+}
+
 // ---- the e-mail warning ---------------------------------------------------------
 
 TEST_F(BackupEditSessionTest, TheEMailWarningIsDueAtEachSaveThatSendsWithoutSettings) {

@@ -976,7 +976,7 @@ StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Ki
 }
 
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
-    if (!platform::Platform::Get().DirectoryExists(AOldPath)) return;
+    if (CheckStorageFolderMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
     const auto answer =
         ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
                                               "les données vers le nouvel emplacement choisi ?",
@@ -1015,8 +1015,7 @@ void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const
 }
 
 void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
-    auto& os = platform::Platform::Get();
-    if (!os.FileExists(AOldPath)) return;
+    if (CheckStorageArchiveMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
     const auto answer = ShowConfirmation(
         MakeTaskDialogsTexts(
             "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
@@ -1036,23 +1035,28 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
                                              "emplacement d'origine :" +
                                                  StayingAt(AOldPath)));
     };
-    // One file under two names is not worth a question about replacing it.
-    if (!StoragePlacesAreDistinct(AOldPath, ANewPath)) {
-        ShowError(notMoved());
-        return;
-    }
+    // Looked at again: the disks may have changed during the question.
     bool replace = false;
-    if (os.FindEntry(ANewPath)) {
-        // The move replaces an existing file only when the user says so.
-        replace = ShowConfirmation(
-                      MakeTaskDialogsTexts("Le fichier de destination existe déjà",
-                                           Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
-                      false)
-                      .Accepted;
-        if (!replace) {
-            notReplaced();
+    switch (CheckStorageArchiveMove(AOldPath, ANewPath)) {
+        case StorageMoveCheck::Ready:
+            break;
+        case StorageMoveCheck::NoOldData:
+        case StorageMoveCheck::NotAPlace:
+        case StorageMoveCheck::Overlapping:
+            ShowError(notMoved());
             return;
-        }
+        case StorageMoveCheck::NewPlaceTaken:
+            // The move replaces an existing file only when the user says so.
+            replace = ShowConfirmation(MakeTaskDialogsTexts(
+                                           "Le fichier de destination existe déjà",
+                                           Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
+                                       false)
+                          .Accepted;
+            if (!replace) {
+                notReplaced();
+                return;
+            }
+            break;
     }
     switch (RunStorageMove(TQvStorageMoveThread::Kind::Archive, AOldPath, ANewPath, replace)) {
         case StorageMoveResult::Moved:

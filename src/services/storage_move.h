@@ -56,6 +56,19 @@ struct StorageMoveOptions {
 // resolved (the new one may not exist yet) and neither holds the other.
 bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath);
 
+// What stands in the way of a move, found before anything is touched, the
+// first of these in this order. Each move below begins with its check;
+// the editor asks it too, before and after its question.
+enum class StorageMoveCheck {
+    Ready,          // nothing stands in the way
+    NoOldData,      // no folder (for an archive, no file) at the old place
+    NotAPlace,      // a whole drive or share, or a path that cannot be vouched for
+    Overlapping,    // one place holds the other, or both are one place
+    NewPlaceTaken,  // archive: something is at the new place already
+};
+StorageMoveCheck CheckStorageFolderMove(const std::string& from, const std::string& to);
+StorageMoveCheck CheckStorageArchiveMove(const std::string& from, const std::string& to);
+
 // Moves the folder `from` to `to` (both with or without final backslash);
 // files already at the new place are replaced, missing folders created.
 StorageMoveResult MoveStorageFolderData(const std::string& from, const std::string& to,

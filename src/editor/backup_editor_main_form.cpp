@@ -5,9 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -15,7 +12,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,6 +31,7 @@
 #include "editor/dialog_parts.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
+#include "editor/storage_move_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
@@ -826,261 +823,12 @@ bool TBackupEditorMainForm::SaveToFile() {
 
 // ---- storage relocation --------------------------------------------------------------
 
-namespace {
-
-constexpr const char* kMoveFailed = "Une erreur inconnue est survenue durant le déplacement des données.";
-// A move that ends this fast needs no window of its own: a rename.
-constexpr int kProgressDelayMs = 250;
-
-// The window of a running move: where the data go, how much is done and
-// "Annuler". Its close box and Escape ask for the stop too; it goes away
-// only when the move has ended, so that the user sees the stop happen.
-class TStorageMoveProgressForm final : public QDialog {
-public:
-    TStorageMoveProgressForm(QWidget* owner, TQvStorageMoveThread::Kind kind, const std::string& newPath)
-        : QDialog(owner), folder_(kind == TQvStorageMoveThread::Kind::Folder) {
-        setObjectName(QStringLiteral("StorageMoveProgressForm"));
-        setWindowModality(Qt::WindowModal);
-        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-        auto* layout = new QVBoxLayout(this);
-        lblAction = new QLabel(folder_ ? QStringLiteral("Déplacement des données vers :")
-                                       : QStringLiteral("Déplacement de l'archive vers :"),
-                               this);
-        lblAction->setObjectName(QStringLiteral("lblAction"));
-        lblTarget = new QLabel(Utf8ToQString(newPath), this);
-        lblTarget->setTextFormat(Qt::PlainText);
-        lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        pbProgress = new QProgressBar(this);
-        pbProgress->setRange(0, 1000);
-        pbProgress->setTextVisible(false);
-        lblAmount = new QLabel(this);
-        lblAmount->setObjectName(QStringLiteral("lblAmount"));
-        btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
-        btnCancel->setObjectName(QStringLiteral("btnCancelMove"));
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(btnCancel);
-        layout->addWidget(lblAction);
-        layout->addWidget(lblTarget);
-        layout->addSpacing(6);
-        layout->addWidget(pbProgress);
-        layout->addWidget(lblAmount);
-        layout->addLayout(buttons);
-        setMinimumWidth(420);
-        connect(btnCancel, &QPushButton::clicked, this, [this] { RequestStop(); });
-        SetupForm(this);
-    }
-
-    std::function<void()> OnStop;
-
-    void ShowProgress(const StorageMoveProgress& p) {
-        const double fraction =
-            p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-            : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
-                           : 0.0;
-        pbProgress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
-        std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
-                                                  FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
-        if (folder_ && p.filesTotal > 1) {
-            amount += Format(" (fichier %s sur %s)",
-                             {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
-                              FormatCount(static_cast<std::int64_t>(p.filesTotal))});
-        }
-        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Utf8ToQString(amount));
-    }
-
-    void reject() override { RequestStop(); }
-
-    QLabel* lblAction = nullptr;
-    QLabel* lblTarget = nullptr;
-    QProgressBar* pbProgress = nullptr;
-    QLabel* lblAmount = nullptr;
-    QPushButton* btnCancel = nullptr;
-
-private:
-    void RequestStop() {
-        if (!btnCancel->isEnabled()) return;
-        btnCancel->setEnabled(false);
-        lblAction->setText(QStringLiteral("Annulation en cours : la copie partielle est supprimée..."));
-        if (OnStop) OnStop();
-    }
-
-    bool folder_;
-};
-
-// Keeps the user's input away from a window while a move runs, before its
-// progress window is there to do so; paint and timer events pass.
-class TInputBlocker final : public QObject {
-public:
-    explicit TInputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~TInputBlocker() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel:
-            case QEvent::Shortcut:
-            case QEvent::Close: {
-                auto* widget = qobject_cast<QWidget*>(watched);
-                return widget && widget->window() == window_;
-            }
-            default:
-                return false;
-        }
-    }
-
-private:
-    QWidget* window_;
-};
-
-// Where the data stay after a move that did not happen, for the messages.
-std::string StayingAt(const std::string& oldPath) {
-    return Format(" \r\n\r\n• %s", {oldPath});
-}
-
-}  // namespace
-
-StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Kind AKind,
-                                                        const std::string& AOldPath,
-                                                        const std::string& ANewPath, bool AReplaceExisting) {
-    TQvStorageMoveThread worker(AKind, AOldPath, ANewPath, AReplaceExisting, FMoveOptions);
-    TStorageMoveProgressForm progress(this, AKind, ANewPath);
-    progress.OnStop = [&worker] { worker.Cancel(); };
-    TInputBlocker blocker(this);
-    // The window thread never waits for the copy: it runs its event loop,
-    // looking at the worker a few times a second.
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QElapsedTimer clock;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (worker.Finished()) {
-            loop.quit();
-            return;
-        }
-        progress.ShowProgress(worker.Progress());
-        if (!progress.isVisible() && clock.elapsed() >= kProgressDelayMs) progress.show();
-    });
-    clock.start();
-    worker.Start();
-    poll.start();
-    loop.exec();
-    worker.WaitFor();
-    progress.hide();
-    return worker.Result();
-}
-
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
-    if (CheckStorageFolderMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
-    const auto answer =
-        ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
-                                              "les données vers le nouvel emplacement choisi ?",
-                                              Format("Les fichiers sauvegardés seront déplacées de : "
-                                                     "\r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
-                                                     "Souhaitez-vous procéder à l'opération ?",
-                                                     {AOldPath, ANewPath}),
-                                              "Les fichiers ne pourront être déplacés que le disque de "
-                                              "stockage d'origine est actuellement connecté à "
-                                              "l'ordinateur."),
-                         true);
-    if (!answer.Accepted) return;
-    switch (RunStorageMove(TQvStorageMoveThread::Kind::Folder, AOldPath, ANewPath, true)) {
-        case StorageMoveResult::Moved:
-            break;
-        case StorageMoveResult::MovedOldDataLeft:
-            ShowWarning(MakeTaskDialogsTexts(
-                "Les données ont été déplacées, mais l'ancien dossier de stockage n'a pas pu être "
-                "entièrement supprimé.",
-                "Des fichiers sont restés à l'ancien emplacement :" + StayingAt(AOldPath) +
-                    "\r\n\r\nVous pouvez les supprimer : les données sauvegardées sont toutes au nouvel "
-                    "emplacement."));
-            break;
-        case StorageMoveResult::Cancelled:
-            ShowInformation(MakeTaskDialogsTexts(
-                "Le déplacement des données a été annulé.",
-                "Les données n'ont pas été déplacées. Elles restent à leur emplacement d'origine :" +
-                    StayingAt(AOldPath)));
-            break;
-        case StorageMoveResult::Failed:
-        case StorageMoveResult::Overlapping:
-        case StorageMoveResult::NotReplaced:
-            ShowError(MakeTaskDialogsTexts(kMoveFailed, "Les données n'ont pas été déplacées."));
-            break;
-    }
+    OfferStorageFolderMove(this, AOldPath, ANewPath, FMoveOptions);
 }
 
 void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
-    if (CheckStorageArchiveMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
-    const auto answer = ShowConfirmation(
-        MakeTaskDialogsTexts(
-            "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
-            "emplacement choisi ?",
-            Format("L'archive de stockage sera déplacée de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
-                   "Souhaitez-vous procéder à l'opération ?",
-                   {AOldPath, ANewPath})),
-        true);
-    if (!answer.Accepted) return;
-    const auto notMoved = [] {
-        return MakeTaskDialogsTexts(kMoveFailed, "L'archive de stockage n'a pas été déplacée.");
-    };
-    const auto notReplaced = [&] {
-        ShowInformation(MakeTaskDialogsTexts("L'archive de stockage n'a pas été déplacée.",
-                                             "Un fichier du même nom existe déjà au nouvel emplacement et "
-                                             "n'a pas été remplacé. L'archive reste à son "
-                                             "emplacement d'origine :" +
-                                                 StayingAt(AOldPath)));
-    };
-    // Looked at again: the disks may have changed during the question.
-    bool replace = false;
-    switch (CheckStorageArchiveMove(AOldPath, ANewPath)) {
-        case StorageMoveCheck::Ready:
-            break;
-        case StorageMoveCheck::NoOldData:
-        case StorageMoveCheck::NotAPlace:
-        case StorageMoveCheck::Overlapping:
-            ShowError(notMoved());
-            return;
-        case StorageMoveCheck::NewPlaceTaken:
-            // The move replaces an existing file only when the user says so.
-            replace = ShowConfirmation(MakeTaskDialogsTexts(
-                                           "Le fichier de destination existe déjà",
-                                           Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
-                                       false)
-                          .Accepted;
-            if (!replace) {
-                notReplaced();
-                return;
-            }
-            break;
-    }
-    switch (RunStorageMove(TQvStorageMoveThread::Kind::Archive, AOldPath, ANewPath, replace)) {
-        case StorageMoveResult::Moved:
-            break;
-        case StorageMoveResult::MovedOldDataLeft:
-            ShowWarning(MakeTaskDialogsTexts(
-                "L'archive a été déplacée, mais l'ancienne archive n'a pas pu être supprimée.",
-                "Elle est restée à l'ancien emplacement :" + StayingAt(AOldPath) +
-                    "\r\n\r\nVous pouvez la supprimer : l'archive complète est au nouvel emplacement."));
-            break;
-        case StorageMoveResult::Cancelled:
-            ShowInformation(MakeTaskDialogsTexts(
-                "Le déplacement de l'archive a été annulé.",
-                "L'archive de stockage n'a pas été déplacée. Elle reste à son emplacement d'origine :" +
-                    StayingAt(AOldPath)));
-            break;
-        case StorageMoveResult::NotReplaced:
-            notReplaced();
-            break;
-        case StorageMoveResult::Failed:
-        case StorageMoveResult::Overlapping:
-            ShowError(notMoved());
-            break;
-    }
+    OfferStorageArchiveMove(this, AOldPath, ANewPath, FMoveOptions);
 }
 
 }  // namespace qv::editor

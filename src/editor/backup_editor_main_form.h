@@ -99,10 +99,6 @@ private:
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();
-    // Runs one move on a worker thread while this window keeps serving its
-    // events, with a progress window and "Annuler".
-    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
-                                     const std::string& ANewPath, bool AReplaceExisting);
 
     // ---- components ---------------------------------------------------------
     QListWidget* CmdList = nullptr;

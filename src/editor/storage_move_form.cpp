@@ -10,13 +10,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <functional>
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
@@ -69,19 +67,9 @@ public:
     std::function<void()> OnStop;
 
     void ShowProgress(const StorageMoveProgress& p) {
-        const double fraction =
-            p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-            : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
-                           : 0.0;
-        pbProgress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
-        std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
-                                                  FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
-        if (folder_ && p.filesTotal > 1) {
-            amount += Format(" (fichier %s sur %s)",
-                             {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
-                              FormatCount(static_cast<std::int64_t>(p.filesTotal))});
-        }
-        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Utf8ToQString(amount));
+        pbProgress->setValue(static_cast<int>(StorageMoveFraction(p) * 1000));
+        const std::string amount = StorageMoveAmountText(p, folder_);
+        if (!amount.empty()) lblAmount->setText(Utf8ToQString(amount));
     }
 
     void reject() override { RequestStop(); }

@@ -1,11 +1,13 @@
 #include "services/storage_move.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "services/qv_exception.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -544,6 +546,28 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     bool whole = mover.journal.Keep();
     if (!RemoveEntry(from, item->folderLike)) whole = false;
     return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
+}
+
+// ---- progress ------------------------------------------------------------------
+
+double StorageMoveFraction(const StorageMoveProgress& p) {
+    const double fraction =
+        p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+        : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
+                       : 0.0;
+    return std::min(fraction, 1.0);
+}
+
+std::string StorageMoveAmountText(const StorageMoveProgress& p, bool AFolder) {
+    if (p.filesTotal == 0 && p.bytesTotal == 0) return {};
+    std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
+                                              FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
+    if (AFolder && p.filesTotal > 1) {
+        amount += Format(" (fichier %s sur %s)",
+                         {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
+                          FormatCount(static_cast<std::int64_t>(p.filesTotal))});
+    }
+    return amount;
 }
 
 // ---- TQvStorageMoveThread ----------------------------------------------------

@@ -32,6 +32,13 @@ struct StorageMoveProgress {
     std::uint64_t bytesTotal = 0;
 };
 
+// How far a move is, for its progress window: the part done, by bytes
+// (by files when there are no bytes to copy), from 0 to 1; and the amount
+// done as the user reads it, "128 Ko sur 2 Mo", with the file being copied
+// for a folder of several files; blank while nothing is known.
+double StorageMoveFraction(const StorageMoveProgress& AProgress);
+std::string StorageMoveAmountText(const StorageMoveProgress& AProgress, bool AFolder);
+
 // Called on the moving thread before each entry and after each piece of a
 // file. Returns false to stop the move; the old data then stay complete.
 using StorageMoveCallback = std::function<bool(const StorageMoveProgress&)>;

@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "services/qv_utils.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -424,6 +425,45 @@ TEST_F(StorageMoveTest, AStoppedCopyAcrossFileSystemsRemovesTheFoldersItMade) {
               StorageMoveResult::Cancelled);
     EXPECT_EQ(Snapshot(volumes_.path()), before);
     EXPECT_EQ(Snapshot(other_), (std::map<std::string, std::string>{{"Existing", "dir"}}));
+}
+
+TEST(StorageMoveProgressTest, TheProgressWindowShowsThePartDoneAndTheAmount) {
+    auto formats = std::make_shared<platform::LocaleFormats>();
+    formats->decimalSeparator = ",";
+    formats->thousandSeparator = ".";
+    SetLocaleForTesting(formats);
+    struct Case {
+        const char* what;
+        StorageMoveProgress progress;  // files done, files, bytes done, bytes
+        bool folder;
+        double fraction;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {"nothing known yet", {0, 0, 0, 0}, true, 0.0, ""},
+        {"folder, first of two files",
+         {0, 2, 128 * 1024, 2 << 20},
+         true,
+         0.0625,
+         "128 Ko sur 2 Mo (fichier 1 sur 2)"},
+        {"folder, last file", {1, 2, 1536 * 1024, 2 << 20}, true, 0.75, "1,5 Mo sur 2 Mo (fichier 2 sur 2)"},
+        {"folder, all done", {2, 2, 2 << 20, 2 << 20}, true, 1.0, "2 Mo sur 2 Mo (fichier 2 sur 2)"},
+        {"folder of one file", {0, 1, 128 * 1024, 2 << 20}, true, 0.0625, "128 Ko sur 2 Mo"},
+        {"archive", {0, 2, 128 * 1024, 2 << 20}, false, 0.0625, "128 Ko sur 2 Mo"},
+        {"empty files count by files", {1, 4, 0, 0}, true, 0.25, "0 Octets sur 0 Octets (fichier 2 sur 4)"},
+        {"thousands of files",
+         {1200, 1500, 10, 100},
+         true,
+         0.1,
+         "10 Octets sur 100 Octets (fichier 1.201 sur 1.500)"},
+        {"a file that grew", {0, 1, 200, 100}, false, 1.0, "200 Octets sur 100 Octets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(StorageMoveFraction(c.progress), c.fraction);
+        EXPECT_EQ(StorageMoveAmountText(c.progress, c.folder), c.amount);
+    }
+    SetLocaleForTesting(nullptr);
 }
 
 TEST_F(StorageMoveTest, TheMovingThreadStopsWithinAFile) {

@@ -343,6 +343,17 @@ void BackupEditSession::RemoveItem(const TQvBackupSource* AItem) {
     }
 }
 
+TNewItemKind BackupEditSession::ItemKindAt(const std::string& APath) {
+    return platform::Platform::Get().FileExists(APath) ? TNewItemKind::File : TNewItemKind::Folder;
+}
+
+std::optional<TNewItemKind> BackupEditSession::DroppedItemKindAt(const std::string& APath) {
+    auto& os = platform::Platform::Get();
+    if (os.FileExists(APath)) return TNewItemKind::File;
+    if (os.DirectoryExists(APath)) return TNewItemKind::Folder;
+    return std::nullopt;
+}
+
 std::optional<std::string> BackupEditSession::UncPathOnMappedDrive(const std::string& APath) {
     if (APath.size() < 2 || APath[1] != ':' || IsUNCPath(APath)) return std::nullopt;
     auto& os = platform::Platform::Get();

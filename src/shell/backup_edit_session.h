@@ -91,7 +91,10 @@
 // kind and the same path (ASCII letter case folded, a folder's trailing
 // backslash ignored) is refused; a file and a folder of the same text are
 // two items. A folder on a mapped network drive has a UNC form, which the
-// window offers instead.
+// window offers instead. A path browsed, typed or reached through a
+// shortcut is a file where a file exists and a folder otherwise (a typed
+// folder need not exist yet); a dropped name must be a file or a folder
+// that exists.
 //
 // A new backup
 // ------------
@@ -249,6 +252,10 @@ public:
     // Adds an item made by NewItem (and perhaps edited since) as it is.
     TQvBackupSource& AddItem(std::unique_ptr<TQvBackupSource> AItem);
     void RemoveItem(const TQvBackupSource* AItem);
+    // The kind of item a path is added as.
+    static TNewItemKind ItemKindAt(const std::string& APath);
+    // A dropped name's kind; nothing when it names nothing.
+    static std::optional<TNewItemKind> DroppedItemKindAt(const std::string& APath);
     // The UNC form of a path on a mapped network drive.
     static std::optional<std::string> UncPathOnMappedDrive(const std::string& APath);
 

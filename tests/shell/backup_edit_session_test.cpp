@@ -21,6 +21,9 @@ inline void PrintTo(TStorageMoveKind v, std::ostream* os) {
 inline void PrintTo(TInputProblem v, std::ostream* os) {
     *os << static_cast<int>(v);
 }
+inline void PrintTo(TNewItemKind v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
 
 namespace {
 
@@ -645,6 +648,27 @@ TEST_F(BackupEditSessionTest, AddedAndRemovedItemsAreTheDefinitionsOwn) {
     session.AddItem(BackupEditSession::NewItem(TNewItemKind::NetworkResource, "\\\\nas\\x"));
     session.AddItem(BackupEditSession::NewItem(TNewItemKind::NetworkResource, "\\\\nas\\x"));
     EXPECT_EQ(session.Backup().Sources().size(), 4u);
+}
+
+TEST_F(BackupEditSessionTest, APathIsAFileWhereAFileExistsAndADroppedNameMustExist) {
+    host_->dir().Write("c/Docs/notes.txt", "x");
+    struct Case {
+        std::string path;
+        TNewItemKind added;
+        std::optional<TNewItemKind> dropped;
+    };
+    const Case cases[] = {
+        {host_->CPath("Docs\\notes.txt"), TNewItemKind::File, TNewItemKind::File},
+        {host_->CPath("Docs"), TNewItemKind::Folder, TNewItemKind::Folder},
+        {host_->CPath("Docs\\"), TNewItemKind::Folder, TNewItemKind::Folder},
+        // Typed before it exists: a folder to be.
+        {host_->CPath("Docs\\absent.txt"), TNewItemKind::Folder, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BackupEditSession::ItemKindAt(c.path), c.added);
+        EXPECT_EQ(BackupEditSession::DroppedItemKindAt(c.path), c.dropped);
+    }
 }
 
 TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {

@@ -36,7 +36,6 @@
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 #include "services/storage_move.h"
-#include "services/target_disk.h"
 #include "shell/task_dialogs.h"
 
 // The images compiled into this static library must be registered by name.
@@ -83,11 +82,6 @@ public:
 private:
     bool& FFlag;
 };
-
-// "%s, %s" joining of the next-execution summary.
-void AppendPiece(std::string& summary, const std::string& piece) {
-    summary = summary.empty() ? piece : summary + ", " + piece;
-}
 
 }  // namespace
 
@@ -637,12 +631,10 @@ void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
 // ---- dependent controls ------------------------------------------------------
 
 void TBackupEditorMainForm::BackupNameChanged() {
-    if (!FSession->IsNew()) return;
-    const std::string name = QStringToUtf8(lbeBackupName->text());
-    if (!FBackupFolderChanged)
-        edtBackupFolder->setText(Utf8ToQString(BackupEditSession::DerivedBackupFolder(name)));
-    if (!FArchiveFileNameChanged)
-        edtArchiveFileName->setText(Utf8ToQString(BackupEditSession::DerivedArchiveFileName(name)));
+    const TDerivedNames names = FSession->DerivedNames(QStringToUtf8(lbeBackupName->text()),
+                                                       FBackupFolderChanged, FArchiveFileNameChanged);
+    if (names.BackupFolder) edtBackupFolder->setText(Utf8ToQString(*names.BackupFolder));
+    if (names.ArchiveFileName) edtArchiveFileName->setText(Utf8ToQString(*names.ArchiveFileName));
 }
 
 void TBackupEditorMainForm::UpdateControls() {
@@ -656,10 +648,9 @@ void TBackupEditorMainForm::UpdateControls() {
     const bool limit = timestamping && cbTimestampLimitNumberOfVersions->isChecked();
     spTimestampNumberOfVersionsToKeep->setEnabled(limit);
     lblTimestampVersionsToKeep.row->setVisible(limit);
-    const std::string target = QStringToUtf8(edtTargetPath->text());
-    btnChangeNetAuth->setVisible(IsUNCPath(target));
-    const TTargetDriveKind kind = GetTargetDriveKind(target);
-    btnRemovableDriveOptions->setVisible(kind == dkUndetermined || kind == dkRemovable);
+    const TTargetOffers offers = BackupEditSession::TargetOffersFor(QStringToUtf8(edtTargetPath->text()));
+    btnChangeNetAuth->setVisible(offers.NetAuth);
+    btnRemovableDriveOptions->setVisible(offers.RemovableDiskOptions);
     const auto fixedMethod =
         BackupEditSession::FixedCompareMethod(rbStorageModeZIP->isChecked() ? smZipFile : smFolder);
     rbBackupModeUseDates->setEnabled(!fixedMethod);
@@ -670,27 +661,15 @@ void TBackupEditorMainForm::UpdateControls() {
 
 void TBackupEditorMainForm::UpdateNextExecution() {
     btnSchedulingParameters->setVisible(cbSchdScheduleThisBackup->isChecked());
-    std::string summary;
-    if (cbSchdExecOnStartup->isChecked()) AppendPiece(summary, "A l'ouverture de session");
-    if (cbSchdExecOnShutdown->isChecked()) AppendPiece(summary, "A la fermeture de session");
-    if (cbSchdScheduleThisBackup->isChecked() && !FSession->IsNew()) {
-        bool overdue = false;
-        TDateTime next = 0;
-        try {
-            if (FSession->QueryNextExecution(overdue, next))
-                AppendPiece(summary,
-                            overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
-        } catch (const std::exception&) {
-            // A repository that cannot be read leaves the date out of the summary.
-        }
-    }
+    const std::string summary =
+        FSession->NextExecutionSummary(cbSchdExecOnStartup->isChecked(), cbSchdExecOnShutdown->isChecked(),
+                                       cbSchdScheduleThisBackup->isChecked(), Clock::Get().NowLocal());
     txtNextExec->setVisible(!summary.empty());
     if (!summary.empty()) txtNextExec->setText(Utf8ToQString(Format("Prochaine exécution : %s", {summary})));
 }
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {
-    if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() &&
-        !FSession->Backup().SchedulingOptions().Contains(soAutoExec)) {
+    if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() && FSession->ScheduleAskedForAutoExec()) {
         if (!TAdvancedSchedulingEditorForm::ConfigureScheduling(FSession->Backup().Scheduling)) {
             const QSignalBlocker blocker(cbSchdScheduleThisBackup);
             cbSchdScheduleThisBackup->setChecked(false);

@@ -104,6 +104,50 @@ bool BackupEditSession::IsZipArchiveName(const std::string& AFileName) {
     return !Trim(AFileName).empty() && text::SameTextAscii(ArchiveExtension(AFileName), ".zip");
 }
 
+// ---- the window's pages -----------------------------------------------------------
+
+TDerivedNames BackupEditSession::DerivedNames(const std::string& AName, bool AFolderTyped,
+                                              bool AArchiveTyped) const {
+    TDerivedNames names;
+    if (!IsNew()) return names;
+    if (!AFolderTyped) names.BackupFolder = DerivedBackupFolder(AName);
+    if (!AArchiveTyped) names.ArchiveFileName = DerivedArchiveFileName(AName);
+    return names;
+}
+
+TTargetOffers BackupEditSession::TargetOffersFor(const std::string& ATargetPath) {
+    TTargetOffers offers;
+    offers.NetAuth = IsUNCPath(ATargetPath);
+    const TTargetDriveKind kind = GetTargetDriveKind(ATargetPath);
+    offers.RemovableDiskOptions = kind == dkUndetermined || kind == dkRemovable;
+    return offers;
+}
+
+bool BackupEditSession::ScheduleAskedForAutoExec() const {
+    return !FBackup->SchedulingOptions().Contains(soAutoExec);
+}
+
+std::string BackupEditSession::NextExecutionSummary(bool AOnLogon, bool AOnLogoff, bool AAutoExec,
+                                                    TDateTime ANow) const {
+    std::string summary;
+    const auto append = [&summary](const std::string& piece) {
+        summary = summary.empty() ? piece : summary + ", " + piece;
+    };
+    if (AOnLogon) append("A l'ouverture de session");
+    if (AOnLogoff) append("A la fermeture de session");
+    if (AAutoExec && !IsNew()) {
+        bool overdue = false;
+        TDateTime next = 0;
+        try {
+            if (QueryNextExecution(overdue, next))
+                append(overdue ? "Imminente." : FormatRelativeDateTime(ANow, next));
+        } catch (const std::exception&) {
+            // A repository that cannot be read leaves the date out of the summary.
+        }
+    }
+    return summary;
+}
+
 // ---- checking the input ------------------------------------------------------------
 
 std::optional<std::string> BackupEditSession::NameForUnnamed(const std::string& ATypedName) const {

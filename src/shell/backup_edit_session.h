@@ -37,6 +37,23 @@
 //  - Failures of the repository or of a write raise; expected outcomes are
 //    values.
 //
+// The window's pages
+// ------------------
+//  - A new backup's folder and archive take their names from the backup's
+//    name ("Sauvegarde <name>" and "<name>.zip", cleaned), each until the
+//    user types in its field; an existing backup's names never follow.
+//  - The target page offers the network credentials for a network path,
+//    and the removable-disk options for a target on a removable drive or a
+//    drive whose kind cannot be told.
+//  - Ticking automatic execution asks for a schedule unless the stored
+//    definition already runs automatically: the stored options decide, not
+//    the box.
+//  - The summary of when the backup runs follows the window's checks: at
+//    logon, at logoff, and for a saved backup that runs automatically the
+//    next date of its stored schedule ("Imminente." when it is overdue),
+//    joined with ", ". A new backup has no date yet, and a repository that
+//    cannot be read leaves the date out.
+//
 // Checking the input before a save
 // --------------------------------
 //  - A new backup whose name is blank is named after its items: their
@@ -142,6 +159,19 @@ struct TBackupEditValues {
     bool AutoExec = false;
 };
 
+// The names a new backup's folder and archive follow; nothing where a field
+// keeps what it has.
+struct TDerivedNames {
+    std::optional<std::string> BackupFolder;
+    std::optional<std::string> ArchiveFileName;
+};
+
+// What the target page offers for a target path.
+struct TTargetOffers {
+    bool NetAuth = false;
+    bool RemovableDiskOptions = false;
+};
+
 // The first problem of the window's input, which is then not saved.
 enum class TInputProblem {
     None,
@@ -216,6 +246,15 @@ public:
     // A ZIP archive's name: not blank, and ".zip" (any ASCII letter case)
     // after its last dot that follows every separator.
     static bool IsZipArchiveName(const std::string& AFileName);
+
+    // ---- the window's pages -------------------------------------------------
+    // AFolderTyped, AArchiveTyped: the user has typed in that field.
+    TDerivedNames DerivedNames(const std::string& AName, bool AFolderTyped, bool AArchiveTyped) const;
+    static TTargetOffers TargetOffersFor(const std::string& ATargetPath);
+    bool ScheduleAskedForAutoExec() const;
+    // Blank when there is nothing to say; ANow is the local time the date
+    // is told from.
+    std::string NextExecutionSummary(bool AOnLogon, bool AOnLogoff, bool AAutoExec, TDateTime ANow) const;
 
     // ---- checking the input ------------------------------------------------
     // The name to write into the name field of a new backup whose name is

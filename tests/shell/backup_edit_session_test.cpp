@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "services/qv_utils.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 
@@ -173,6 +174,115 @@ TEST_F(BackupEditSessionTest, DerivedNamesAndArchiveNames) {
                           Case{"", false}, Case{"dir.zip\\backup", false}}) {
         EXPECT_EQ(BackupEditSession::IsZipArchiveName(c.name), c.zip) << c.name;
     }
+}
+
+// ---- the window's pages ---------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, ANewBackupsFolderAndArchiveFollowItsNameUntilTyped) {
+    struct Case {
+        bool existing;
+        bool folderTyped;
+        bool archiveTyped;
+        std::optional<std::string> folder;
+        std::optional<std::string> archive;
+    };
+    for (const auto& c : {Case{false, false, false, "Sauvegarde a b", "a b.zip"},
+                          Case{false, true, false, std::nullopt, "a b.zip"},
+                          Case{false, false, true, "Sauvegarde a b", std::nullopt},
+                          Case{true, false, false, std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "existing " << c.existing << ", typed " << c.folderTyped << "/" << c.archiveTyped);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        const TDerivedNames names = session.DerivedNames("a/b", c.folderTyped, c.archiveTyped);
+        EXPECT_EQ(names.BackupFolder, c.folder);
+        EXPECT_EQ(names.ArchiveFileName, c.archive);
+    }
+}
+
+TEST_F(BackupEditSessionTest, TheTargetPageOffersWhatTheTargetNeeds) {
+    struct Case {
+        const char* target;
+        bool netAuth;
+        bool removable;
+    };
+    for (const auto& c : {Case{"\\\\nas\\share\\Sauvegardes", true, false},
+                          Case{"E:\\Sauvegardes", false, true}, Case{"F:\\Sauvegardes", false, false},
+                          // A share mapped to a letter is no network path, and its kind
+                          // cannot be told.
+                          Case{"Z:\\Sauvegardes", false, true},
+                          // No such drive: its kind cannot be told.
+                          Case{"G:\\Sauvegardes", false, true}}) {
+        const TTargetOffers offers = BackupEditSession::TargetOffersFor(c.target);
+        EXPECT_EQ(offers.NetAuth, c.netAuth) << c.target;
+        EXPECT_EQ(offers.RemovableDiskOptions, c.removable) << c.target;
+    }
+}
+
+TEST_F(BackupEditSessionTest, TickingAutomaticExecutionAsksForAScheduleUnlessStoredSo) {
+    BackupEditSession fresh;
+    EXPECT_TRUE(fresh.ScheduleAskedForAutoExec());
+    for (const bool stored : {false, true}) {
+        BackupEditSession session;
+        session.Load(SaveExisting("Photos", [stored](TQvBackup& b) {
+            TQvSchedulingOptions options;
+            options.Set(soAutoExec, stored);
+            b.SetSchedulingOptions(options);
+        }));
+        EXPECT_EQ(session.ScheduleAskedForAutoExec(), !stored) << "stored " << stored;
+    }
+}
+
+// 2026-03-10, 10:00 on the local wall clock; schedules run daily at 20:00
+// of their own wall clock, whatever the time zone.
+TEST_F(BackupEditSessionTest, TheSummarySaysWhenTheBackupRuns) {
+    const test::ScopedClock clock(EncodeDateTime(2026, 3, 10, 8, 0), 120);
+    auto formats = std::make_shared<platform::LocaleFormats>();
+    formats->shortDateFormat = "dd/MM/yyyy";
+    SetLocaleForTesting(formats);
+    // Created on 2026-03-01; the schedule starts on the day given.
+    const auto definition = [](const std::string& id, std::int64_t startDate) {
+        return R"({"creationDate": 1772323200, "config": {"id": ")" + id + R"(", "name": ")" + id +
+               R"(", "compareMethod": "md5",
+               "filters": {"selMode": "none"}, "backupSources": [{"pathName": "C:\\Docs\\", "sourceType": "folder"}],
+               "target": {"pathName": "E:\\", "storageMode": "folder", "locateDriveMode": "none"},
+               "scheduling": {"autoExec": true, "autoExecParams": {"onMissSchedule": 2,
+                "onMissScheduleDelay": 120, "startDate": )" +
+               std::to_string(startDate) + R"(, "recurringType": 1, "everyWeekDay": false, "interval": 1,
+                "endType": 0, "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1}}}})";
+    };
+    const std::string definitions = "c/ProgramData/Quorvel Vadi/5/BackupDefinitions/";
+    host_->dir().Write(definitions + "Manquee.qvdef", definition("Manquee", 1772323200));  // 2026-03-01
+    host_->dir().Write(definitions + "Juin.qvdef", definition("Juin", 1780272000));        // 2026-06-01
+    host_->dir().Write("c/Ailleurs/Ailleurs.qvdef", definition("Ailleurs", 1772323200));
+    struct Case {
+        const char* what;
+        std::string file;  // empty: a new backup
+        bool onLogon;
+        bool onLogoff;
+        bool autoExec;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"a new backup has no date", "", true, true, true,
+         "A l'ouverture de session, A la fermeture de session"},
+        {"nothing ticked", GetBackupDefinitionsFolder() + "\\Manquee.qvdef", false, false, false, ""},
+        {"a run missed", GetBackupDefinitionsFolder() + "\\Manquee.qvdef", false, false, true, "Imminente."},
+        {"the next run", GetBackupDefinitionsFolder() + "\\Juin.qvdef", true, false, true,
+         "A l'ouverture de session, 01/06/2026, 20h 00"},
+        {"automatic execution unticked", GetBackupDefinitionsFolder() + "\\Juin.qvdef", false, true, false,
+         "A la fermeture de session"},
+        {"not in the repository", host_->CPath("Ailleurs\\Ailleurs.qvdef"), true, false, true,
+         "A l'ouverture de session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (!c.file.empty()) session.Load(c.file);
+        EXPECT_EQ(session.NextExecutionSummary(c.onLogon, c.onLogoff, c.autoExec, Clock::Get().NowLocal()),
+                  c.summary);
+    }
+    SetLocaleForTesting(nullptr);
 }
 
 // ---- checking the input -------------------------------------------------------------

@@ -5,7 +5,9 @@
 // rules need the user, the call returns what to ask as a value (a refusal,
 // a warning to give, a question to put) and the window asks, then calls
 // on with the answer. The window keeps its controls; the session sees them
-// only as the values handed to SaveBegin and SaveCommit.
+// only as the values the window hands to its calls, and says what the
+// controls are to show or offer as values too. The window lays out, wires
+// and shows; every rule it follows is here, where the core tests reach it.
 //
 // Loading and saving
 // ------------------
@@ -262,6 +264,7 @@ public:
     std::optional<std::string> NameForUnnamed(const std::string& ATypedName) const;
     TInputProblem CheckInputs(const TBackupEditValues& AValues) const;
 
+    // ---- the compare method --------------------------------------------------
     // The compare method a storage mode fixes; nothing where the user
     // chooses.
     static std::optional<TQvCompareMethod> FixedCompareMethod(TQvStorageMode AMode);

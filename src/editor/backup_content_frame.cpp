@@ -332,11 +332,7 @@ void TBackupContentFrame::AddLocalItem() {
     std::string path;
     if (!BrowseForItem(this, FLastItemAdded, path)) return;
     FLastItemAdded = path;
-    if (platform::Platform::Get().FileExists(path)) {
-        AddFile(path);
-    } else {
-        AddFolder(path);
-    }
+    AddPath(path);
 }
 
 void TBackupContentFrame::AddManualPath() {
@@ -352,10 +348,14 @@ void TBackupContentFrame::AddManualPath() {
     }
     const std::string& path = check.WindowsPath;
     FLastItemAdded = path;
-    if (platform::Platform::Get().FileExists(path)) {
-        AddFile(path);
+    AddPath(path);
+}
+
+void TBackupContentFrame::AddPath(const std::string& APath) {
+    if (BackupEditSession::ItemKindAt(APath) == TNewItemKind::File) {
+        AddFile(APath);
     } else {
-        AddFolder(path);
+        AddFolder(APath);
     }
 }
 
@@ -416,7 +416,7 @@ void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowS
             }
             // The target goes through the rules of its own kind, duplicate
             // test included; a chain of links is not followed further.
-            if (platform::Platform::Get().FileExists(target)) {
+            if (BackupEditSession::ItemKindAt(target) == TNewItemKind::File) {
                 AddFileChecked(target, false);
             } else {
                 AddFolder(target);
@@ -470,9 +470,10 @@ void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
     for (const QUrl& url : files) {
         const std::string host = QStringToUtf8(url.toLocalFile());
         const auto name = platform.ToWindowsPath(host);
-        if (name && platform.FileExists(*name)) {
+        const auto kind = name ? BackupEditSession::DroppedItemKindAt(*name) : std::nullopt;
+        if (kind == TNewItemKind::File) {
             AddFile(*name);
-        } else if (name && platform.DirectoryExists(*name)) {
+        } else if (kind == TNewItemKind::Folder) {
             AddFolder(*name);
         } else {
             ShowCannotContinue(

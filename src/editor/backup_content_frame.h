@@ -96,6 +96,8 @@ public:
     void AddNetworkResource();
     void AddFile(const std::string& APath);
     void AddFolder(const std::string& APath);
+    // A file or a folder, as the session tells the path's kind.
+    void AddPath(const std::string& APath);
     // The target of a shortcut (a symbolic link, or a Windows ".lnk" file
     // when the link library is installed); "" when it cannot be read.
     std::string ResolveShortcut(const std::string& APath);

@@ -5,9 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -15,7 +12,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,11 +31,11 @@
 #include "editor/dialog_parts.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
+#include "editor/storage_move_form.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 #include "services/storage_move.h"
-#include "services/target_disk.h"
 #include "shell/task_dialogs.h"
 
 // The images compiled into this static library must be registered by name.
@@ -87,11 +83,6 @@ private:
     bool& FFlag;
 };
 
-// "%s, %s" joining of the next-execution summary.
-void AppendPiece(std::string& summary, const std::string& piece) {
-    summary = summary.empty() ? piece : summary + ", " + piece;
-}
-
 }  // namespace
 
 TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
@@ -124,8 +115,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(1000);
     connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    const auto drives = platform::Platform::Get().LogicalDrives();
-    mountsSeen_.assign(drives.begin(), drives.end());
+    drivesSeen_ = platform::Platform::Get().LogicalDrives();
     deviceWatch_->start();
 }
 
@@ -641,12 +631,10 @@ void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
 // ---- dependent controls ------------------------------------------------------
 
 void TBackupEditorMainForm::BackupNameChanged() {
-    if (!FSession->IsNew()) return;
-    const std::string name = QStringToUtf8(lbeBackupName->text());
-    if (!FBackupFolderChanged)
-        edtBackupFolder->setText(Utf8ToQString(BackupEditSession::DerivedBackupFolder(name)));
-    if (!FArchiveFileNameChanged)
-        edtArchiveFileName->setText(Utf8ToQString(BackupEditSession::DerivedArchiveFileName(name)));
+    const TDerivedNames names = FSession->DerivedNames(QStringToUtf8(lbeBackupName->text()),
+                                                       FBackupFolderChanged, FArchiveFileNameChanged);
+    if (names.BackupFolder) edtBackupFolder->setText(Utf8ToQString(*names.BackupFolder));
+    if (names.ArchiveFileName) edtArchiveFileName->setText(Utf8ToQString(*names.ArchiveFileName));
 }
 
 void TBackupEditorMainForm::UpdateControls() {
@@ -660,43 +648,28 @@ void TBackupEditorMainForm::UpdateControls() {
     const bool limit = timestamping && cbTimestampLimitNumberOfVersions->isChecked();
     spTimestampNumberOfVersionsToKeep->setEnabled(limit);
     lblTimestampVersionsToKeep.row->setVisible(limit);
-    const std::string target = QStringToUtf8(edtTargetPath->text());
-    btnChangeNetAuth->setVisible(IsUNCPath(target));
-    const TTargetDriveKind kind = GetTargetDriveKind(target);
-    btnRemovableDriveOptions->setVisible(kind == dkUndetermined || kind == dkRemovable);
-    if (rbStorageModeZIP->isChecked()) {
-        rbBackupModeUseDates->setEnabled(false);
-        rbBackupModeUseHashs->setEnabled(false);
-        rbBackupModeUseDates->setChecked(true);
-    } else {
-        rbBackupModeUseDates->setEnabled(true);
-        rbBackupModeUseHashs->setEnabled(true);
-    }
+    const TTargetOffers offers = BackupEditSession::TargetOffersFor(QStringToUtf8(edtTargetPath->text()));
+    btnChangeNetAuth->setVisible(offers.NetAuth);
+    btnRemovableDriveOptions->setVisible(offers.RemovableDiskOptions);
+    const auto fixedMethod =
+        BackupEditSession::FixedCompareMethod(rbStorageModeZIP->isChecked() ? smZipFile : smFolder);
+    rbBackupModeUseDates->setEnabled(!fixedMethod);
+    rbBackupModeUseHashs->setEnabled(!fixedMethod);
+    if (fixedMethod)
+        (*fixedMethod == cmMD5Hash ? rbBackupModeUseHashs : rbBackupModeUseDates)->setChecked(true);
 }
 
 void TBackupEditorMainForm::UpdateNextExecution() {
     btnSchedulingParameters->setVisible(cbSchdScheduleThisBackup->isChecked());
-    std::string summary;
-    if (cbSchdExecOnStartup->isChecked()) AppendPiece(summary, "A l'ouverture de session");
-    if (cbSchdExecOnShutdown->isChecked()) AppendPiece(summary, "A la fermeture de session");
-    if (cbSchdScheduleThisBackup->isChecked() && !FSession->IsNew()) {
-        bool overdue = false;
-        TDateTime next = 0;
-        try {
-            if (FSession->QueryNextExecution(overdue, next))
-                AppendPiece(summary,
-                            overdue ? "Imminente." : FormatRelativeDateTime(Clock::Get().NowLocal(), next));
-        } catch (const std::exception&) {
-            // A repository that cannot be read leaves the date out of the summary.
-        }
-    }
+    const std::string summary =
+        FSession->NextExecutionSummary(cbSchdExecOnStartup->isChecked(), cbSchdExecOnShutdown->isChecked(),
+                                       cbSchdScheduleThisBackup->isChecked(), Clock::Get().NowLocal());
     txtNextExec->setVisible(!summary.empty());
     if (!summary.empty()) txtNextExec->setText(Utf8ToQString(Format("Prochaine exécution : %s", {summary})));
 }
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {
-    if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() &&
-        !FSession->Backup().SchedulingOptions().Contains(soAutoExec)) {
+    if (!FIsLoading && cbSchdScheduleThisBackup->isChecked() && FSession->ScheduleAskedForAutoExec()) {
         if (!TAdvancedSchedulingEditorForm::ConfigureScheduling(FSession->Backup().Scheduling)) {
             const QSignalBlocker blocker(cbSchdScheduleThisBackup);
             cbSchdScheduleThisBackup->setChecked(false);
@@ -706,61 +679,49 @@ void TBackupEditorMainForm::SchedulingCheckChanged() {
 }
 
 void TBackupEditorMainForm::RefreshTargetDriveLetter() {
-    std::string text = QStringToUtf8(edtTargetPath->text());
-    if (Trim(text).empty() || IsUNCPath(text)) return;
-    char letter = 0;
-    const auto result = TQvBackup::FindTargetDriveLetter(text, FSession->Backup().LocateTargetDiskMode(),
-                                                         FSession->Backup().LocateTargetDiskValue(), letter);
-    if (result == tdReady && letter != 0 && letter != text[0]) {
-        text[0] = letter;
-        edtTargetPath->setText(Utf8ToQString(text));
-    }
+    if (const auto moved = FSession->TargetOnCurrentLetter(QStringToUtf8(edtTargetPath->text())))
+        edtTargetPath->setText(Utf8ToQString(*moved));
 }
 
 void TBackupEditorMainForm::DeviceListChanged() {
-    const auto drives = platform::Platform::Get().LogicalDrives();
-    const std::string now(drives.begin(), drives.end());
-    bool arrived = false;
-    for (const char d : now) arrived = arrived || mountsSeen_.find(d) == std::string::npos;
-    mountsSeen_ = now;
+    std::vector<char> now = platform::Platform::Get().LogicalDrives();
+    const bool arrived = BackupEditSession::DriveArrived(drivesSeen_, now);
+    drivesSeen_ = std::move(now);
     if (arrived) RefreshTargetDriveLetter();
 }
 
 // ---- saving --------------------------------------------------------------------
 
 bool TBackupEditorMainForm::ValidateInputs() {
-    const std::string name = Trim(QStringToUtf8(lbeBackupName->text()));
-    if (name.empty()) {
-        if (!FSession->IsNew()) {
+    if (const auto name = FSession->NameForUnnamed(QStringToUtf8(lbeBackupName->text())))
+        lbeBackupName->setText(Utf8ToQString(*name));
+    switch (FSession->CheckInputs(ControlValues())) {
+        case TInputProblem::None:
+            return true;
+        case TInputProblem::NameMissing:
             ShowCannotContinue("Vous devez saisir un nom pour la sauvegarde");
             ShowPage(GeneralList, true);
             if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
             return false;
-        }
-        lbeBackupName->setText(Utf8ToQString(FSession->NameFromItems()));
+        case TInputProblem::NoItems:
+            ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
+            ShowPage(SelectionList, true);
+            // Typing then goes to the list of items, not to the category list
+            // where it would pick another page.
+            BackupContentFrame->FocusAddButton();
+            return false;
+        case TInputProblem::TargetMissing:
+            ShowCannotContinue("Vous devez saisir un dossier de destination.");
+            ShowPage(TargetList, true);
+            if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+            return false;
+        case TInputProblem::ArchiveNameInvalid:
+            ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
+            ShowPage(GeneralList, true);
+            if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
+            return false;
     }
-    if (FSession->Backup().Sources().empty()) {
-        ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
-        ShowPage(SelectionList, true);
-        // Typing then goes to the list of items, not to the category list
-        // where it would pick another page.
-        BackupContentFrame->FocusAddButton();
-        return false;
-    }
-    if (Trim(QStringToUtf8(edtTargetPath->text())).empty()) {
-        ShowCannotContinue("Vous devez saisir un dossier de destination.");
-        ShowPage(TargetList, true);
-        if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
-        return false;
-    }
-    if (rbStorageModeZIP->isChecked() &&
-        !BackupEditSession::IsZipArchiveName(QStringToUtf8(edtArchiveFileName->text()))) {
-        ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
-        ShowPage(GeneralList, true);
-        if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 TBackupEditValues TBackupEditorMainForm::ControlValues() const {
@@ -841,257 +802,12 @@ bool TBackupEditorMainForm::SaveToFile() {
 
 // ---- storage relocation --------------------------------------------------------------
 
-namespace {
-
-constexpr const char* kMoveFailed = "Une erreur inconnue est survenue durant le déplacement des données.";
-// A move that ends this fast needs no window of its own: a rename.
-constexpr int kProgressDelayMs = 250;
-
-// The window of a running move: where the data go, how much is done and
-// "Annuler". Its close box and Escape ask for the stop too; it goes away
-// only when the move has ended, so that the user sees the stop happen.
-class TStorageMoveProgressForm final : public QDialog {
-public:
-    TStorageMoveProgressForm(QWidget* owner, TQvStorageMoveThread::Kind kind, const std::string& newPath)
-        : QDialog(owner), folder_(kind == TQvStorageMoveThread::Kind::Folder) {
-        setObjectName(QStringLiteral("StorageMoveProgressForm"));
-        setWindowModality(Qt::WindowModal);
-        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-        auto* layout = new QVBoxLayout(this);
-        lblAction = new QLabel(folder_ ? QStringLiteral("Déplacement des données vers :")
-                                       : QStringLiteral("Déplacement de l'archive vers :"),
-                               this);
-        lblAction->setObjectName(QStringLiteral("lblAction"));
-        lblTarget = new QLabel(Utf8ToQString(newPath), this);
-        lblTarget->setTextFormat(Qt::PlainText);
-        lblTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        pbProgress = new QProgressBar(this);
-        pbProgress->setRange(0, 1000);
-        pbProgress->setTextVisible(false);
-        lblAmount = new QLabel(this);
-        lblAmount->setObjectName(QStringLiteral("lblAmount"));
-        btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
-        btnCancel->setObjectName(QStringLiteral("btnCancelMove"));
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(btnCancel);
-        layout->addWidget(lblAction);
-        layout->addWidget(lblTarget);
-        layout->addSpacing(6);
-        layout->addWidget(pbProgress);
-        layout->addWidget(lblAmount);
-        layout->addLayout(buttons);
-        setMinimumWidth(420);
-        connect(btnCancel, &QPushButton::clicked, this, [this] { RequestStop(); });
-        SetupForm(this);
-    }
-
-    std::function<void()> OnStop;
-
-    void ShowProgress(const StorageMoveProgress& p) {
-        const double fraction =
-            p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
-            : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
-                           : 0.0;
-        pbProgress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
-        std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
-                                                  FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
-        if (folder_ && p.filesTotal > 1) {
-            amount += Format(" (fichier %s sur %s)",
-                             {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
-                              FormatCount(static_cast<std::int64_t>(p.filesTotal))});
-        }
-        if (p.filesTotal > 0 || p.bytesTotal > 0) lblAmount->setText(Utf8ToQString(amount));
-    }
-
-    void reject() override { RequestStop(); }
-
-    QLabel* lblAction = nullptr;
-    QLabel* lblTarget = nullptr;
-    QProgressBar* pbProgress = nullptr;
-    QLabel* lblAmount = nullptr;
-    QPushButton* btnCancel = nullptr;
-
-private:
-    void RequestStop() {
-        if (!btnCancel->isEnabled()) return;
-        btnCancel->setEnabled(false);
-        lblAction->setText(QStringLiteral("Annulation en cours : la copie partielle est supprimée..."));
-        if (OnStop) OnStop();
-    }
-
-    bool folder_;
-};
-
-// Keeps the user's input away from a window while a move runs, before its
-// progress window is there to do so; paint and timer events pass.
-class TInputBlocker final : public QObject {
-public:
-    explicit TInputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~TInputBlocker() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel:
-            case QEvent::Shortcut:
-            case QEvent::Close: {
-                auto* widget = qobject_cast<QWidget*>(watched);
-                return widget && widget->window() == window_;
-            }
-            default:
-                return false;
-        }
-    }
-
-private:
-    QWidget* window_;
-};
-
-// Where the data stay after a move that did not happen, for the messages.
-std::string StayingAt(const std::string& oldPath) {
-    return Format(" \r\n\r\n• %s", {oldPath});
-}
-
-}  // namespace
-
-StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Kind AKind,
-                                                        const std::string& AOldPath,
-                                                        const std::string& ANewPath, bool AReplaceExisting) {
-    TQvStorageMoveThread worker(AKind, AOldPath, ANewPath, AReplaceExisting, FMoveOptions);
-    TStorageMoveProgressForm progress(this, AKind, ANewPath);
-    progress.OnStop = [&worker] { worker.Cancel(); };
-    TInputBlocker blocker(this);
-    // The window thread never waits for the copy: it runs its event loop,
-    // looking at the worker a few times a second.
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(50);
-    QElapsedTimer clock;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (worker.Finished()) {
-            loop.quit();
-            return;
-        }
-        progress.ShowProgress(worker.Progress());
-        if (!progress.isVisible() && clock.elapsed() >= kProgressDelayMs) progress.show();
-    });
-    clock.start();
-    worker.Start();
-    poll.start();
-    loop.exec();
-    worker.WaitFor();
-    progress.hide();
-    return worker.Result();
-}
-
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
-    if (!platform::Platform::Get().DirectoryExists(AOldPath)) return;
-    const auto answer =
-        ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
-                                              "les données vers le nouvel emplacement choisi ?",
-                                              Format("Les fichiers sauvegardés seront déplacées de : "
-                                                     "\r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
-                                                     "Souhaitez-vous procéder à l'opération ?",
-                                                     {AOldPath, ANewPath}),
-                                              "Les fichiers ne pourront être déplacés que le disque de "
-                                              "stockage d'origine est actuellement connecté à "
-                                              "l'ordinateur."),
-                         true);
-    if (!answer.Accepted) return;
-    switch (RunStorageMove(TQvStorageMoveThread::Kind::Folder, AOldPath, ANewPath, true)) {
-        case StorageMoveResult::Moved:
-            break;
-        case StorageMoveResult::MovedOldDataLeft:
-            ShowWarning(MakeTaskDialogsTexts(
-                "Les données ont été déplacées, mais l'ancien dossier de stockage n'a pas pu être "
-                "entièrement supprimé.",
-                "Des fichiers sont restés à l'ancien emplacement :" + StayingAt(AOldPath) +
-                    "\r\n\r\nVous pouvez les supprimer : les données sauvegardées sont toutes au nouvel "
-                    "emplacement."));
-            break;
-        case StorageMoveResult::Cancelled:
-            ShowInformation(MakeTaskDialogsTexts(
-                "Le déplacement des données a été annulé.",
-                "Les données n'ont pas été déplacées. Elles restent à leur emplacement d'origine :" +
-                    StayingAt(AOldPath)));
-            break;
-        case StorageMoveResult::Failed:
-        case StorageMoveResult::Overlapping:
-        case StorageMoveResult::NotReplaced:
-            ShowError(MakeTaskDialogsTexts(kMoveFailed, "Les données n'ont pas été déplacées."));
-            break;
-    }
+    OfferStorageFolderMove(this, AOldPath, ANewPath, FMoveOptions);
 }
 
 void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
-    auto& os = platform::Platform::Get();
-    if (!os.FileExists(AOldPath)) return;
-    const auto answer = ShowConfirmation(
-        MakeTaskDialogsTexts(
-            "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
-            "emplacement choisi ?",
-            Format("L'archive de stockage sera déplacée de : \r\n\r\n• %s\r\n\r\nvers : \r\n\r\n• %s\r\n\r\n"
-                   "Souhaitez-vous procéder à l'opération ?",
-                   {AOldPath, ANewPath})),
-        true);
-    if (!answer.Accepted) return;
-    const auto notMoved = [] {
-        return MakeTaskDialogsTexts(kMoveFailed, "L'archive de stockage n'a pas été déplacée.");
-    };
-    const auto notReplaced = [&] {
-        ShowInformation(MakeTaskDialogsTexts("L'archive de stockage n'a pas été déplacée.",
-                                             "Un fichier du même nom existe déjà au nouvel emplacement et "
-                                             "n'a pas été remplacé. L'archive reste à son "
-                                             "emplacement d'origine :" +
-                                                 StayingAt(AOldPath)));
-    };
-    // One file under two names is not worth a question about replacing it.
-    if (!StoragePlacesAreDistinct(AOldPath, ANewPath)) {
-        ShowError(notMoved());
-        return;
-    }
-    bool replace = false;
-    if (os.FindEntry(ANewPath)) {
-        // The move replaces an existing file only when the user says so.
-        replace = ShowConfirmation(
-                      MakeTaskDialogsTexts("Le fichier de destination existe déjà",
-                                           Format("Remplacer \"%s\" par l'archive déplacée ?", {ANewPath})),
-                      false)
-                      .Accepted;
-        if (!replace) {
-            notReplaced();
-            return;
-        }
-    }
-    switch (RunStorageMove(TQvStorageMoveThread::Kind::Archive, AOldPath, ANewPath, replace)) {
-        case StorageMoveResult::Moved:
-            break;
-        case StorageMoveResult::MovedOldDataLeft:
-            ShowWarning(MakeTaskDialogsTexts(
-                "L'archive a été déplacée, mais l'ancienne archive n'a pas pu être supprimée.",
-                "Elle est restée à l'ancien emplacement :" + StayingAt(AOldPath) +
-                    "\r\n\r\nVous pouvez la supprimer : l'archive complète est au nouvel emplacement."));
-            break;
-        case StorageMoveResult::Cancelled:
-            ShowInformation(MakeTaskDialogsTexts(
-                "Le déplacement de l'archive a été annulé.",
-                "L'archive de stockage n'a pas été déplacée. Elle reste à son emplacement d'origine :" +
-                    StayingAt(AOldPath)));
-            break;
-        case StorageMoveResult::NotReplaced:
-            notReplaced();
-            break;
-        case StorageMoveResult::Failed:
-        case StorageMoveResult::Overlapping:
-            ShowError(notMoved());
-            break;
-    }
+    OfferStorageArchiveMove(this, AOldPath, ANewPath, FMoveOptions);
 }
 
 }  // namespace qv::editor

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/item_list.h"
 #include "model/qv_backup.h"
@@ -98,10 +99,6 @@ private:
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();
-    // Runs one move on a worker thread while this window keeps serving its
-    // events, with a progress window and "Annuler".
-    StorageMoveResult RunStorageMove(TQvStorageMoveThread::Kind AKind, const std::string& AOldPath,
-                                     const std::string& ANewPath, bool AReplaceExisting);
 
     // ---- components ---------------------------------------------------------
     QListWidget* CmdList = nullptr;
@@ -178,7 +175,7 @@ private:
     bool FDisableDeselectControl = false;
     bool shownOnce_ = false;
     QTimer* deviceWatch_ = nullptr;
-    std::string mountsSeen_;
+    std::vector<char> drivesSeen_;
     StorageMoveOptions FMoveOptions;
 };
 

@@ -1,11 +1,13 @@
 #include "services/storage_move.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "services/qv_exception.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -397,33 +399,66 @@ bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& AN
 
 namespace {
 
-// How a move between the two places ends before it starts, when it cannot.
-std::optional<StorageMoveResult> RefusalOf(const PlacePath& from, const PlacePath& to) {
+// The old place as the system is asked about it.
+std::string OldPlaceText(const std::string& path, const PlacePath& place) {
+    return place.valid ? place.Full() : path;
+}
+
+StorageMoveCheck CheckPlacesOfMove(const PlacePath& from, const PlacePath& to) {
     switch (CheckPlaces(from, to)) {
         case PlaceCheck::Distinct:
-            return std::nullopt;
+            return StorageMoveCheck::Ready;
         case PlaceCheck::Overlapping:
-            return StorageMoveResult::Overlapping;
+            return StorageMoveCheck::Overlapping;
         case PlaceCheck::Unknown:
             break;
     }
-    return StorageMoveResult::Failed;
+    return StorageMoveCheck::NotAPlace;
+}
+
+StorageMoveCheck CheckFolderMove(const std::string& fromPath, const PlacePath& from, const PlacePath& to) {
+    if (!Platform::Get().DirectoryExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
+    // A whole drive or share is never a storage folder to move: its other
+    // content would go with it.
+    if (!from.valid || !to.valid || from.parts.empty()) return StorageMoveCheck::NotAPlace;
+    return CheckPlacesOfMove(from, to);
+}
+
+StorageMoveCheck CheckArchiveMove(const std::string& fromPath, const PlacePath& from, const PlacePath& to) {
+    if (!Platform::Get().FileExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
+    if (!from.valid || !to.valid || from.parts.empty() || to.parts.empty())
+        return StorageMoveCheck::NotAPlace;
+    // One file under two names is not worth a question about replacing it.
+    const StorageMoveCheck places = CheckPlacesOfMove(from, to);
+    if (places != StorageMoveCheck::Ready) return places;
+    return Platform::Get().FindEntry(to.Full()) ? StorageMoveCheck::NewPlaceTaken : StorageMoveCheck::Ready;
+}
+
+// How a move ends before it starts, when its check stops it.
+StorageMoveResult RefusalOf(StorageMoveCheck check) {
+    return check == StorageMoveCheck::Overlapping ? StorageMoveResult::Overlapping
+                                                  : StorageMoveResult::Failed;
 }
 
 }  // namespace
+
+StorageMoveCheck CheckStorageFolderMove(const std::string& from, const std::string& to) {
+    return CheckFolderMove(from, ParsePlace(from), ParsePlace(to));
+}
+
+StorageMoveCheck CheckStorageArchiveMove(const std::string& from, const std::string& to) {
+    return CheckArchiveMove(from, ParsePlace(from), ParsePlace(to));
+}
 
 StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::string& toPath,
                                         const StorageMoveOptions& options) {
     auto& os = Platform::Get();
     const PlacePath fromPlace = ParsePlace(fromPath);
     const PlacePath toPlace = ParsePlace(toPath);
-    // A whole drive or share is never a storage folder to move: its other
-    // content would go with it.
-    if (!fromPlace.valid || !toPlace.valid || fromPlace.parts.empty()) return StorageMoveResult::Failed;
+    const StorageMoveCheck check = CheckFolderMove(fromPath, fromPlace, toPlace);
+    if (check != StorageMoveCheck::Ready) return RefusalOf(check);
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
-    if (!os.DirectoryExists(from)) return StorageMoveResult::Failed;
-    if (const auto refusal = RefusalOf(fromPlace, toPlace)) return *refusal;
 
     Mover mover(options);
     if (!ForceFolders(toPlace, toPlace.parts.empty() ? 0 : toPlace.parts.size() - 1, mover.journal))
@@ -482,12 +517,10 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     auto& os = Platform::Get();
     const PlacePath fromPlace = ParsePlace(fromPath);
     const PlacePath toPlace = ParsePlace(toPath);
-    if (!fromPlace.valid || !toPlace.valid || fromPlace.parts.empty() || toPlace.parts.empty())
-        return StorageMoveResult::Failed;
+    const StorageMoveCheck check = CheckArchiveMove(fromPath, fromPlace, toPlace);
+    if (check != StorageMoveCheck::Ready && check != StorageMoveCheck::NewPlaceTaken) return RefusalOf(check);
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
-    if (!os.FileExists(from)) return StorageMoveResult::Failed;
-    if (const auto refusal = RefusalOf(fromPlace, toPlace)) return *refusal;
     const auto sourceEntry = os.FindEntry(from);
     if (!sourceEntry) return StorageMoveResult::Failed;
     const auto existing = os.FindEntry(to);
@@ -513,6 +546,28 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     bool whole = mover.journal.Keep();
     if (!RemoveEntry(from, item->folderLike)) whole = false;
     return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
+}
+
+// ---- progress ------------------------------------------------------------------
+
+double StorageMoveFraction(const StorageMoveProgress& p) {
+    const double fraction =
+        p.bytesTotal   ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+        : p.filesTotal ? static_cast<double>(p.filesDone) / static_cast<double>(p.filesTotal)
+                       : 0.0;
+    return std::min(fraction, 1.0);
+}
+
+std::string StorageMoveAmountText(const StorageMoveProgress& p, bool AFolder) {
+    if (p.filesTotal == 0 && p.bytesTotal == 0) return {};
+    std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
+                                              FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
+    if (AFolder && p.filesTotal > 1) {
+        amount += Format(" (fichier %s sur %s)",
+                         {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
+                          FormatCount(static_cast<std::int64_t>(p.filesTotal))});
+    }
+    return amount;
 }
 
 // ---- TQvStorageMoveThread ----------------------------------------------------

@@ -32,6 +32,13 @@ struct StorageMoveProgress {
     std::uint64_t bytesTotal = 0;
 };
 
+// How far a move is, for its progress window: the part done, by bytes
+// (by files when there are no bytes to copy), from 0 to 1; and the amount
+// done as the user reads it, "128 Ko sur 2 Mo", with the file being copied
+// for a folder of several files; blank while nothing is known.
+double StorageMoveFraction(const StorageMoveProgress& AProgress);
+std::string StorageMoveAmountText(const StorageMoveProgress& AProgress, bool AFolder);
+
 // Called on the moving thread before each entry and after each piece of a
 // file. Returns false to stop the move; the old data then stay complete.
 using StorageMoveCallback = std::function<bool(const StorageMoveProgress&)>;
@@ -55,6 +62,19 @@ struct StorageMoveOptions {
 // Whether two storage places can be moved one to the other: both can be
 // resolved (the new one may not exist yet) and neither holds the other.
 bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath);
+
+// What stands in the way of a move, found before anything is touched, the
+// first of these in this order. Each move below begins with its check;
+// the editor asks it too, before and after its question.
+enum class StorageMoveCheck {
+    Ready,          // nothing stands in the way
+    NoOldData,      // no folder (for an archive, no file) at the old place
+    NotAPlace,      // a whole drive or share, or a path that cannot be vouched for
+    Overlapping,    // one place holds the other, or both are one place
+    NewPlaceTaken,  // archive: something is at the new place already
+};
+StorageMoveCheck CheckStorageFolderMove(const std::string& from, const std::string& to);
+StorageMoveCheck CheckStorageArchiveMove(const std::string& from, const std::string& to);
 
 // Moves the folder `from` to `to` (both with or without final backslash);
 // files already at the new place are replaced, missing folders created.

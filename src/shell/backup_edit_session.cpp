@@ -1,5 +1,7 @@
 #include "shell/backup_edit_session.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
@@ -100,6 +102,89 @@ std::string BackupEditSession::DerivedArchiveFileName(const std::string& AName) 
 
 bool BackupEditSession::IsZipArchiveName(const std::string& AFileName) {
     return !Trim(AFileName).empty() && text::SameTextAscii(ArchiveExtension(AFileName), ".zip");
+}
+
+// ---- the window's pages -----------------------------------------------------------
+
+TDerivedNames BackupEditSession::DerivedNames(const std::string& AName, bool AFolderTyped,
+                                              bool AArchiveTyped) const {
+    TDerivedNames names;
+    if (!IsNew()) return names;
+    if (!AFolderTyped) names.BackupFolder = DerivedBackupFolder(AName);
+    if (!AArchiveTyped) names.ArchiveFileName = DerivedArchiveFileName(AName);
+    return names;
+}
+
+TTargetOffers BackupEditSession::TargetOffersFor(const std::string& ATargetPath) {
+    TTargetOffers offers;
+    offers.NetAuth = IsUNCPath(ATargetPath);
+    const TTargetDriveKind kind = GetTargetDriveKind(ATargetPath);
+    offers.RemovableDiskOptions = kind == dkUndetermined || kind == dkRemovable;
+    return offers;
+}
+
+bool BackupEditSession::ScheduleAskedForAutoExec() const {
+    return !FBackup->SchedulingOptions().Contains(soAutoExec);
+}
+
+std::string BackupEditSession::NextExecutionSummary(bool AOnLogon, bool AOnLogoff, bool AAutoExec,
+                                                    TDateTime ANow) const {
+    std::string summary;
+    const auto append = [&summary](const std::string& piece) {
+        summary = summary.empty() ? piece : summary + ", " + piece;
+    };
+    if (AOnLogon) append("A l'ouverture de session");
+    if (AOnLogoff) append("A la fermeture de session");
+    if (AAutoExec && !IsNew()) {
+        bool overdue = false;
+        TDateTime next = 0;
+        try {
+            if (QueryNextExecution(overdue, next))
+                append(overdue ? "Imminente." : FormatRelativeDateTime(ANow, next));
+        } catch (const std::exception&) {
+            // A repository that cannot be read leaves the date out of the summary.
+        }
+    }
+    return summary;
+}
+
+// ---- checking the input ------------------------------------------------------------
+
+std::optional<std::string> BackupEditSession::NameForUnnamed(const std::string& ATypedName) const {
+    if (!IsNew() || !Trim(ATypedName).empty()) return std::nullopt;
+    return NameFromItems();
+}
+
+TInputProblem BackupEditSession::CheckInputs(const TBackupEditValues& AValues) const {
+    if (!IsNew() && Trim(AValues.Name).empty()) return TInputProblem::NameMissing;
+    if (FBackup->Sources().empty()) return TInputProblem::NoItems;
+    if (Trim(AValues.TargetBasePath).empty()) return TInputProblem::TargetMissing;
+    if (AValues.StorageMode == smZipFile && !IsZipArchiveName(AValues.ArchiveFileName))
+        return TInputProblem::ArchiveNameInvalid;
+    return TInputProblem::None;
+}
+
+std::optional<TQvCompareMethod> BackupEditSession::FixedCompareMethod(TQvStorageMode AMode) {
+    if (AMode == smZipFile) return cmFileTimes;
+    return std::nullopt;
+}
+
+// ---- following the target disk ---------------------------------------------------
+
+std::optional<std::string> BackupEditSession::TargetOnCurrentLetter(const std::string& ATargetPath) const {
+    if (Trim(ATargetPath).empty() || IsUNCPath(ATargetPath)) return std::nullopt;
+    char letter = 0;
+    const auto found = TQvBackup::FindTargetDriveLetter(ATargetPath, FBackup->LocateTargetDiskMode(),
+                                                        FBackup->LocateTargetDiskValue(), letter);
+    if (found != tdReady || letter == 0 || letter == ATargetPath[0]) return std::nullopt;
+    std::string moved = ATargetPath;
+    moved[0] = letter;
+    return moved;
+}
+
+bool BackupEditSession::DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow) {
+    return std::any_of(ANow.begin(), ANow.end(),
+                       [&](char d) { return std::find(ASeen.begin(), ASeen.end(), d) == ASeen.end(); });
 }
 
 // ---- loading and saving ---------------------------------------------------------
@@ -213,7 +298,7 @@ void BackupEditSession::StoreValues(const TBackupEditValues& AValues) {
     b.SetBackupFolder(AValues.BackupFolder);
     b.SetArchiveFileName(AValues.ArchiveFileName);
     b.SetEnableVSS(AValues.EnableVSS);
-    b.SetCompareMethod(AValues.CompareMethod);
+    b.SetCompareMethod(FixedCompareMethod(AValues.StorageMode).value_or(AValues.CompareMethod));
     b.SetFollowSymLinks(AValues.FollowSymLinks);
     TQvReportingOptions reporting = b.ReportingOptions();
     reporting.Set(roSendReportsByEMail, AValues.SendReportsByEMail);
@@ -300,6 +385,17 @@ void BackupEditSession::RemoveItem(const TQvBackupSource* AItem) {
             return;
         }
     }
+}
+
+TNewItemKind BackupEditSession::ItemKindAt(const std::string& APath) {
+    return platform::Platform::Get().FileExists(APath) ? TNewItemKind::File : TNewItemKind::Folder;
+}
+
+std::optional<TNewItemKind> BackupEditSession::DroppedItemKindAt(const std::string& APath) {
+    auto& os = platform::Platform::Get();
+    if (os.FileExists(APath)) return TNewItemKind::File;
+    if (os.DirectoryExists(APath)) return TNewItemKind::Folder;
+    return std::nullopt;
 }
 
 std::optional<std::string> BackupEditSession::UncPathOnMappedDrive(const std::string& APath) {

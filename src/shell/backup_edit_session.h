@@ -5,7 +5,9 @@
 // rules need the user, the call returns what to ask as a value (a refusal,
 // a warning to give, a question to put) and the window asks, then calls
 // on with the answer. The window keeps its controls; the session sees them
-// only as the values handed to SaveBegin and SaveCommit.
+// only as the values the window hands to its calls, and says what the
+// controls are to show or offer as values too. The window lays out, wires
+// and shows; every rule it follows is here, where the core tests reach it.
 //
 // Loading and saving
 // ------------------
@@ -37,6 +39,40 @@
 //  - Failures of the repository or of a write raise; expected outcomes are
 //    values.
 //
+// The window's pages
+// ------------------
+//  - A new backup's folder and archive take their names from the backup's
+//    name ("Sauvegarde <name>" and "<name>.zip", cleaned), each until the
+//    user types in its field; an existing backup's names never follow.
+//  - The target page offers the network credentials for a network path,
+//    and the removable-disk options for a target on a removable drive or a
+//    drive whose kind cannot be told.
+//  - Ticking automatic execution asks for a schedule unless the stored
+//    definition already runs automatically: the stored options decide, not
+//    the box.
+//  - The summary of when the backup runs follows the window's checks: at
+//    logon, at logoff, and for a saved backup that runs automatically the
+//    next date of its stored schedule ("Imminente." when it is overdue),
+//    joined with ", ". A new backup has no date yet, and a repository that
+//    cannot be read leaves the date out.
+//
+// Checking the input before a save
+// --------------------------------
+//  - A new backup whose name is blank is named after its items: their
+//    display names, cleaned and trimmed, joined with ", " in list order
+//    (blank without items). The window writes that name into its field
+//    first, where it also gives the folder and the archive their derived
+//    names, and checks afterwards.
+//  - The checks run in this order and only the first problem counts: an
+//    existing backup's blank name; no item; a blank target; in ZIP mode, a
+//    name that is not a ZIP archive's. A new backup's blank name is no
+//    problem of its own.
+//
+// The compare method
+// ------------------
+// A ZIP archive is always compared by dates: in ZIP mode the window offers
+// no choice, and a save stores the date method whatever it is given.
+//
 // Disk recognition at a save
 // --------------------------
 //  - A new definition whose target is on a removable drive and that does
@@ -45,6 +81,15 @@
 //    disk (mode none, value cleared).
 //  - A network target, and a drive whose kind cannot be told, keep what
 //    they have.
+//
+// Following the target disk
+// -------------------------
+// A target disk recognised by its serial number or its label may come
+// back under another letter: while the window is open, the target path
+// follows it to the letter it has now, at the load and whenever a drive
+// arrives (a letter appears that was not there before). A blank or network
+// path, a disk that is not found and a disk on the path's own letter leave
+// the path as it is.
 //
 // The move of the stored data
 // ---------------------------
@@ -65,7 +110,10 @@
 // kind and the same path (ASCII letter case folded, a folder's trailing
 // backslash ignored) is refused; a file and a folder of the same text are
 // two items. A folder on a mapped network drive has a UNC form, which the
-// window offers instead.
+// window offers instead. A path browsed, typed or reached through a
+// shortcut is a file where a file exists and a folder otherwise (a typed
+// folder need not exist yet); a dropped name must be a file or a folder
+// that exists.
 //
 // A new backup
 // ------------
@@ -81,6 +129,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/qv_backup.h"
 #include "services/date_time.h"
@@ -110,6 +159,28 @@ struct TBackupEditValues {
     bool ExecOnLogon = false;
     bool ExecOnLogoff = false;
     bool AutoExec = false;
+};
+
+// The names a new backup's folder and archive follow; nothing where a field
+// keeps what it has.
+struct TDerivedNames {
+    std::optional<std::string> BackupFolder;
+    std::optional<std::string> ArchiveFileName;
+};
+
+// What the target page offers for a target path.
+struct TTargetOffers {
+    bool NetAuth = false;
+    bool RemovableDiskOptions = false;
+};
+
+// The first problem of the window's input, which is then not saved.
+enum class TInputProblem {
+    None,
+    NameMissing,         // an existing backup's name is blank
+    NoItems,             // nothing to back up
+    TargetMissing,       // no storage folder
+    ArchiveNameInvalid,  // ZIP mode, and the archive's name is not a ZIP file's
 };
 
 // Why a save wrote nothing.
@@ -178,6 +249,33 @@ public:
     // after its last dot that follows every separator.
     static bool IsZipArchiveName(const std::string& AFileName);
 
+    // ---- the window's pages -------------------------------------------------
+    // AFolderTyped, AArchiveTyped: the user has typed in that field.
+    TDerivedNames DerivedNames(const std::string& AName, bool AFolderTyped, bool AArchiveTyped) const;
+    static TTargetOffers TargetOffersFor(const std::string& ATargetPath);
+    bool ScheduleAskedForAutoExec() const;
+    // Blank when there is nothing to say; ANow is the local time the date
+    // is told from.
+    std::string NextExecutionSummary(bool AOnLogon, bool AOnLogoff, bool AAutoExec, TDateTime ANow) const;
+
+    // ---- checking the input ------------------------------------------------
+    // The name to write into the name field of a new backup whose name is
+    // blank; nothing otherwise.
+    std::optional<std::string> NameForUnnamed(const std::string& ATypedName) const;
+    TInputProblem CheckInputs(const TBackupEditValues& AValues) const;
+
+    // ---- the compare method --------------------------------------------------
+    // The compare method a storage mode fixes; nothing where the user
+    // chooses.
+    static std::optional<TQvCompareMethod> FixedCompareMethod(TQvStorageMode AMode);
+
+    // ---- following the target disk ------------------------------------------
+    // The target path on the letter its disk has now, by the definition's
+    // way of recognising it; nothing when the path stays as it is.
+    std::optional<std::string> TargetOnCurrentLetter(const std::string& ATargetPath) const;
+    // Whether a drive arrived between two looks at the drive letters.
+    static bool DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow);
+
     // ---- loading and saving ---------------------------------------------
     void Load(const std::string& AFilePath);
     TSaveBegin SaveBegin(const TBackupEditValues& AValues);
@@ -196,6 +294,10 @@ public:
     // Adds an item made by NewItem (and perhaps edited since) as it is.
     TQvBackupSource& AddItem(std::unique_ptr<TQvBackupSource> AItem);
     void RemoveItem(const TQvBackupSource* AItem);
+    // The kind of item a path is added as.
+    static TNewItemKind ItemKindAt(const std::string& APath);
+    // A dropped name's kind; nothing when it names nothing.
+    static std::optional<TNewItemKind> DroppedItemKindAt(const std::string& APath);
     // The UNC form of a path on a mapped network drive.
     static std::optional<std::string> UncPathOnMappedDrive(const std::string& APath);
 

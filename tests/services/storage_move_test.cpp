@@ -11,9 +11,18 @@
 #include <map>
 #include <thread>
 
+#include "services/qv_utils.h"
 #include "support/test_support.h"
 
 namespace qv {
+
+inline void PrintTo(StorageMoveCheck v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(StorageMoveResult v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,6 +132,71 @@ TEST_F(StorageMoveTest, RefusesPlacesThatHoldOneAnotherAndTouchesNothing) {
     }
     EXPECT_TRUE(StoragePlacesAreDistinct("E:\\Data\\", "E:\\DataNew\\"));
     EXPECT_TRUE(StoragePlacesAreDistinct("E:\\B\\B\\", "F:\\B\\"));
+}
+
+// What the editor asks before and after its question, and what each move
+// begins with: a move that its check stops ends before anything is
+// touched, as the check says.
+TEST_F(StorageMoveTest, TheCheckBeforeAMoveSaysWhatStandsInItsWay) {
+    const auto write = [&](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    write(E() / "Data" / "a.txt", "a");
+    write(E() / "a.zip", "zip");
+    write(E() / "b.zip", "other zip");
+    fs::create_directories(F() / "Exists");
+    fs::create_symlink(E() / "a.zip", E() / "same.zip");
+    struct Case {
+        const char* what;
+        bool archive;
+        const char* from;
+        const char* to;
+        StorageMoveCheck check;
+        StorageMoveResult stopped;  // the move's end when the check stops it
+    };
+    const Case cases[] = {
+        {"no old folder", false, "E:\\Absent\\", "F:\\New\\", StorageMoveCheck::NoOldData,
+         StorageMoveResult::Failed},
+        {"an archive is no old folder", false, "E:\\a.zip", "F:\\New\\", StorageMoveCheck::NoOldData,
+         StorageMoveResult::Failed},
+        {"a whole drive", false, "E:\\", "F:\\Tout\\", StorageMoveCheck::NotAPlace,
+         StorageMoveResult::Failed},
+        {"\"..\" below a new place", false, "E:\\Data\\", "F:\\New\\..\\Other\\", StorageMoveCheck::NotAPlace,
+         StorageMoveResult::Failed},
+        {"new folder inside the old", false, "E:\\Data\\", "E:\\Data\\Sub\\", StorageMoveCheck::Overlapping,
+         StorageMoveResult::Overlapping},
+        {"folder elsewhere", false, "E:\\Data\\", "F:\\Data\\", StorageMoveCheck::Ready, {}},
+        // Folders merge: one at the new place is no obstacle.
+        {"folder onto a folder", false, "E:\\Data\\", "F:\\Exists\\", StorageMoveCheck::Ready, {}},
+        {"no old archive", true, "E:\\absent.zip", "F:\\b.zip", StorageMoveCheck::NoOldData,
+         StorageMoveResult::Failed},
+        {"a folder is no old archive", true, "E:\\Data", "F:\\b.zip", StorageMoveCheck::NoOldData,
+         StorageMoveResult::Failed},
+        {"archive onto a drive", true, "E:\\a.zip", "F:\\", StorageMoveCheck::NotAPlace,
+         StorageMoveResult::Failed},
+        {"one archive under two names", true, "E:\\a.zip", "E:\\same.zip", StorageMoveCheck::Overlapping,
+         StorageMoveResult::Overlapping},
+        {"archive onto a file", true, "E:\\a.zip", "E:\\b.zip", StorageMoveCheck::NewPlaceTaken,
+         StorageMoveResult::NotReplaced},
+        // The editor asks about replacing it; the move never replaces a
+        // folder by a file.
+        {"archive onto a folder", true, "E:\\a.zip", "F:\\Exists", StorageMoveCheck::NewPlaceTaken,
+         StorageMoveResult::Failed},
+        {"archive elsewhere", true, "E:\\a.zip", "F:\\b.zip", StorageMoveCheck::Ready, {}},
+    };
+    const auto before = Snapshot(volumes_.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.archive ? CheckStorageArchiveMove(c.from, c.to) : CheckStorageFolderMove(c.from, c.to),
+                  c.check);
+        EXPECT_EQ(Snapshot(volumes_.path()), before);
+        if (c.check == StorageMoveCheck::Ready) continue;
+        EXPECT_EQ(
+            c.archive ? MoveStorageArchiveData(c.from, c.to, false) : MoveStorageFolderData(c.from, c.to),
+            c.stopped);
+        EXPECT_EQ(Snapshot(volumes_.path()), before);
+    }
 }
 
 // A whole drive would take its other content along; "." and ".." below a
@@ -351,6 +425,45 @@ TEST_F(StorageMoveTest, AStoppedCopyAcrossFileSystemsRemovesTheFoldersItMade) {
               StorageMoveResult::Cancelled);
     EXPECT_EQ(Snapshot(volumes_.path()), before);
     EXPECT_EQ(Snapshot(other_), (std::map<std::string, std::string>{{"Existing", "dir"}}));
+}
+
+TEST(StorageMoveProgressTest, TheProgressWindowShowsThePartDoneAndTheAmount) {
+    auto formats = std::make_shared<platform::LocaleFormats>();
+    formats->decimalSeparator = ",";
+    formats->thousandSeparator = ".";
+    SetLocaleForTesting(formats);
+    struct Case {
+        const char* what;
+        StorageMoveProgress progress;  // files done, files, bytes done, bytes
+        bool folder;
+        double fraction;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {"nothing known yet", {0, 0, 0, 0}, true, 0.0, ""},
+        {"folder, first of two files",
+         {0, 2, 128 * 1024, 2 << 20},
+         true,
+         0.0625,
+         "128 Ko sur 2 Mo (fichier 1 sur 2)"},
+        {"folder, last file", {1, 2, 1536 * 1024, 2 << 20}, true, 0.75, "1,5 Mo sur 2 Mo (fichier 2 sur 2)"},
+        {"folder, all done", {2, 2, 2 << 20, 2 << 20}, true, 1.0, "2 Mo sur 2 Mo (fichier 2 sur 2)"},
+        {"folder of one file", {0, 1, 128 * 1024, 2 << 20}, true, 0.0625, "128 Ko sur 2 Mo"},
+        {"archive", {0, 2, 128 * 1024, 2 << 20}, false, 0.0625, "128 Ko sur 2 Mo"},
+        {"empty files count by files", {1, 4, 0, 0}, true, 0.25, "0 Octets sur 0 Octets (fichier 2 sur 4)"},
+        {"thousands of files",
+         {1200, 1500, 10, 100},
+         true,
+         0.1,
+         "10 Octets sur 100 Octets (fichier 1.201 sur 1.500)"},
+        {"a file that grew", {0, 1, 200, 100}, false, 1.0, "200 Octets sur 100 Octets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(StorageMoveFraction(c.progress), c.fraction);
+        EXPECT_EQ(StorageMoveAmountText(c.progress, c.folder), c.amount);
+    }
+    SetLocaleForTesting(nullptr);
 }
 
 TEST_F(StorageMoveTest, TheMovingThreadStopsWithinAFile) {

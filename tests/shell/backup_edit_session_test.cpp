@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "services/qv_utils.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 
@@ -15,6 +17,12 @@ inline void PrintTo(TSaveRefusal v, std::ostream* os) {
     *os << static_cast<int>(v);
 }
 inline void PrintTo(TStorageMoveKind v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TInputProblem v, std::ostream* os) {
+    *os << static_cast<int>(v);
+}
+inline void PrintTo(TNewItemKind v, std::ostream* os) {
     *os << static_cast<int>(v);
 }
 
@@ -168,6 +176,185 @@ TEST_F(BackupEditSessionTest, DerivedNamesAndArchiveNames) {
     }
 }
 
+// ---- the window's pages ---------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, ANewBackupsFolderAndArchiveFollowItsNameUntilTyped) {
+    struct Case {
+        bool existing;
+        bool folderTyped;
+        bool archiveTyped;
+        std::optional<std::string> folder;
+        std::optional<std::string> archive;
+    };
+    for (const auto& c : {Case{false, false, false, "Sauvegarde a b", "a b.zip"},
+                          Case{false, true, false, std::nullopt, "a b.zip"},
+                          Case{false, false, true, "Sauvegarde a b", std::nullopt},
+                          Case{true, false, false, std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "existing " << c.existing << ", typed " << c.folderTyped << "/" << c.archiveTyped);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        const TDerivedNames names = session.DerivedNames("a/b", c.folderTyped, c.archiveTyped);
+        EXPECT_EQ(names.BackupFolder, c.folder);
+        EXPECT_EQ(names.ArchiveFileName, c.archive);
+    }
+}
+
+TEST_F(BackupEditSessionTest, TheTargetPageOffersWhatTheTargetNeeds) {
+    struct Case {
+        const char* target;
+        bool netAuth;
+        bool removable;
+    };
+    for (const auto& c : {Case{"\\\\nas\\share\\Sauvegardes", true, false},
+                          Case{"E:\\Sauvegardes", false, true}, Case{"F:\\Sauvegardes", false, false},
+                          // A share mapped to a letter is no network path, and its kind
+                          // cannot be told.
+                          Case{"Z:\\Sauvegardes", false, true},
+                          // No such drive: its kind cannot be told.
+                          Case{"G:\\Sauvegardes", false, true}}) {
+        const TTargetOffers offers = BackupEditSession::TargetOffersFor(c.target);
+        EXPECT_EQ(offers.NetAuth, c.netAuth) << c.target;
+        EXPECT_EQ(offers.RemovableDiskOptions, c.removable) << c.target;
+    }
+}
+
+TEST_F(BackupEditSessionTest, TickingAutomaticExecutionAsksForAScheduleUnlessStoredSo) {
+    BackupEditSession fresh;
+    EXPECT_TRUE(fresh.ScheduleAskedForAutoExec());
+    for (const bool stored : {false, true}) {
+        BackupEditSession session;
+        session.Load(SaveExisting("Photos", [stored](TQvBackup& b) {
+            TQvSchedulingOptions options;
+            options.Set(soAutoExec, stored);
+            b.SetSchedulingOptions(options);
+        }));
+        EXPECT_EQ(session.ScheduleAskedForAutoExec(), !stored) << "stored " << stored;
+    }
+}
+
+// 2026-03-10, 10:00 on the local wall clock; schedules run daily at 20:00
+// of their own wall clock, whatever the time zone.
+TEST_F(BackupEditSessionTest, TheSummarySaysWhenTheBackupRuns) {
+    const test::ScopedClock clock(EncodeDateTime(2026, 3, 10, 8, 0), 120);
+    auto formats = std::make_shared<platform::LocaleFormats>();
+    formats->shortDateFormat = "dd/MM/yyyy";
+    SetLocaleForTesting(formats);
+    // Created on 2026-03-01; the schedule starts on the day given.
+    const auto definition = [](const std::string& id, std::int64_t startDate) {
+        return R"({"creationDate": 1772323200, "config": {"id": ")" + id + R"(", "name": ")" + id +
+               R"(", "compareMethod": "md5",
+               "filters": {"selMode": "none"}, "backupSources": [{"pathName": "C:\\Docs\\", "sourceType": "folder"}],
+               "target": {"pathName": "E:\\", "storageMode": "folder", "locateDriveMode": "none"},
+               "scheduling": {"autoExec": true, "autoExecParams": {"onMissSchedule": 2,
+                "onMissScheduleDelay": 120, "startDate": )" +
+               std::to_string(startDate) + R"(, "recurringType": 1, "everyWeekDay": false, "interval": 1,
+                "endType": 0, "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1}}}})";
+    };
+    const std::string definitions = "c/ProgramData/Quorvel Vadi/5/BackupDefinitions/";
+    host_->dir().Write(definitions + "Manquee.qvdef", definition("Manquee", 1772323200));  // 2026-03-01
+    host_->dir().Write(definitions + "Juin.qvdef", definition("Juin", 1780272000));        // 2026-06-01
+    host_->dir().Write("c/Ailleurs/Ailleurs.qvdef", definition("Ailleurs", 1772323200));
+    struct Case {
+        const char* what;
+        std::string file;  // empty: a new backup
+        bool onLogon;
+        bool onLogoff;
+        bool autoExec;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"a new backup has no date", "", true, true, true,
+         "A l'ouverture de session, A la fermeture de session"},
+        {"nothing ticked", GetBackupDefinitionsFolder() + "\\Manquee.qvdef", false, false, false, ""},
+        {"a run missed", GetBackupDefinitionsFolder() + "\\Manquee.qvdef", false, false, true, "Imminente."},
+        {"the next run", GetBackupDefinitionsFolder() + "\\Juin.qvdef", true, false, true,
+         "A l'ouverture de session, 01/06/2026, 20h 00"},
+        {"automatic execution unticked", GetBackupDefinitionsFolder() + "\\Juin.qvdef", false, true, false,
+         "A la fermeture de session"},
+        {"not in the repository", host_->CPath("Ailleurs\\Ailleurs.qvdef"), true, false, true,
+         "A l'ouverture de session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (!c.file.empty()) session.Load(c.file);
+        EXPECT_EQ(session.NextExecutionSummary(c.onLogon, c.onLogoff, c.autoExec, Clock::Get().NowLocal()),
+                  c.summary);
+    }
+    SetLocaleForTesting(nullptr);
+}
+
+// ---- checking the input -------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, AnUnnamedNewBackupIsNamedAfterItsItemsBeforeTheChecks) {
+    struct Case {
+        const char* what;
+        bool existing;
+        std::vector<std::string> folders;
+        const char* typed;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"blank", false, {"C:\\Docs", "D:\\Photos"}, "", "Docs, Photos"},
+        {"spaces only", false, {"C:\\Docs"}, "   ", "Docs"},
+        // Written all the same: the field then holds the empty name.
+        {"no item", false, {}, "  ", ""},
+        {"named", false, {"C:\\Docs"}, "Mes documents", std::nullopt},
+        {"existing", true, {}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        for (const auto& f : c.folders) session.AddFolder(f);
+        EXPECT_EQ(session.NameForUnnamed(c.typed), c.name);
+    }
+}
+
+TEST_F(BackupEditSessionTest, TheInputIsCheckedInOrderAndOnlyTheFirstProblemCounts) {
+    struct Case {
+        const char* what;
+        bool existing;
+        bool items;
+        const char* name;
+        const char* target;
+        TQvStorageMode mode;
+        const char* archive;
+        TInputProblem problem;
+    };
+    const Case cases[] = {
+        {"existing, blank name before all else", true, false, "  ", "", smZipFile, "",
+         TInputProblem::NameMissing},
+        {"new, blank name and no item", false, false, "", "F:\\", smFolder, "", TInputProblem::NoItems},
+        {"existing, no item left", true, false, "Photos", "F:\\", smFolder, "", TInputProblem::NoItems},
+        {"blank target before the archive name", false, true, "Photos", " ", smZipFile, "",
+         TInputProblem::TargetMissing},
+        {"not a ZIP archive", false, true, "Photos", "F:\\", smZipFile, "backup.zip.bak",
+         TInputProblem::ArchiveNameInvalid},
+        {"blank archive name", true, true, "Photos", "F:\\", smZipFile, "  ",
+         TInputProblem::ArchiveNameInvalid},
+        {"ZIP archive", false, true, "Photos", "F:\\", smZipFile, "backup.ZIP", TInputProblem::None},
+        {"archive name unused in folder mode", false, true, "Photos", "F:\\", smFolder, "",
+         TInputProblem::None},
+        {"new backup's blank name", false, true, "", "F:\\", smFolder, "", TInputProblem::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        if (c.existing) session.Load(SaveExisting("Photos"));
+        while (!c.items && !session.Backup().Sources().empty())
+            session.RemoveItem(session.Backup().Sources().front().get());
+        if (c.items && session.Backup().Sources().empty()) session.AddFolder("C:\\Docs");
+        TBackupEditValues values;
+        values.Name = c.name;
+        values.TargetBasePath = c.target;
+        values.StorageMode = c.mode;
+        values.ArchiveFileName = c.archive;
+        EXPECT_EQ(session.CheckInputs(values), c.problem);
+    }
+}
+
 // ---- rename outcomes --------------------------------------------------------------
 
 TEST_F(BackupEditSessionTest, RenameOutcomes) {
@@ -252,6 +439,32 @@ TEST_F(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCanno
     EXPECT_EQ(session.Backup().Name(), "Ailleurs");
 }
 
+// ---- the compare method ------------------------------------------------------------
+
+TEST_F(BackupEditSessionTest, AZipArchiveIsAlwaysComparedByDates) {
+    struct Case {
+        TQvStorageMode mode;
+        TQvCompareMethod chosen;
+        TQvCompareMethod stored;
+        bool choice;  // the window lets the user choose
+    };
+    for (const auto& c :
+         {Case{smFolder, cmMD5Hash, cmMD5Hash, true}, Case{smFolder, cmFileTimes, cmFileTimes, true},
+          Case{smZipFile, cmMD5Hash, cmFileTimes, false}, Case{smZipFile, cmFileTimes, cmFileTimes, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", chosen " << int(c.chosen));
+        EXPECT_EQ(!BackupEditSession::FixedCompareMethod(c.mode).has_value(), c.choice);
+        BackupEditSession session;
+        session.Load(SaveExisting("Photos"));
+        TBackupEditValues values = ValuesOf(session.Backup());
+        values.StorageMode = c.mode;
+        values.CompareMethod = c.chosen;
+        ASSERT_EQ(Save(session, values), TSaveRefusal::None);
+        TQvBackup written;
+        written.LoadFromFile(session.FilePath());
+        EXPECT_EQ(written.CompareMethod(), c.stored);
+    }
+}
+
 // ---- disk recognition by drive kind -------------------------------------------
 
 TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
@@ -297,6 +510,49 @@ TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
         written.LoadFromFile(GetBackupDefinitionsFolder() + "\\" + name + ".qvdef");
         EXPECT_EQ(written.LocateTargetDiskMode(), c.after);
         EXPECT_EQ(written.LocateTargetDiskValue(), c.valueAfter);
+    }
+}
+
+// ---- following the target disk ---------------------------------------------------
+
+TEST_F(BackupEditSessionTest, TheTargetFollowsItsDiskToTheLetterItHasNow) {
+    struct Case {
+        const char* what;
+        TQvLocateTargetDiskMode mode;
+        const char* value;
+        const char* target;
+        std::optional<std::string> followed;
+    };
+    const Case cases[] = {
+        {"by serial, under another letter", ltBySID, "0a1b-2c3d", "G:\\Sauvegardes", "E:\\Sauvegardes"},
+        {"by label, under another letter", ltByName, "usb", "G:\\Sauvegardes", "E:\\Sauvegardes"},
+        {"already on its letter", ltBySID, "0A1B-2C3D", "E:\\Sauvegardes", std::nullopt},
+        {"disk not found", ltBySID, "FFFF-0000", "G:\\Sauvegardes", std::nullopt},
+        {"by drive letter", ltByDriveLetter, "", "G:\\Sauvegardes", std::nullopt},
+        {"not recognised", ltNone, "", "G:\\Sauvegardes", std::nullopt},
+        {"network path", ltBySID, "0A1B-2C3D", "\\\\nas\\share", std::nullopt},
+        {"blank", ltBySID, "0A1B-2C3D", "  ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupEditSession session;
+        session.Backup().SetLocateTargetDiskMode(c.mode);
+        session.Backup().SetLocateTargetDiskValue(c.value);
+        EXPECT_EQ(session.TargetOnCurrentLetter(c.target), c.followed);
+    }
+}
+
+TEST_F(BackupEditSessionTest, ADriveArrivesWhenALetterAppears) {
+    struct Case {
+        std::vector<char> seen;
+        std::vector<char> now;
+        bool arrived;
+    };
+    for (const auto& c : {Case{{'C', 'E'}, {'C', 'E'}, false}, Case{{'C', 'E'}, {'C'}, false},
+                          Case{{'C', 'E'}, {'C', 'E', 'F'}, true}, Case{{'C', 'E'}, {'C', 'F'}, true},
+                          Case{{}, {'C'}, true}, Case{{'C'}, {}, false}}) {
+        EXPECT_EQ(BackupEditSession::DriveArrived(c.seen, c.now), c.arrived)
+            << std::string(c.seen.begin(), c.seen.end()) << " -> " << std::string(c.now.begin(), c.now.end());
     }
 }
 
@@ -502,6 +758,27 @@ TEST_F(BackupEditSessionTest, AddedAndRemovedItemsAreTheDefinitionsOwn) {
     session.AddItem(BackupEditSession::NewItem(TNewItemKind::NetworkResource, "\\\\nas\\x"));
     session.AddItem(BackupEditSession::NewItem(TNewItemKind::NetworkResource, "\\\\nas\\x"));
     EXPECT_EQ(session.Backup().Sources().size(), 4u);
+}
+
+TEST_F(BackupEditSessionTest, APathIsAFileWhereAFileExistsAndADroppedNameMustExist) {
+    host_->dir().Write("c/Docs/notes.txt", "x");
+    struct Case {
+        std::string path;
+        TNewItemKind added;
+        std::optional<TNewItemKind> dropped;
+    };
+    const Case cases[] = {
+        {host_->CPath("Docs\\notes.txt"), TNewItemKind::File, TNewItemKind::File},
+        {host_->CPath("Docs"), TNewItemKind::Folder, TNewItemKind::Folder},
+        {host_->CPath("Docs\\"), TNewItemKind::Folder, TNewItemKind::Folder},
+        // Typed before it exists: a folder to be.
+        {host_->CPath("Docs\\absent.txt"), TNewItemKind::Folder, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BackupEditSession::ItemKindAt(c.path), c.added);
+        EXPECT_EQ(BackupEditSession::DroppedItemKindAt(c.path), c.dropped);
+    }
 }
 
 TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_labels.h"
+
 namespace qv::schedule {
 namespace {
 
@@ -647,6 +649,8 @@ void RunOracle(const nlohmann::json& cases, nlohmann::json& answers) {
     ASSERT_TRUE(answers.is_array() && answers.size() == cases.size()) << "unreadable oracle answers";
 }
 
+// The oracle is the build machine's /usr/bin/python3 with python-dateutil.
+QV_TEST_LABELS(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules, kPosixHost);
 TEST(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules) {
     Random r(20240517);
     std::vector<Generated> generated;

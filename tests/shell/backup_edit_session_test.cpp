@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "shell/qv_env.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -233,6 +234,10 @@ TEST_F(BackupEditSessionTest, RenameOutcomes) {
     }
 }
 
+// A folder of C: outside the catalogue, on C: itself, which the posix
+// backend's drive map puts on a temporary folder.
+QV_TEST_LABELS(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed,
+               kPosixHost);
 TEST_F(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed) {
     fs::create_directories(host_->cRoot() / "Ailleurs");
     TQvBackup outside;
@@ -254,6 +259,8 @@ TEST_F(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCanno
 
 // ---- disk recognition by drive kind -------------------------------------------
 
+// Drives of chosen kinds, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind, kPosixHost);
 TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
     struct Case {
         bool isNew;
@@ -504,6 +511,8 @@ TEST_F(BackupEditSessionTest, AddedAndRemovedItemsAreTheDefinitionsOwn) {
     EXPECT_EQ(session.Backup().Sources().size(), 4u);
 }
 
+// A network drive with its share, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm, kPosixHost);
 TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {
     struct Case {
         const char* path;
@@ -519,6 +528,8 @@ TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {
 
 // ---- a new backup and the default disk -----------------------------------------
 
+// Drives with chosen serial numbers, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, TheDefaultDiskOfTheSettings, kPosixHost);
 TEST_F(BackupEditSessionTest, TheDefaultDiskOfTheSettings) {
     struct Case {
         const char* what;

@@ -39,3 +39,18 @@ qv_start_xvfb() {  # qv_start_xvfb [<width>x<height> [<Xvfb option>...]]
   [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
   QV_XVFB_DISPLAY=":$number"
 }
+
+# The test programs of a configured build that carry a label (every one
+# without a label), one per line: tests/CMakeLists.txt writes the list with
+# each program's labels, its own and those its tests declare
+# (tests/support/test_labels.h). Fails when none carries it, so that a
+# renamed label cannot leave a step with nothing to run.
+qv_test_programs() {  # qv_test_programs <build dir> [<label>]
+  local list="$1/tests/test-programs.txt" label="${2:-}"
+  [ -f "$list" ] || { echo "$list is missing: configure $1 first" >&2; return 1; }
+  local found
+  found="$(awk -v label="$label" '{ for (i = 2; i <= NF; i++) if (label == "" || $i == label) { print $1; break } }
+                                   label == "" && NF == 1 { print $1 }' "$list")"
+  [ -n "$found" ] || { echo "no test program of $1 carries the label ${label:-(any)}" >&2; return 1; }
+  printf '%s\n' "$found"
+}

@@ -15,12 +15,9 @@ cmake -S "$root" -B "$build" -G Ninja >/dev/null
 export QV_LOCALE=fr_FR.UTF-8 LANG=fr_FR.UTF-8 LANGUAGE=fr
 cmake --build "$build" --target qveditor_shots >&2
 QT_QPA_PLATFORM=offscreen "$build/tests/qveditor_shots" "$root/docs/screenshots"
-# The scheduling and advanced settings dialogs, drawn by a test that runs
-# only when it is given the output folder.
+# The scheduling and advanced settings dialogs, the items page with sizes
+# and icons, the source editor and the filters dialog, drawn by the tests
+# that need the output folder (label screenshot-folder).
 cmake --build "$build" --target qv_editor_tests >&2
 QV_SCREENSHOT_DIR="$root/docs/screenshots" QT_QPA_PLATFORM=offscreen \
-  "$build/tests/qv_editor_tests" --gtest_filter='DialogScreenshots.*' >&2
-# The items page with sizes and icons, the source editor and the filters
-# dialog, drawn the same way.
-QV_SCREENSHOT_DIR="$root/docs/screenshots" QT_QPA_PLATFORM=offscreen \
-  "$build/tests/qv_editor_tests" --gtest_filter='ItemsPageScreenshots.*' >&2
+  "$build/tests/qv_editor_tests" --qv_only=screenshot-folder >&2

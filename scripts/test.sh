@@ -14,6 +14,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
+. "$root/scripts/lib.sh"
 
 "$root/scripts/setup.sh" test
 
@@ -28,7 +29,9 @@ cmake --build "$root/build"
 echo "== Release build of everything, its core tests once"
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
 cmake --build "$root/build-release"
-for program in qv_platform_tests qv_shell_tests qv_model_tests qv_repository_tests qv_services_tests qv_qvdef_tests; do
+# The programs labelled core in tests/CMakeLists.txt.
+programs="$(qv_test_programs "$root/build-release" core)"
+for program in $programs; do
   (cd "$root/build-release/tests" && QV_SOURCE_DIR="$root" QV_BINARY_DIR="$root/build-release" \
     "./$program" --gtest_brief=1)
 done
@@ -43,9 +46,13 @@ cmake --build "$root/build-asan"
 echo "== Worker threads under ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_BUILD_GUI=OFF -DQV_TSAN=ON -DQV_WERROR=ON >/dev/null
-cmake --build "$root/build-tsan" --target qv_services_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/qv_services_tests" \
-  --gtest_filter='LxBaseThread.*:LxTimerThread.*:LxSyncDispatcher.*:LxProgressThrottle.*:LxComputeRootsSizeThreadPool.*:StorageMoveTest.*'
+# The tests that declare the label worker-threads (tests/support/test_labels.h).
+programs="$(qv_test_programs "$root/build-tsan" worker-threads)"
+# shellcheck disable=SC2086  # one word per program
+cmake --build "$root/build-tsan" --target $programs
+for program in $programs; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/tests/$program" --qv_only=worker-threads
+done
 
 echo "== Short fuzz runs of every reader of outside data"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

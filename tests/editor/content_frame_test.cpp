@@ -22,6 +22,7 @@
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "support/shell_link.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -156,6 +157,9 @@ TEST_F(ContentFrameTest, NewItemsGetTheirDefaultsAndAreSelected) {
     EXPECT_TRUE(ComputationsEnded());
 }
 
+// Links made with std::filesystem, whose create_symlink MinGW does not
+// implement.
+QV_TEST_LABELS(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut, kPosixHost, kFileSymlinks);
 TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
     WriteC("Rapports/rapport.txt", 10);
     fs::create_symlink(C("Rapports/rapport.txt"), C("rapport-lien.txt"));
@@ -185,6 +189,9 @@ TEST_F(ContentFrameTest, ASymbolicLinkToAFileIsAShortcut) {
     }
 }
 
+// Links made with std::filesystem, whose create_symlink MinGW does not
+// implement.
+QV_TEST_LABELS(ContentFrameTest, AShortcutTargetGoesThroughTheDuplicateTest, kPosixHost, kFileSymlinks);
 TEST_F(ContentFrameTest, AShortcutTargetGoesThroughTheDuplicateTest) {
     WriteC("Rapports/rapport.txt", 10);
     fs::create_symlink(C("Rapports/rapport.txt"), C("lien.txt"));
@@ -198,10 +205,12 @@ TEST_F(ContentFrameTest, AShortcutTargetGoesThroughTheDuplicateTest) {
     EXPECT_TRUE(ComputationsEnded());
 }
 
+// A .lnk file read through the shell link library.
+QV_TEST_LABELS(ContentFrameTest, AWindowsShortcutToAFolderAddsTheFolder, kShellLinkLibrary);
 TEST_F(ContentFrameTest, AWindowsShortcutToAFolderAddsTheFolder) {
     fs::create_directories(C("Rapports"));
     std::ofstream(C("rapport.lnk"), std::ios::binary) << ShellLink(WinC("Rapports"));
-    if (!frame_->IsShortcut(WinC("rapport.lnk"))) GTEST_SKIP() << "the shell link library is not installed";
+    ASSERT_TRUE(frame_->IsShortcut(WinC("rapport.lnk")));
     EXPECT_EQ(frame_->ResolveShortcut(WinC("rapport.lnk")), WinC("Rapports"));
     presenter_->Answer(kFirstCommandLinkId + 1);
     frame_->AddFile(WinC("rapport.lnk"));
@@ -214,6 +223,10 @@ TEST_F(ContentFrameTest, AWindowsShortcutToAFolderAddsTheFolder) {
     EXPECT_TRUE(ComputationsEnded());
 }
 
+// Links made with std::filesystem, whose create_symlink MinGW does not
+// implement; a .lnk file read through the shell link library.
+QV_TEST_LABELS(ContentFrameTest, AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget, kPosixHost,
+               kFileSymlinks, kShellLinkLibrary);
 TEST_F(ContentFrameTest, AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarget) {
     fs::create_symlink(C("ailleurs.txt"), C("casse.txt"));
     WriteC("ailleurs.txt", 1);
@@ -224,12 +237,14 @@ TEST_F(ContentFrameTest, AShortcutWhoseTargetCannotBeReadAddsNothingWithTheTarge
     std::ofstream(C("vide.lnk"), std::ios::binary) << "pas un raccourci";
     presenter_->Answer(kFirstCommandLinkId + 1);
     frame_->AddFile("C:\\vide.lnk");
-    if (presenter_->Shown().empty()) GTEST_SKIP() << "the shell link library is not installed";
+    ASSERT_FALSE(presenter_->Shown().empty());
     EXPECT_TRUE(backup_.Sources().empty());
     EXPECT_EQ(presenter_->MainTexts(), (std::vector<std::string>{"Vous avez sélectionné un raccouci Windows",
                                                                  "Impossible de continuer"}));
 }
 
+// A network Z: with its share, staged through the posix backend's drive map.
+QV_TEST_LABELS(ContentFrameTest, AFolderOnAMappedDriveOffersItsUNCPath, kPosixHost);
 TEST_F(ContentFrameTest, AFolderOnAMappedDriveOffersItsUNCPath) {
     struct Case {
         int answer;
@@ -313,6 +328,10 @@ TEST_F(ContentFrameTest, ARefusedManualPathComesBackForCorrection) {
 // A path typed in the content frame and one typed in the source editor go
 // through the same rule: kept, taken to their drive form, or refused with the
 // same message.
+// A typed host path (the staged C: folder, "/usr/share") takes its drive
+// form through the posix backend's drive map; on Windows "/usr/share" is a
+// path on the current drive.
+QV_TEST_LABELS(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths, kPosixHost);
 TEST_F(ContentFrameTest, ManualEntryAndSourceEditorAgreeOnTypedPaths) {
     struct Case {
         std::string typed;

@@ -16,6 +16,7 @@
 #include "editor/wait_until.h"
 #include "model/qv_backup.h"
 #include "services/qv_utils.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -32,9 +33,11 @@ void Shoot(QDialog& dialog, const QString& folder, const char* name) {
     EXPECT_TRUE(dialog.grab().save(path)) << path.toStdString();
 }
 
+// Not a test: draws the screenshots for scripts/screenshots.sh.
+QV_TEST_LABELS(DialogScreenshots, SchedulingAndAdvancedSettings, kScreenshotFolder);
 TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
     const char* out = std::getenv("QV_SCREENSHOT_DIR");
-    if (!out || !*out) GTEST_SKIP() << "QV_SCREENSHOT_DIR not set";
+    ASSERT_TRUE(out && *out);
     const QString folder = QString::fromLocal8Bit(out);
     ASSERT_TRUE(QDir().mkpath(folder));
     auto fr = std::make_shared<platform::LocaleFormats>();

@@ -14,6 +14,7 @@
 
 #include "editor/edit_backup_source_form.h"
 #include "editor/find_widget.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -224,6 +225,10 @@ public:
     test::ScopedEnv config_{"XDG_CONFIG_HOME", (host_.dir().path() / "config").string()};
 };
 
+// The user's folders under a staged HOME (C:\Users\moi) and the drives C:
+// and E: staged through the posix backend's drive map; under Wine they are
+// the profile's folders and the prefix's drives.
+QV_TEST_LABELS(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths, kPosixHost);
 TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
     std::vector<std::pair<std::string, std::string>> tops;
@@ -260,6 +265,9 @@ TEST_F(ItemBrowserTest, HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWa
               (std::vector<std::string>{"Projets", ".cachee.txt", "notes.txt"}));
 }
 
+// The top items are the user's folders under a staged HOME and the drives
+// staged through the posix backend's drive map.
+QV_TEST_LABELS(ItemBrowserTest, StartsAtTheLastFolderFromTheTopItemThatHoldsIt, kPosixHost);
 TEST_F(ItemBrowserTest, StartsAtTheLastFolderFromTheTopItemThatHoldsIt) {
     struct Case {
         std::string start;

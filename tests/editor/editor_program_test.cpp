@@ -11,8 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
+
+// Runs the built editor through a POSIX shell on a staged posix host.
+QV_TEST_FILE_LABELS(kPosixHost);
 
 namespace qv::editor {
 namespace {

@@ -19,6 +19,7 @@
 #include "editor/config_backup_filters_form.h"
 #include "editor/edit_backup_source_form.h"
 #include "editor/find_widget.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -42,9 +43,11 @@ void Save(QWidget& w, const QString& folder, const char* name) {
     std::cout << file.toStdString() << '\n';
 }
 
+// Not a test: draws the screenshots for scripts/screenshots.sh.
+QV_TEST_LABELS(ItemsPageScreenshots, PageAndDialogs, kScreenshotFolder);
 TEST(ItemsPageScreenshots, PageAndDialogs) {
     const char* out = std::getenv("QV_SCREENSHOT_DIR");
-    if (!out || !*out) GTEST_SKIP() << "QV_SCREENSHOT_DIR not set";
+    ASSERT_TRUE(out && *out);
     const QString folder = QString::fromLocal8Bit(out);
     QDir().mkpath(folder);
     test::ScopedPresenter presenter;

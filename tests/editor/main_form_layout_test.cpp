@@ -25,7 +25,12 @@
 #include "editor/backup_content_frame.h"
 #include "editor/backup_editor_main_form.h"
 #include "editor/editor_controls.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
+
+// The main window's layout and keys run once more on a 1280 x 900 screen
+// scaled to 200 % (the CTest test editor_main_window_at_200_percent).
+QV_TEST_FILE_LABELS(kScaledScreen);
 
 namespace qv::editor {
 namespace {

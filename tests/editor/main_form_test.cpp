@@ -18,6 +18,7 @@
 #include "editor/editor_controls.h"
 #include "model/json_document.h"
 #include "shell/qv_env.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -170,6 +171,8 @@ TEST_F(MainFormTest, ZipModeForcesTheDateMethod) {
     EXPECT_TRUE(rbBackupModeUseHashs(*form_)->isEnabled());
 }
 
+// Drives of chosen kinds, staged through the posix backend's drive map.
+QV_TEST_LABELS(MainFormTest, DiskModeFollowsTheTargetDriveKind, kPosixHost);
 TEST_F(MainFormTest, DiskModeFollowsTheTargetDriveKind) {
     struct Case {
         const char* target;
@@ -330,6 +333,8 @@ TEST_F(MainFormTest, NextExecutionSummaryFollowsTheChecks) {
     EXPECT_TRUE(txtNextExec(*form_)->isHidden());
 }
 
+// Drives with chosen serial numbers, staged through the posix backend's drive map.
+QV_TEST_LABELS(MainFormTest, DefaultDiskBySerialTakesTheLetterFound, kPosixHost);
 TEST_F(MainFormTest, DefaultDiskBySerialTakesTheLetterFound) {
     host_->dir().Write("c/ProgramData/Quorvel Vadi/5/qv.conf",
                        "[DefaultBackupDisk]\r\nState=2\r\nStoragePath=G:\\Sauvegardes\r\nLocateBySID=1\r\n"

@@ -4,6 +4,11 @@
 
 #include "services/network_resources.h"
 #include "services/samba_server.h"
+#include "support/test_labels.h"
+
+// Shares of a Samba server started on the build machine; the Windows share
+// calls are the win32 backend's, tested in platform/win32.
+QV_TEST_FILE_LABELS(kPosixHost, kSambaServer);
 
 // libsmbclient keeps process-wide state in talloc memory (its loaded
 // configuration, the name of its log) that it never frees; LeakSanitizer

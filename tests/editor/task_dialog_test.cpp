@@ -21,6 +21,7 @@
 #include "editor/qt_dialog_presenter.h"
 #include "editor/qt_translations.h"
 #include "editor/wait_until.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -136,6 +137,10 @@ public:
     std::unique_ptr<test::StagedHost> host_;
 };
 
+// Its shortcut is a symbolic link to a file, made with std::filesystem, whose
+// create_symlink MinGW does not implement; it also asks about a network Z:
+// staged through the posix backend's drive map.
+QV_TEST_LABELS(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer, kPosixHost, kFileSymlinks);
 TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
     fs::create_directories(host_->cRoot() / "Rapports");
     std::ofstream(host_->cRoot() / "Rapports" / "rapport.txt") << "rapport";

@@ -10,6 +10,7 @@
 #include "editor/find_widget.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::editor {
@@ -57,6 +58,10 @@ TEST_F(WindowDialogsTest, NetAuthCancelAndEnterChangeNothing) {
     EXPECT_EQ(backup_.TargetNetUserName(), "");
 }
 
+// A removable E: with its label and serial number next to a fixed F:, staged
+// through the posix backend's drive map; Wine's drives are those of its
+// prefix, which its mount manager reads when it starts.
+QV_TEST_LABELS(WindowDialogsTest, RemovableStoredNameWinsOverTheDisksLabel, kPosixHost);
 TEST_F(WindowDialogsTest, RemovableStoredNameWinsOverTheDisksLabel) {
     backup_.SetLocateTargetDiskMode(ltByName);
     backup_.SetLocateTargetDiskValue("BACKUP");
@@ -117,6 +122,8 @@ TEST_F(WindowDialogsTest, RemovableValidationAndStorage) {
     }
 }
 
+// Drives with their serial numbers, staged through the posix backend's drive map.
+QV_TEST_LABELS(WindowDialogsTest, RemovableCopiesTheSerialOfThePickedDrive, kPosixHost);
 TEST_F(WindowDialogsTest, RemovableCopiesTheSerialOfThePickedDrive) {
     TRemovableDiskOptionsForm form(nullptr, backup_, "");
     QTest::mouseClick(FindWidget<QRadioButton>(form, "rbLocateBySID"), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/next_runs.h"
+#include "support/test_labels.h"
 
 namespace qv::schedule {
 namespace {
@@ -649,6 +650,8 @@ void RunOracle(const nlohmann::json& cases, nlohmann::json& answers) {
     ASSERT_TRUE(answers.is_array() && answers.size() == cases.size()) << "unreadable oracle answers";
 }
 
+// The oracle is the build machine's /usr/bin/python3 with python-dateutil.
+QV_TEST_LABELS(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules, kPosixHost);
 TEST(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules) {
     Random r(20240517);
     std::vector<Generated> generated;
@@ -695,6 +698,8 @@ TEST(CalendarScheduleTest, AgreesWithDateutilRruleOnGeneratedSchedules) {
 
 // The lists the scheduling editor and qvdef show: the oracle's next six
 // events give the five listed and whether the schedule ends after them.
+// Like the engine's comparison above, it runs the build machine's Python.
+QV_TEST_LABELS(CalendarScheduleTest, ListsOfNextRunsAgreeWithDateutilRrule, kPosixHost);
 TEST(CalendarScheduleTest, ListsOfNextRunsAgreeWithDateutilRrule) {
     constexpr std::size_t kListed = 5;
     Random r(20261214);

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv::json {
@@ -234,6 +235,9 @@ TEST(JsonPaths, RemoveDeleteAndAppend) {
     EXPECT_EQ(Serialize(list), "[\r\n \"x\"\r\n]");
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(JsonFiles, WriteThenParseThroughThePlatform, kPosixHost);
 TEST(JsonFiles, WriteThenParseThroughThePlatform) {
     test::StagedHost host;
     Json doc = Json::object();

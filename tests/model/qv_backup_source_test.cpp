@@ -5,6 +5,7 @@
 #include "model/qv_types.h"
 #include "services/qv_exception.h"
 #include "services/qv_utils.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -104,6 +105,9 @@ TEST(BackupSource, NamesOfTheItem) {
     }
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(BackupSource, ExistsReachesPathsPastMaxPath, kPosixHost);
 TEST(BackupSource, ExistsReachesPathsPastMaxPath) {
     test::StagedHost host;
     std::string deep = "C:";

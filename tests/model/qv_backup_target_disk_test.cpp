@@ -2,12 +2,16 @@
 
 #include "model/qv_backup.h"
 #include "support/target_drives.h"
+#include "support/test_labels.h"
 
 namespace qv {
 namespace {
 
 using TargetDiskTest = test::TargetDrivesTest;
 
+// The disks searched are drives with chosen kinds, labels and serial numbers
+// staged through the posix backend's drive map.
+QV_TEST_SUITE_LABELS(TargetDiskTest, kPosixHost);
 TEST_F(TargetDiskTest, FindTargetDriveLetter) {
     constexpr char kUntouched = '#';
     const struct {

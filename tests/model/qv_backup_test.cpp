@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -124,6 +125,9 @@ TEST_F(BackupTest, SavedThenLoadedKeepsEveryField) {
     EXPECT_EQ(back.TimeStampingMaxFoldersToKeep(), 0);
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(BackupTest, WrittenTextIsEscapedAscii, kPosixHost);
 TEST_F(BackupTest, WrittenTextIsEscapedAscii) {
     TQvBackup b;
     b.SetName("Été/Hiver");
@@ -147,6 +151,9 @@ TEST_F(BackupTest, BeforeNineteenSeventyIsNegative) {
     EXPECT_EQ(FormatIsoDateTime(back.CreationDate()), "1969-12-31 23:59:59");
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(BackupTest, SavingMergesIntoTheExistingDocument, kPosixHost);
 TEST_F(BackupTest, SavingMergesIntoTheExistingDocument) {
     const std::string path = Write("merge.qvdef", R"({"engineState": {"lastRun": [1, 2, {"x": "y"}]},
       "config": {"reporting": {"enabled": true, "sendReportsByEMail": true}, "future": 7,
@@ -169,6 +176,9 @@ TEST_F(BackupTest, SavingMergesIntoTheExistingDocument) {
     EXPECT_TRUE(back.ReportingOptions().Contains(roSendReportsByEMail));
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(BackupTest, CutSurrogateAndForeignNumbersSurviveASave, kPosixHost);
 TEST_F(BackupTest, CutSurrogateAndForeignNumbersSurviveASave) {
     // A name cut after the first half of a surrogate pair, and numbers of
     // members this program does not know, written by another program.
@@ -197,6 +207,9 @@ TEST_F(BackupTest, InvalidExistingFileIsReplaced) {
     EXPECT_EQ(back.Name(), "Nouveau");
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(BackupTest, LoadErrorsCarryTheirMessages, kPosixHost);
 TEST_F(BackupTest, LoadErrorsCarryTheirMessages) {
     EXPECT_THROW(TQvBackup().LoadFromFile("C:\\missing.qvdef"), platform::OsError);
     const std::string path = Write("bad.qvdef", "[1,");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -85,6 +86,9 @@ TEST(StringLists, ReadAppendsWriteReplacesInPlace) {
     EXPECT_TRUE(json::IsArray(doc, "s"));
 }
 
+// FAT volumes and a time zone staged through the posix backend's drive map
+// and TZ; Windows' drives are those of the system (under Wine, of its prefix).
+QV_TEST_LABELS(VolumeTimeEncoding, FatVolumesKeepLocalTimes, kPosixHost);
 TEST(VolumeTimeEncoding, FatVolumesKeepLocalTimes) {
     test::TempDir volumes;
     std::filesystem::create_directories(volumes / "e");

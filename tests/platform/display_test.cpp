@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 #include "support/unix_socket.h"
 #include "support/x_display.h"
@@ -61,9 +62,11 @@ TEST(ProbeDisplay, FollowsTheToolkitsChoiceAndOpensTheDisplay) {
     }
 }
 
+// An X server that answers: a private Xvfb.
+QV_TEST_LABELS(ProbeDisplay, AnXServerThatAnswersIsVisible, kXvfb);
 TEST(ProbeDisplay, AnXServerThatAnswersIsVisible) {
     test::PrivateXvfb server;
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(ProbeWith({server.Display(), std::nullopt, std::nullopt}), DisplayKind::Visible);
     EXPECT_EQ(ProbeWith({server.Display(), std::nullopt, "xcb"}), DisplayKind::Visible);

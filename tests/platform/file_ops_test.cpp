@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <functional>
 
 #include "platform/fixtures/staged_drives.h"
+#include "support/test_labels.h"
 
 namespace qv::platform {
 namespace {
@@ -115,17 +115,11 @@ TEST_F(FileOpsTest, CopyKeepsModificationTime) {
     EXPECT_EQ(ReadHostFile(Host("copy.txt")), "contenu");
 }
 
-// A second file system for the moves across volumes: /dev/shm when it is
-// one (it is a tmpfs on Linux).
+// A second file system for the moves across volumes: /dev/shm, a tmpfs on
+// Linux (the suite needs second-file-system).
 class CrossVolumeMoveTest : public FileOpsTest {
 protected:
     void SetUp() override {
-        struct stat shm {
-        }, here{};
-        if (::stat("/dev/shm", &shm) != 0 || ::stat(host_.root().c_str(), &here) != 0 ||
-            shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0) {
-            GTEST_SKIP() << "no second writable file system";
-        }
         other_.emplace();
         host_.ReplaceMap("C: {root}/c\nT: " + other_->path().string() + "\n");
     }
@@ -145,6 +139,8 @@ protected:
     std::optional<ShmFolder> other_;
 };
 
+// Moves across volumes onto /dev/shm.
+QV_TEST_SUITE_LABELS(CrossVolumeMoveTest, kSecondFileSystem);
 TEST_F(CrossVolumeMoveTest, FileIsCopiedThenRemoved) {
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(3);
     fs::last_write_time(Host("file.txt"), past);

@@ -14,6 +14,7 @@
 
 #include "platform/fixtures/staged_drives.h"
 #include "platform/posix/pipe_client.h"
+#include "support/test_labels.h"
 #include "support/unix_socket.h"
 
 namespace qv::platform {
@@ -284,8 +285,9 @@ private:
     int syncFd_ = -1;
 };
 
+// Serving as another user needs root.
+QV_TEST_LABELS(PipeTest, RefusesAPeerOfAnotherUser, kRoot);
 TEST_F(PipeTest, RefusesAPeerOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "serving as another user needs root";
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     const struct {

@@ -5,6 +5,7 @@
 
 #include "platform/fixtures/staged_drives.h"
 #include "support/shell_link.h"
+#include "support/test_labels.h"
 
 namespace qv::platform {
 namespace {
@@ -66,9 +67,11 @@ TEST_F(ShortcutTest, SymbolicLinksLeadToTheEntryTheyFinallyName) {
     }
 }
 
+// .lnk files read through the shell link library.
+QV_TEST_LABELS(ShortcutTest, ShellLinksGiveTheirStoredTarget, kShellLinkLibrary);
 TEST_F(ShortcutTest, ShellLinksGiveTheirStoredTarget) {
     const ShortcutTarget good = p().ResolveShortcut("C:\\rapport.lnk");
-    if (!good.isShortcut) GTEST_SKIP() << "the shell link library is not installed";
+    ASSERT_TRUE(good.isShortcut);
     EXPECT_EQ(good.target, "C:\\Rapports");
     const ShortcutTarget damaged = p().ResolveShortcut("C:\\vide.LNK");
     EXPECT_TRUE(damaged.isShortcut);

@@ -5,6 +5,7 @@
 #include "model/json_document.h"
 #include "qvdef/qvdef_commands.h"
 #include "qvdef/qvdef_runner.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -23,6 +24,9 @@ constexpr const char* kDaily = R"({"creationDate": 1765000000, "locked": false, 
    "startDate": 1767225600, "recurringType": 1, "everyWeekDay": false, "interval": 1, "endType": 0,
    "fStartTime": 72000000, "fEndTime": 72000000, "fInterval": 1}}}})";
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_SUITE_LABELS(QvdefShow, kPosixHost);
 TEST(QvdefShow, PrintsTheModelFields) {
     test::StagedHost host;
     const auto hostPath = host.dir().Write("c/Photos.qvdef", kDaily);
@@ -54,6 +58,9 @@ TEST(QvdefShow, LoadFailureGivesTheExactMessage) {
     EXPECT_EQ(Qvdef({"show"}).code, 2);
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_SUITE_LABELS(QvdefNormalize, kPosixHost);
 TEST(QvdefNormalize, RewritesInPlaceKeepingForeignMembers) {
     test::StagedHost host;
     const auto path = host.dir().Write("c/Photos.qvdef", kDaily);
@@ -66,6 +73,9 @@ TEST(QvdefNormalize, RewritesInPlaceKeepingForeignMembers) {
     EXPECT_EQ(test::ReadHostFile(path), text);
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_SUITE_LABELS(QvdefNextRun, kPosixHost);
 TEST(QvdefNextRun, AnswersFromTheFilesSchedule) {
     test::StagedHost host;
     host.dir().Write("c/Photos.qvdef", kDaily);

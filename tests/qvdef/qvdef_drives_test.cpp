@@ -3,11 +3,15 @@
 #include <sstream>
 
 #include "qvdef/qvdef_runner.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
+// Lists the drives staged through the posix backend's drive map; the Windows
+// qvdef lists Wine's in tests/qvdef/wine.
+QV_TEST_SUITE_LABELS(QvdefDrives, kPosixHost);
 TEST(QvdefDrives, ListsEveryDriveOfTheStagedHost) {
     test::TempDir volumes;
     std::filesystem::create_directories(volumes / "usb key");

@@ -8,7 +8,12 @@
 #include "qvdef/qvdef_runner.h"
 #include "repository/repository_fixture.h"
 #include "repository/task_server.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
+
+// A repository on C: itself, staged through the posix backend's drive map,
+// and the engine's end of the task pipe as a Unix socket served by the test.
+QV_TEST_FILE_LABELS(kPosixHost);
 
 namespace qv {
 namespace {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "qvdef/qvdef_runner.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -19,6 +20,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_SUITE_LABELS(QvdefSize, kPosixHost);
 TEST(QvdefSize, OneLinePerItemInArgumentOrder) {
     test::StagedHost host;
     const fs::path c = host.cRoot();

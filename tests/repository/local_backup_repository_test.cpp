@@ -2,6 +2,7 @@
 
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
+#include "support/test_labels.h"
 
 namespace qv {
 namespace {
@@ -42,6 +43,9 @@ TEST_F(RepositoryTest, BackupIDIsTheCleanedName) {
     for (const auto& c : cases) EXPECT_EQ(TQvLocalBackup::BackupNameToBackupID(c.name), c.id) << c.name;
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(RepositoryTest, NewBackupNamesAgainstTheCatalogue, kPosixHost);
 TEST_F(RepositoryTest, NewBackupNamesAgainstTheCatalogue) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddDefinition("A:B", "A B");
@@ -142,6 +146,9 @@ TEST_F(RepositoryTest, ListOwnsItsEntries) {
 
 // ---- import ------------------------------------------------------------------
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(RepositoryTest, ImportBackupFile, kPosixHost);
 TEST_F(RepositoryTest, ImportBackupFile) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Orphelin", {{"lastExecInformation", {{"execDate", 0}}}});
@@ -184,6 +191,9 @@ TEST_F(RepositoryTest, ImportBackupFile) {
               (std::vector<std::string>{"Exporté", "Neuf", "Oblique", "Photos"}));
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(RepositoryTest, ImportThatCannotCopyFails, kPosixHost);
 TEST_F(RepositoryTest, ImportThatCannotCopyFails) {
     repo_.WriteDocument(repo_.host().cRoot() / "Neuf.qvdef", test::DefinitionDocument("Neuf", "Neuf"));
     fs::create_directories(repo_.DefinitionsHost() / "Neuf.qvdef");  // a folder where the copy goes
@@ -194,6 +204,9 @@ TEST_F(RepositoryTest, ImportThatCannotCopyFails) {
 
 // ---- rename ------------------------------------------------------------------
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(RepositoryTest, RenameRefusesEveryNameInUse, kPosixHost);
 TEST_F(RepositoryTest, RenameRefusesEveryNameInUse) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddDefinition("Vacances", "Vacances");
@@ -289,6 +302,9 @@ TEST_F(RepositoryTest, DuplicateKeepsTheSettingsWithAFreshDateAndNoHistory) {
     EXPECT_EQ(*json::ParseFile(Def("Photos.qvdef")), source);
 }
 
+// Works on C: itself, which the posix backend's drive map puts on a
+// temporary folder; Windows' C: cannot be moved.
+QV_TEST_LABELS(RepositoryTest, DuplicateRefusesNamesInUseAndLeavesNothingOnFailure, kPosixHost);
 TEST_F(RepositoryTest, DuplicateRefusesNamesInUseAndLeavesNothingOnFailure) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddDefinition("Vacances", "Vacances");
@@ -372,6 +388,8 @@ TEST_F(RepositoryTest, LockOfAVanishedFileRaisesAndChangesNothing) {
 
 // ---- next execution ----------------------------------------------------------------
 
+// The zone is switched with TZ inside the process, which only the posix backend reads.
+QV_TEST_LABELS(RepositoryTest, NextExecutionCountsFromTheRightMoment, kPosixHost);
 TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
     // The clock says 10:00 local (UTC+2) on 2026-03-10; the run is daily at
     // 20:00 local; a run missed is made up when more than 120 minutes remain.

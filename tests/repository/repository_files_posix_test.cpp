@@ -11,6 +11,10 @@
 #include "platform/platform.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
+#include "support/test_labels.h"
+
+// What the repository does with the posix host's own files: pipes, modes, links.
+QV_TEST_FILE_LABELS(kPosixHost);
 
 namespace qv {
 namespace {

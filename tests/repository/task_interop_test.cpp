@@ -10,6 +10,11 @@
 #include "repository/qv_local_backup.h"
 #include "repository/repository_fixture.h"
 #include "repository/task_server.h"
+#include "support/test_labels.h"
+
+// The engine's end of the task pipe is a Unix socket served by the test
+// (repository/task_server.h); platform/win32 tests the Windows pipe.
+QV_TEST_FILE_LABELS(kPosixHost);
 
 namespace qv {
 namespace {

@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "platform/thread_support.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
+
+// Trees on C: itself, which the posix backend's drive map puts on a
+// temporary folder, walked by the worker threads.
+QV_TEST_FILE_LABELS(kPosixHost, kWorkerThreads);
 
 namespace qv {
 namespace {

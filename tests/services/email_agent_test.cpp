@@ -9,6 +9,7 @@
 
 #include "services/smtp_server.h"
 #include "shell/qv_settings.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -329,6 +330,8 @@ std::string TlsEntries(std::uint32_t port) {
     return Entries(port, "UseSSL=1\r\n", "localhost");
 }
 
+// Only a client that checks the system's trust store refuses the server.
+QV_TEST_LABELS(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust, kSystemTrustStore);
 TEST(EMailAgentSend, ImplicitTlsRefusesAServerTheSystemDoesNotTrust) {
     SmtpServer server({.tls = true, .refuse = {}, .stall = {}});
     ASSERT_TRUE(server.ready()) << server.Problem();
@@ -452,8 +455,11 @@ TEST(EMailAgentSend, NonAsciiDisplayNamesArriveDecoded) {
 // A server that stops answering must not hold the send past its bound,
 // whether it stalls before accepting the message or only at the QUIT
 // that follows; a bound of a few seconds keeps the test short.
+// The server must stall, which only a server the test starts itself does.
+QV_TEST_LABELS(EMailAgentSend, AStallingServerCannotHoldTheSendPastItsBound, kStallingSmtpServer);
 TEST(EMailAgentSend, AStallingServerCannotHoldTheSendPastItsBound) {
-    if (!SmtpServer::CanStall()) GTEST_SKIP() << "the servers of this run never stall";
+    ASSERT_TRUE(SmtpServer::CanStall()) << "the servers of this run never stall: its runner says so with "
+                                           "--qv_lacks=stalling-smtp-server";
     struct Case {
         std::string stall;
         bool accepted;

@@ -9,6 +9,10 @@
 
 #include "platform/thread_support.h"
 #include "services/qv_exception.h"
+#include "support/test_labels.h"
+
+// The worker threads themselves.
+QV_TEST_FILE_LABELS(kWorkerThreads);
 
 namespace qv {
 namespace {
@@ -31,6 +35,8 @@ protected:
     }
 };
 
+// The name is cut at Linux's 15 bytes; Windows keeps it whole.
+QV_TEST_LABELS(LxBaseThread, TerminationRequestWakesTheWaitingThreadAndNamesIt, kPosixHost);
 TEST(LxBaseThread, TerminationRequestWakesTheWaitingThreadAndNamesIt) {
     SleeperThread thread("qv sleeper thread with a long name");
     EXPECT_FALSE(thread.ThreadTerminated());

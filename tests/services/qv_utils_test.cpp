@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/target_drives.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -171,6 +172,8 @@ TEST(PathClassifiersTest, DrivePathsAndLongPaths) {
 
 using ListDrivesTest = test::TargetDrivesTest;
 
+// Drives with chosen kinds, staged through the posix backend's drive map.
+QV_TEST_SUITE_LABELS(ListDrivesTest, kPosixHost);
 TEST_F(ListDrivesTest, EveryDriveInLetterOrderWithTheVolumesThatAreReady) {
     std::string letters;
     for (const TQvDrive& drive : ListDrives()) {
@@ -208,6 +211,9 @@ TEST(TimeZoneTest, LocalIsUtcMinusBias) {
     EXPECT_EQ(FormatIsoDateTime(UtcToLocalTime(utc, 300)), "2026-07-01 07:00:00");
 }
 
+// Switches the zone with TZ inside the process, which only the posix backend
+// reads; the Windows run checks the bias in chosen zones instead (time-zones).
+QV_TEST_LABELS(TimeZoneTest, BiasFollowsTheSeasonOfTheSystem, kPosixHost);
 TEST(TimeZoneTest, BiasFollowsTheSeasonOfTheSystem) {
     test::ScopedEnv tz("TZ", "UTC");
     tzset();
@@ -233,6 +239,8 @@ protected:
     std::unique_ptr<test::StagedHost> host_;
 };
 
+// A removable drive without medium, staged through the posix backend's drive map.
+QV_TEST_LABELS(DrivesTest, DriveExistsForEveryDriveTypeEvenWithoutMedium, kPosixHost);
 TEST_F(DrivesTest, DriveExistsForEveryDriveTypeEvenWithoutMedium) {
     EXPECT_TRUE(DriveExists(R"(E:\Sauvegardes)"));
     EXPECT_TRUE(DriveExists("F:"));  // a card reader without a card
@@ -241,6 +249,8 @@ TEST_F(DrivesTest, DriveExistsForEveryDriveTypeEvenWithoutMedium) {
     EXPECT_FALSE(DriveExists(""));
 }
 
+// A label and a serial number staged through the posix backend's drive map.
+QV_TEST_LABELS(DrivesTest, VolumeLabelAndSerial, kPosixHost);
 TEST_F(DrivesTest, VolumeLabelAndSerial) {
     EXPECT_EQ(GetVolumeName("E:"), "MES PHOTOS");
     EXPECT_EQ(GetVolumeName("E:\\"), "MES PHOTOS");
@@ -251,6 +261,8 @@ TEST_F(DrivesTest, VolumeLabelAndSerial) {
     EXPECT_EQ(platform::Platform::Get().SetErrorMode(0), 0u);
 }
 
+// Compares with Windows' own French text of an error.
+QV_TEST_LABELS(LastErrorTextTest, UsesTheSystemTextOfTheLastError, kWindowsSystemTexts);
 TEST(LastErrorTextTest, UsesTheSystemTextOfTheLastError) {
     auto& os = platform::Platform::Get();
     EXPECT_EQ(GetLastErrorText(0), os.SystemErrorText(0));

@@ -12,7 +12,12 @@
 #include <thread>
 
 #include "services/qv_utils.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
+
+// Volumes staged through the posix backend's drive map, on one and on two
+// file systems.
+QV_TEST_FILE_LABELS(kPosixHost);
 
 namespace qv {
 
@@ -92,6 +97,8 @@ public:
     std::unique_ptr<test::StagedHost> host_;
 };
 
+// The move runs on a thread of its own.
+QV_TEST_SUITE_LABELS(StorageMoveTest, kWorkerThreads);
 TEST_F(StorageMoveTest, RefusesPlacesThatHoldOneAnotherAndTouchesNothing) {
     test::TempDir scratch;
     const auto write = [&](const std::string& relative, const std::string& bytes) {
@@ -393,8 +400,10 @@ TEST_F(StorageMoveTest, ArchiveReplacesOnlyWhenAllowed) {
     }
 }
 
+// The archive goes to a volume on another file system: /dev/shm.
+QV_TEST_LABELS(StorageMoveTest, ArchiveCopiedAcrossFileSystemsIntoNewFolders, kSecondFileSystem);
 TEST_F(StorageMoveTest, ArchiveCopiedAcrossFileSystemsIntoNewFolders) {
-    if (other_.empty()) GTEST_SKIP() << "no second file system (expected /dev/shm)";
+    ASSERT_FALSE(other_.empty()) << "no second file system (expected /dev/shm)";
     const std::string content = Bytes(300 * 1024);
     std::ofstream(E() / "a.zip", std::ios::binary) << content;
     StorageMoveOptions options;
@@ -412,8 +421,10 @@ TEST_F(StorageMoveTest, ArchiveCopiedAcrossFileSystemsIntoNewFolders) {
     EXPECT_EQ(bytes, (std::vector<std::uint64_t>{0, 65536, 131072, 196608, 262144, 307200, 307200}));
 }
 
+// The copy goes to a volume on another file system: /dev/shm.
+QV_TEST_LABELS(StorageMoveTest, AStoppedCopyAcrossFileSystemsRemovesTheFoldersItMade, kSecondFileSystem);
 TEST_F(StorageMoveTest, AStoppedCopyAcrossFileSystemsRemovesTheFoldersItMade) {
-    if (other_.empty()) GTEST_SKIP() << "no second file system (expected /dev/shm)";
+    ASSERT_FALSE(other_.empty()) << "no second file system (expected /dev/shm)";
     fs::create_directories(E() / "Data" / "sub");
     std::ofstream(E() / "Data" / "sub" / "big.bin", std::ios::binary) << Bytes(256 * 1024);
     fs::create_directories(other_ / "Existing");

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "support/target_drives.h"
+#include "support/test_labels.h"
 
 namespace qv {
 namespace {
 
 using TargetDiskTest = test::TargetDrivesTest;
 
+// The disks searched are drives with chosen kinds, labels and serial numbers
+// staged through the posix backend's drive map.
+QV_TEST_SUITE_LABELS(TargetDiskTest, kPosixHost);
 TEST_F(TargetDiskTest, GetTargetDriveKind) {
     const struct {
         std::string path;

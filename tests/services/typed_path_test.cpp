@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -16,6 +17,9 @@ protected:
     std::string e_ = photos_.path().string();
 };
 
+// Host paths typed by the user take their drive form through the posix
+// backend's drive map.
+QV_TEST_LABELS(TypedPathTest, DrivePathsAndSharesAreKeptHostPathsTakeTheirDriveForm, kPosixHost);
 TEST_F(TypedPathTest, DrivePathsAndSharesAreKeptHostPathsTakeTheirDriveForm) {
     struct Case {
         std::string typed;
@@ -53,6 +57,9 @@ TEST_F(TypedPathTest, IncompletePathsAreRefusedWithAnExample) {
               "Vous devez saisir le chemin d'accès à un élément à sauvegarder.");
 }
 
+// Host paths typed by the user take their drive form through the posix
+// backend's drive map.
+QV_TEST_LABELS(TypedPathTest, AHostPathThatNoDriveHoldsIsRefused, kPosixHost);
 TEST_F(TypedPathTest, AHostPathThatNoDriveHoldsIsRefused) {
     // C: is a temporary folder here, not "/": "/usr" is on no drive.
     const TTypedPathCheck check = CheckTypedPath("/usr/share");

@@ -9,6 +9,7 @@
 
 #include "services/qv_utils.h"
 #include "shell/qv_env.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -200,6 +201,8 @@ TEST_F(BackupEditSessionTest, ANewBackupsFolderAndArchiveFollowItsNameUntilTyped
     }
 }
 
+// Targets on drives of chosen kinds, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, TheTargetPageOffersWhatTheTargetNeeds, kPosixHost);
 TEST_F(BackupEditSessionTest, TheTargetPageOffersWhatTheTargetNeeds) {
     struct Case {
         const char* target;
@@ -420,6 +423,10 @@ TEST_F(BackupEditSessionTest, RenameOutcomes) {
     }
 }
 
+// A folder of C: outside the catalogue, on C: itself, which the posix
+// backend's drive map puts on a temporary folder.
+QV_TEST_LABELS(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed,
+               kPosixHost);
 TEST_F(BackupEditSessionTest, ADefinitionOutsideTheCatalogueSavesInPlaceButCannotBeRenamed) {
     fs::create_directories(host_->cRoot() / "Ailleurs");
     TQvBackup outside;
@@ -467,6 +474,8 @@ TEST_F(BackupEditSessionTest, AZipArchiveIsAlwaysComparedByDates) {
 
 // ---- disk recognition by drive kind -------------------------------------------
 
+// Drives of chosen kinds, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind, kPosixHost);
 TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
     struct Case {
         bool isNew;
@@ -515,6 +524,8 @@ TEST_F(BackupEditSessionTest, DiskModeFollowsTheTargetDriveKind) {
 
 // ---- following the target disk ---------------------------------------------------
 
+// A disk that moves to another letter, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, TheTargetFollowsItsDiskToTheLetterItHasNow, kPosixHost);
 TEST_F(BackupEditSessionTest, TheTargetFollowsItsDiskToTheLetterItHasNow) {
     struct Case {
         const char* what;
@@ -781,6 +792,8 @@ TEST_F(BackupEditSessionTest, APathIsAFileWhereAFileExistsAndADroppedNameMustExi
     }
 }
 
+// A network drive with its share, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm, kPosixHost);
 TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {
     struct Case {
         const char* path;
@@ -796,6 +809,8 @@ TEST_F(BackupEditSessionTest, APathOnAMappedDriveHasAUNCForm) {
 
 // ---- a new backup and the default disk -----------------------------------------
 
+// Drives with chosen serial numbers, staged through the posix backend's drive map.
+QV_TEST_LABELS(BackupEditSessionTest, TheDefaultDiskOfTheSettings, kPosixHost);
 TEST_F(BackupEditSessionTest, TheDefaultDiskOfTheSettings) {
     struct Case {
         const char* what;

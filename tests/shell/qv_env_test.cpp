@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
 namespace {
 
+// C: and the registry are staged through the posix backend's drive map and
+// .reg file.
+QV_TEST_SUITE_LABELS(Environment, kPosixHost);
 TEST(Environment, DataFolderIsCreatedWithItsFirstSubfolder) {
     test::StagedHost host;
     const auto data = host.cRoot() / "ProgramData" / "Quorvel Vadi" / "5";

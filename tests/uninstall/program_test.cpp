@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_labels.h"
 #include "support/x_display.h"
 #include "uninstall/console_warning_dialog.h"
 #include "uninstall/staged_installation.h"
@@ -99,6 +100,8 @@ TEST(SystemWarningDialog, WithoutASystemBoxTheFallbackAsksAndAnswers) {
     }
 }
 
+// Ends with a display that opens: a private Xvfb.
+QV_TEST_LABELS(DisplayAvailable, OnlyADisplayThatOpensAndThatSomeoneSees, kXvfb);
 TEST(DisplayAvailable, OnlyADisplayThatOpensAndThatSomeoneSees) {
     struct Case {
         std::optional<std::string> display, wayland, platform;
@@ -118,7 +121,7 @@ TEST(DisplayAvailable, OnlyADisplayThatOpensAndThatSomeoneSees) {
         EXPECT_EQ(DisplayAvailable(), c.expected);
     }
     qv::test::PrivateXvfb server;
-    if (server.Display().empty()) return;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     ScopedEnv display("DISPLAY", server.Display());
     ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
     ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ TEST_F(Win32Relocation, AFileIsNoLink) {
     EXPECT_EQ(os_->GetLastError(), err::kNotAReparsePoint);
 }
 
+// Makes a symbolic link to a file with CreateSymbolicLinkW, then copies it.
+QV_TEST_LABELS(Win32Relocation, ALinkIsCopiedAsALinkWithItsText, kFileSymlinks);
 TEST_F(Win32Relocation, ALinkIsCopiedAsALinkWithItsText) {
     Write("a.bin", "a");
     const std::wstring folder(root_.begin(), root_.end());

@@ -17,6 +17,7 @@
 #include "platform/tree_walk.h"
 #include "services/qv_utils.h"
 #include "support/shell_link.h"
+#include "support/test_labels.h"
 
 // The backend's own path form (platform/win32/win32_api.h, which cannot be
 // included after <windows.h> without renaming the interface's members).
@@ -286,7 +287,7 @@ TEST(Win32Shortcuts, AShellLinkGivesItsStoredTarget) {
 // A folder of three files (1 + 10 + 100 bytes) in two levels, and a
 // directory link inside it back to the top: entered, it would never end.
 // Wine's CreateSymbolicLinkW reports success and makes nothing, so under
-// Wine the same tree comes made by scripts/test-windows.sh with a Unix link,
+// Wine the same tree comes made by scripts/windows/wine-prefix.sh with a Unix link,
 // which Wine lists as a directory reparse point (QV_TEST_LINKED_TREE).
 class Win32TreeWalk : public ::testing::Test {
 protected:
@@ -520,8 +521,10 @@ TEST(Win32Locale, FormatsAndAnsiPage) {
 }
 
 // The season comes from the system: whatever zone the run is in, the bias
-// is UTC minus the system's own local time. scripts/test-windows.sh runs
-// this once more in a zone in daylight time and one in standard time.
+// is UTC minus the system's own local time. The Wine run
+// (scripts/windows/run-tests.sh) runs it once more in zones in daylight and
+// in standard time, with the bias it expects in QV_TEST_EXPECTED_BIAS.
+QV_TEST_LABELS(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc, kTimeZones);
 TEST(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc) {
     SYSTEMTIME utc{}, local{};
     ::GetSystemTime(&utc);

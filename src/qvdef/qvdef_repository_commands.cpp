@@ -33,6 +33,7 @@ constexpr const char* kNotFound = "Sauvegarde introuvable : \"%s\".";
 constexpr const char* kDeleteFailed = "La sauvegarde \"%s\" n'a pas pu être supprimée entièrement.";
 constexpr const char* kLockFailed = "Le verrouillage de la sauvegarde \"%s\" n'a pas pu être modifié.";
 constexpr const char* kNotRunning = "La sauvegarde \"%s\" n'est pas en cours d'exécution.";
+constexpr const char* kUnknown = "inconnue";
 
 bool Usage(const Args& args, std::size_t count, const char* usage, std::ostream& err) {
     if (args.size() == count) return true;
@@ -54,9 +55,19 @@ int WithRepository(std::ostream& err, F&& body) {
     }
 }
 
+// Definition files that could not be read: the catalogue shown or searched
+// lacks them, which is said rather than taken for their absence.
+void TellUnreadable(const TQvLocalBackupRepository& repository, std::ostream& err) {
+    for (const TQvUnreadableDefinition& file : repository.LocalBackups().Unreadable())
+        err << file.Reason << '\n';
+}
+
 TQvLocalBackup* Find(TQvLocalBackupRepository& repository, const std::string& id, std::ostream& err) {
     TQvLocalBackup* entry = repository.FindBackupByID(id);
-    if (!entry) err << Format(kNotFound, {id}) << '\n';
+    if (!entry) {
+        TellUnreadable(repository, err);
+        err << Format(kNotFound, {id}) << '\n';
+    }
     return entry;
 }
 
@@ -86,12 +97,24 @@ int CmdList(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 0, "qvdef list", err)) return kExitUsage;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         out << "ID\tNom\tVerrouillée\tDernière exécution\tProchaine exécution\n";
+        bool complete = repository.LocalBackups().Unreadable().empty();
         for (const auto& entry : repository.LocalBackups()) {
+            const TQvLocalBackup* ofID = repository.FindBackupByID(entry->ID());
             out << entry->ID() << '\t' << entry->Name() << '\t'
-                << (entry->Parameters().Locked() ? "oui" : "non") << '\t' << LastExecutionText(*entry) << '\t'
-                << NextExecutionText(*entry, repository) << '\n';
+                << (entry->Parameters().Locked() ? "oui" : "non") << '\t';
+            const std::string& failure =
+                entry->RecordError().empty() ? ofID->RecordError() : entry->RecordError();
+            if (failure.empty()) {
+                out << LastExecutionText(*entry) << '\t' << NextExecutionText(*entry, repository) << '\n';
+            } else {
+                // A history that could not be read is not shown as none.
+                out << kUnknown << '\t' << kUnknown << '\n';
+                err << failure << '\n';
+                complete = false;
+            }
         }
-        return kExitOk;
+        TellUnreadable(repository, err);
+        return complete ? kExitOk : kExitFailure;
     });
 }
 

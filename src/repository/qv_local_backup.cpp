@@ -134,15 +134,19 @@ TQvLocalBackup::TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBacku
 void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
     FAllBackupExecs.clear();
     FLastBackupExec = nullptr;
+    FRecordError.clear();
     // The record is read straight away: loading a catalogue then costs one
     // call per record. A record that cannot be read for any reason (refused
-    // access, not a regular file, past the size of any real record) is
-    // left out like one that does not parse: one bad record must not keep
-    // every other backup from loading, and so from being saved.
+    // access, not a regular file, past the size of any real record, a
+    // failing disk) is left out like one that does not parse: one bad
+    // record must not keep every other backup from loading, and so from
+    // being saved. A failure that is not the absence of the record is kept
+    // to be told: the history is then unknown, not empty.
     std::optional<json::Json> document;
     try {
         document = json::ParseFile(ARecordPath);
-    } catch (const platform::OsError&) {
+    } catch (const platform::OsError& e) {
+        if (!IsNotFoundError(e.code())) FRecordError = e.what();
         return;
     }
     if (document) {

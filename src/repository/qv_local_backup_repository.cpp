@@ -26,6 +26,25 @@ bool IsUsableName(const std::string& AName) {
     return text::IsValidUtf8(AName);
 }
 
+// A file that will never load as a definition, whatever is retried: not a
+// regular file, past the size of any document, or refused to this user.
+bool IsNoDefinitionFile(std::uint32_t ACode) {
+    return ACode == platform::err::kAccessDenied || ACode == platform::err::kFileTooLarge;
+}
+
+// The definition those bytes hold, or null when they are not one.
+std::unique_ptr<TQvBackup> DefinitionOfBytes(std::string_view ABytes) {
+    const auto document = json::ParseBytes(ABytes);
+    if (!document) return nullptr;
+    try {
+        auto definition = std::make_unique<TQvBackup>();
+        definition->LoadFrom(*document);
+        return definition;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 // An exclusive creation refused because a file took the name meanwhile;
 // a folder in the way is a failure of the copy, as the name itself is free
 // for a definition.
@@ -45,7 +64,14 @@ bool HasDefinitionExt(std::string_view AFileName) {
 
 }  // namespace
 
+ECatalogueIncomplete::ECatalogueIncomplete(const std::string& AReason)
+    : Exception(AReason + " Les noms des sauvegardes du référentiel ne peuvent donc pas être vérifiés.") {}
+
 // ---- TQvLocalBackups ------------------------------------------------------------
+
+void TQvLocalBackups::CheckComplete() const {
+    if (!FUnreadable.empty()) throw ECatalogueIncomplete(FUnreadable.front().Reason);
+}
 
 TQvLocalBackups::TQvLocalBackups(TQvRepositoryFoldersPtr AFolders) : FFolders(std::move(AFolders)) {}
 
@@ -63,6 +89,7 @@ void TQvLocalBackups::Delete(int AIndex) {
 TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup,
                                              const std::string& ANewName) const {
     if (!IsUsableName(ANewName)) return rrRenameFailed;
+    CheckComplete();
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     // The entry itself counts: a rename to its own name, in any ASCII case,
     // is no rename.
@@ -101,6 +128,8 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
         return ABackup.Rename(ANewName, newID, newPath, AContent) ? rrSucccess : rrRenameFailed;
     } catch (const ERepositoryBusy&) {
         throw;
+    } catch (const ECatalogueIncomplete&) {
+        throw;
     } catch (const std::exception&) {
         return rrRenameFailed;
     }
@@ -109,6 +138,7 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
 TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup,
                                                     const std::string& ANewName) {
     if (!IsUsableName(ANewName)) return drDuplicateDailed;
+    CheckComplete();
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     for (const auto& entry : FItems) {
         if (text::SameTextAscii(entry->Name(), ANewName) || text::SameTextAscii(entry->ID(), newID))
@@ -196,12 +226,30 @@ void TQvLocalBackupRepository::Reload() {
     // is read, so that no one ever sees it.
     RecoverRepository(definitions, executions);
     const auto listing = OS().ListDirectory(definitions);
-    if (!listing) return;
+    if (!listing) {
+        // A folder that is not there holds no definition; one that cannot
+        // be listed is no empty one.
+        const std::uint32_t code = OS().GetLastError();
+        if (IsNotFoundError(code)) return;
+        throw platform::OsError(code, Format("Impossible de lire le dossier \"%s\". %s",
+                                             {definitions, OS().SystemErrorText(code)}));
+    }
     for (const platform::DirEntry& entry : *listing) {
         // Matched as the system matches "*.qvdef": ASCII letters folded.
         if (entry.isDirectory || !HasDefinitionExt(entry.name)) continue;
         const std::string path = definitions + "\\" + entry.name;
-        auto definition = TQvLocalBackup::ParseBackupFile(path);
+        std::string bytes;
+        try {
+            bytes = OS().ReadWholeFile(path);
+        } catch (const platform::OsError& e) {
+            // Gone since the listing, or a file that will never load, is not
+            // in the catalogue, as a file that does not parse. A read that
+            // failed says nothing of what the file holds.
+            if (!IsNotFoundError(e.code()) && !IsNoDefinitionFile(e.code()))
+                FLocalBackups->AddUnreadable({path, e.what()});
+            continue;
+        }
+        auto definition = DefinitionOfBytes(bytes);
         if (!definition) continue;
         FLocalBackups->Add(std::make_unique<TQvLocalBackup>(path, std::move(definition), FFolders));
     }
@@ -219,6 +267,7 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
                                                                    std::string& VBackupFilePath) const {
     VBackupID.clear();
     VBackupFilePath.clear();
+    FLocalBackups->CheckComplete();
     for (const auto& entry : *FLocalBackups) {
         if (text::SameTextAscii(entry->Name(), ABackupName)) return crNameAlreadyUsed;
     }
@@ -275,9 +324,15 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
         if (!document) return irInvalidBackupFile;
         definition = std::make_unique<TQvBackup>();
         definition->LoadFrom(*document);
+    } catch (const platform::OsError& e) {
+        // A file that cannot be read now is no invalid one: the reason is
+        // told as it is.
+        if (!IsNotFoundError(e.code()) && !IsNoDefinitionFile(e.code())) throw;
+        return irInvalidBackupFile;
     } catch (const std::exception&) {
         return irInvalidBackupFile;
     }
+    FLocalBackups->CheckComplete();
     if (FindBackupByID(definition->ID())) return irNameAlreadyUsed;
 
     // The copy must be found by the next Reload, which lists "*.qvdef" only:
@@ -312,6 +367,9 @@ bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupReposito
                           bool& VOverdue, TDateTime& VNextDate) {
     const TQvLocalBackup* entry = ARepository.FindBackupByID(ABackup.ID());
     if (!entry) return false;
+    // A record that is there but could not be read holds a last execution
+    // that is not known: counting from the creation would give a wrong day.
+    if (!entry->RecordError().empty()) throw Exception(entry->RecordError());
     // Exactly 0.0 means "no record"; a record without its last execution
     // reads as 1970-01-01 and is counted from.
     TDateTime base = entry->LastExecDate();

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kLockFileName = "qvrepository.lock";
 constexpr const char* kJournalFileName = "qvrepository.journal";
+constexpr std::uint32_t kWriteProtect = 19;  // ERROR_WRITE_PROTECT
 
 platform::Platform& OS() {
     return platform::Platform::Get();
@@ -23,9 +24,12 @@ std::string JournalPath(const std::string& ADefinitionsFolder) {
     return ADefinitionsFolder + "\\" + kJournalFileName;
 }
 
+[[noreturn]] void RaiseError(std::uint32_t ACode, const std::string& AWhat, const std::string& APath) {
+    throw platform::OsError(ACode, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(ACode)}));
+}
+
 [[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
-    const std::uint32_t code = OS().GetLastError();
-    throw platform::OsError(code, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(code)}));
+    RaiseError(OS().GetLastError(), AWhat, APath);
 }
 
 }  // namespace
@@ -236,8 +240,12 @@ TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
     }
     std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(path, ATimeout);
     if (!lock) {
-        if (OS().GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
-        return;
+        const std::uint32_t code = OS().GetLastError();
+        if (code == platform::err::kLockViolation) throw ERepositoryBusy();
+        // Only a repository that cannot be written at all goes without the
+        // lock; a failure of the disk would let two writers meet.
+        if (code == platform::err::kAccessDenied || code == kWriteProtect || IsNotFoundError(code)) return;
+        RaiseError(code, "Impossible d'ouvrir le fichier", path);
     }
     slot = lock;
     FHold = std::move(lock);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -21,6 +22,12 @@ using test::Qvdef;
 
 constexpr const char* kNameUsed =
     "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
+// A link that leads to itself: every open and stat of it fails, as on a
+// failing disk, without saying that nothing is there.
+void MakeUnreadable(const fs::path& path) {
+    fs::remove(path);
+    fs::create_symlink(path.filename(), path);
+}
 
 // Four backups on 2026-03-10 at 10:00 local time (UTC+2):
 //   Manuel    not scheduled, never run
@@ -153,6 +160,30 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
         fs::remove_all(repo_.DataFolder());
         fs::rename(snapshot, repo_.DataFolder());
     }
+}
+
+// What could not be read is said, not taken for nothing: a definition that
+// the disk fails to read is named, a record that it fails to read shows an
+// unknown history, and the list then fails.
+TEST_F(QvdefRepositoryTest, ListTellsWhatItCouldNotRead) {
+    repo_.AddDefinition("Perdue", "Perdue");
+    MakeUnreadable(repo_.DefinitionsHost() / "Perdue.qvdef");
+    MakeUnreadable(repo_.ExecutionsHost() / "Unique.qvexec");
+    const Result r = Qvdef({"list"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nManuel\tManuel\tnon\tjamais\tnon planifiée\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nUnique\tUnique\tnon\tinconnue\tinconnue\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Perdue"), std::string::npos) << r.out;
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(r.out), 5);
+    EXPECT_EQ(lines(r.err), 2) << r.err;
+    EXPECT_NE(r.err.find("Perdue.qvdef"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unique.qvexec"), std::string::npos) << r.err;
+
+    // Looked up by a name it may hold, the unreadable file is named too.
+    const Result next = Qvdef({"next", "Perdue"});
+    EXPECT_EQ(next.code, 1);
+    EXPECT_NE(next.err.find("Perdue.qvdef"), std::string::npos) << next.err;
 }
 
 TEST_F(QvdefRepositoryTest, RunningShowsTheTaskOfTheEngine) {

@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
+#include "repository/repository_guard.h"
+#include "shell/config_file.h"
+#include "shell/qv_env.h"
 
 namespace qv {
 namespace {
@@ -25,12 +28,22 @@ unsigned ModeOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
+// A link that leads to itself: every open and stat of it fails (ELOOP),
+// as a failing disk makes them fail, without saying that nothing is there.
+void MakeUnreadable(const fs::path& path) {
+    fs::remove(path);
+    fs::create_symlink(path.filename(), path);
+}
+
 class RepositoryFilesTest : public ::testing::Test {
 protected:
     StagedRepository repo_;
 
     fs::path DefHost(const std::string& id) const { return repo_.DefinitionsHost() / (id + ".qvdef"); }
     fs::path RecHost(const std::string& id) const { return repo_.ExecutionsHost() / (id + ".qvexec"); }
+    static std::string Def(const std::string& id) {
+        return StagedRepository::Definitions() + "\\" + id + ".qvdef";
+    }
 };
 
 TEST_F(RepositoryFilesTest, OnlySaneRegularFilesAreRead) {
@@ -75,6 +88,64 @@ TEST_F(RepositoryFilesTest, ReportDeletionStaysInsideTheReportFolder) {
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(lookalike));
 }
+// The save's merge, the settings file and the lock file: a file that is
+// there but cannot be read stops what would have started from nothing.
+TEST_F(RepositoryFilesTest, AFileThatCannotBeReadIsNeverTakenForAMissingOne) {
+    repo_.AddDefinition("Photos", "Photos");
+    MakeUnreadable(DefHost("Photos"));
+    TQvBackup backup;
+    backup.SetName("Photos");
+    EXPECT_THROW(backup.SaveToFile(Def("Photos")), platform::OsError);
+    EXPECT_TRUE(fs::is_symlink(DefHost("Photos")));
+
+    fs::create_directories(repo_.DataFolder());
+    MakeUnreadable(repo_.DataFolder() / "qv.conf");
+    EXPECT_THROW(TLxConfigFile(GetSettingsFilePath(), cfReadWrite), platform::OsError);
+    EXPECT_TRUE(fs::is_symlink(repo_.DataFolder() / "qv.conf"));
+
+    // Without the lock another writer could meet this one.
+    MakeUnreadable(repo_.DefinitionsHost() / "qvrepository.lock");
+    EXPECT_THROW(TQvLocalBackupRepository{StagedRepository::Folders()}, platform::OsError);
+}
+
+// A definition that cannot be read may hold any name: the operations that
+// say a name is free refuse to say it, the others go on, and the list
+// tells which file is missing from it.
+TEST_F(RepositoryFilesTest, ACatalogueWithAnUnreadableDefinitionChecksNoName) {
+    repo_.AddDefinition("Photos", "Photos");
+    repo_.AddDefinition("Vacances", "Vacances");
+    repo_.AddDefinition("Perdue", "Perdue");
+    MakeUnreadable(DefHost("Perdue"));
+    const fs::path source = repo_.WriteDocument(repo_.host().cRoot() / "import" / "Neuve.qvdef",
+                                                test::DefinitionDocument("Neuve", "Neuve"));
+
+    TQvLocalBackupRepository r(StagedRepository::Folders());
+    EXPECT_EQ(SortedIDs(r), (std::vector<std::string>{"Photos", "Vacances"}));
+    ASSERT_EQ(r.LocalBackups().Unreadable().size(), 1u);
+    EXPECT_EQ(r.LocalBackups().Unreadable()[0].Path, Def("Perdue"));
+    TQvLocalBackup& photos = *r.FindBackupByID("Photos");
+    std::string id, file;
+    EXPECT_THROW(r.LocalBackups().CheckRename(photos, "Perdue"), ECatalogueIncomplete);
+    EXPECT_THROW(r.LocalBackups().RenameBackup(photos, "Perdue"), ECatalogueIncomplete);
+    EXPECT_THROW(r.LocalBackups().DuplicateBackup(photos, "Perdue"), ECatalogueIncomplete);
+    EXPECT_THROW(r.GetNameAndIDForNewBackup("Perdue", id, file), ECatalogueIncomplete);
+    EXPECT_THROW(r.ImportBackupFile(repo_.host().CPath("import/Neuve.qvdef")), ECatalogueIncomplete);
+    EXPECT_TRUE(fs::exists(DefHost("Photos")));
+    EXPECT_FALSE(fs::exists(DefHost("Neuve")));
+
+    // Changes to a backup that is there check no name.
+    r.LocalBackups().LockBackup(photos);
+    EXPECT_TRUE(photos.Parameters().Locked());
+    EXPECT_TRUE(r.LocalBackups().DeleteBackup(r.FindBackupByID("Vacances")));
+
+    // A source that cannot be read is no invalid definition: its error is
+    // told as it is.
+    MakeUnreadable(source);
+    fs::remove(DefHost("Perdue"));
+    TQvLocalBackupRepository fresh(StagedRepository::Folders());
+    EXPECT_THROW(fresh.ImportBackupFile(repo_.host().CPath("import/Neuve.qvdef")), platform::OsError);
+}
+
 TEST_F(RepositoryFilesTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheirMode) {
     repo_.AddDefinition("Photos", "Photos");
     fs::permissions(DefHost("Photos"), fs::perms(0640));
@@ -85,6 +156,7 @@ TEST_F(RepositoryFilesTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheir
     }
     EXPECT_EQ(ModeOf(DefHost("Copie")), 0600u);
     EXPECT_EQ(ModeOf(DefHost("Photos")), 0640u);
+
     fs::remove_all(repo_.DataFolder());
     const TQvLocalBackupRepository fresh(StagedRepository::Folders());  // makes the data folders again
     EXPECT_EQ(ModeOf(repo_.DefinitionsHost()), 0700u);

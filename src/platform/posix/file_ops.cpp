@@ -258,15 +258,27 @@ std::uint32_t ListHostDirectory(const std::string& path, std::vector<DirEntry>& 
     }
     entries.clear();
     const std::string prefix = path == "/" ? "/" : path + "/";
-    while (const dirent* item = ::readdir(dir)) {
+    int error = 0;
+    while (true) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;  // 0 at the end; a failure is no shorter listing
+            break;
+        }
         const std::string name = item->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};
         // An entry removed while the folder is read is simply not listed.
-        if (::lstat((prefix + name).c_str(), &st) != 0) continue;
+        if (::lstat((prefix + name).c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            error = errno;
+            break;
+        }
         entries.push_back(EntryOf(name, st));
     }
     ::closedir(dir);
+    if (error) return WindowsErrorFromErrno(error);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return err::kSuccess;

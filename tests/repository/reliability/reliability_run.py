@@ -99,6 +99,10 @@ PAIRS = [
     # Different files here, the same ID for the product.
     ("rename || rename onto names that differ in case", ["rename", "Photos", "Neu"], ["rename", "Manuel", "NEU"]),
     ("delete || rename", ["delete", "Photos"], ["rename", "Photos", "Neu"]),
+    # The editor's save against the changes another program makes to the
+    # same backup meanwhile: neither may undo the other.
+    ("normalize || lock", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], ["lock", "Manuel"]),
+    ("normalize || rename", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], ["rename", "Manuel", "Neu"]),
 ]
 
 

@@ -174,12 +174,12 @@ bool TQvLocalBackup::ClearReporting() {
         if (!FileExistsOrRaise(recordPath)) return false;
         auto document = json::ParseFile(recordPath);
         if (!document) return false;
-        const std::vector<std::string> reports = ReportsOfRecord(*document);
-        // The record is rewritten first: should that fail, no report it
-        // names is gone yet.
+        // The reports go first: should one fail, the record still names it
+        // and the whole can be done again; a record rewritten first would
+        // leave reports that nothing names any more.
+        DeleteReports(ReportsOfRecord(*document), FFolders->Reports, ReportFolderOf(*FFolders, ID()));
         json::DeleteKey(*document, "allExecs");
         json::WriteFile(recordPath, *document);
-        DeleteReports(reports, FFolders->Reports, ReportFolderOf(*FFolders, ID()));
     } catch (const std::exception&) {
         return false;
     }

@@ -78,7 +78,9 @@ public:
 
     // Erases the report files of the past executions and the list of them
     // from the record, keeping "lastExecInformation". True when the record
-    // was found and written back.
+    // was found and written back; false, with the record untouched, when a
+    // report could not be deleted for a reason other than its absence or
+    // a refusal.
     bool ClearReporting();
     // Deletes the definition, then the reports and the record, as one
     // operation that the next load of the repository finishes after a

@@ -32,6 +32,13 @@ std::string JournalPath(const std::string& ADefinitionsFolder) {
     RaiseError(OS().GetLastError(), AWhat, APath);
 }
 
+// A file that this program will never read, whatever it retries: not a
+// regular file, past the size of any document, or refused to this user.
+// Anything else (the disk's failure) may pass, and is no answer.
+bool IsUnreadableForGood(std::uint32_t ACode) {
+    return ACode == platform::err::kAccessDenied || ACode == platform::err::kFileTooLarge;
+}
+
 }  // namespace
 
 bool FileExistsOrRaise(const std::string& APath) {
@@ -148,21 +155,30 @@ bool IsNameTaken(const platform::OsError& AError) {
     return AError.code() == platform::err::kAlreadyExists || AError.code() == platform::err::kFileExists;
 }
 
-void DeleteForward(const TQvDeleteIntent& AIntent) {
-    DeleteIfThere(AIntent.Definition);
+// What follows the definition. The record goes last: until then it names
+// the reports still to delete, and a step that fails leaves the journal to
+// finish them.
+void DeleteAfterDefinition(const TQvDeleteIntent& AIntent) {
     if (Exists(AIntent.Record)) {
         std::vector<std::string> reports;
         try {
             if (auto record = json::ParseFile(AIntent.Record)) reports = ReportsOfRecord(*record);
-        } catch (const platform::OsError&) {
-            // A record that cannot be read names no report to delete; the
-            // record itself still goes.
+        } catch (const platform::OsError& e) {
+            // A record that will never be read names no report that could
+            // be found; the record itself still goes. One that fails now
+            // may be read later.
+            if (!IsUnreadableForGood(e.code())) throw;
         }
         DeleteReports(reports, AIntent.ReportRoot, AIntent.ReportFolder);
         DeleteIfThere(AIntent.Record);
-    } else if (!AIntent.ReportFolder.empty()) {
-        OS().RemoveDirectory(AIntent.ReportFolder);
+    } else {
+        DeleteReports({}, AIntent.ReportRoot, AIntent.ReportFolder);
     }
+}
+
+void DeleteForward(const TQvDeleteIntent& AIntent) {
+    DeleteIfThere(AIntent.Definition);
+    DeleteAfterDefinition(AIntent);
 }
 
 // The plain form of a drive or UNC path given in its long-path form.
@@ -278,7 +294,7 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
         RemoveJournal(ADefinitionsFolder);
         throw;
     }
-    DeleteForward(AIntent);
+    DeleteAfterDefinition(AIntent);
     RemoveFinishedJournal(ADefinitionsFolder);
 }
 
@@ -358,10 +374,22 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
         const std::string path = WithoutLongPathPrefix(report);
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
-        if (!OS().IsResolvedPathInside(path, AReportRoot)) continue;
-        OS().DeleteFile(path);
+        OS().SetLastError(platform::err::kSuccess);
+        if (!OS().IsResolvedPathInside(path, AReportRoot)) {
+            const std::uint32_t code = OS().GetLastError();
+            if (code == platform::err::kSuccess || IsNotFoundError(code)) continue;
+            RaiseError(code, "Impossible de vérifier l'emplacement du rapport", path);
+        }
+        if (OS().DeleteFile(path)) continue;
+        const std::uint32_t code = OS().GetLastError();
+        if (!IsNotFoundError(code) && code != platform::err::kAccessDenied)
+            RaiseError(code, "Impossible de supprimer le rapport", path);
     }
-    if (!AReportFolder.empty()) OS().RemoveDirectory(AReportFolder);
+    if (AReportFolder.empty() || OS().RemoveDirectory(AReportFolder)) return;
+    // A folder still holding what no record names, or refused, stays.
+    const std::uint32_t code = OS().GetLastError();
+    if (!IsNotFoundError(code) && code != platform::err::kDirNotEmpty && code != platform::err::kAccessDenied)
+        RaiseError(code, "Impossible de supprimer le dossier", AReportFolder);
 }
 
 }  // namespace qv

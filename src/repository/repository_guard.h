@@ -80,7 +80,9 @@ struct TQvRenameIntent {
 
 // The steps of a delete: the definition, then the report files that the
 // record names (only those under AReportRoot), the report folder, and the
-// record.
+// record. Once the definition is gone the delete is only ever finished:
+// a later step that fails keeps the journal for the next holder of the
+// lock.
 struct TQvDeleteIntent {
     std::string Definition;
     std::string Record;
@@ -112,9 +114,10 @@ bool FileExistsOrRaise(const std::string& APath);
 std::vector<std::string> ReportsOfRecord(const json::Json& ARecord);
 // Deletes those report files that lie inside AReportRoot, lexically and
 // once links are resolved, then the report folder when it is left empty
-// (AReportFolder may be empty: none). Failures are ignored: reports are
-// only the engine's logs, and a record names them by full path, which
-// anything may have written.
+// (AReportFolder may be empty: none). A record names its reports by full
+// path, which anything may have written: a report that is gone, outside,
+// or refused to this user is passed over. Any other failure raises
+// platform::OsError, so that the record that names the rest is kept.
 void DeleteReports(const std::vector<std::string>& AReports, const std::string& AReportRoot,
                    const std::string& AReportFolder);
 

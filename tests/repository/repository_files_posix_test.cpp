@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "platform/platform.h"
 #include "repository/qv_local_backup_repository.h"
@@ -144,6 +145,55 @@ TEST_F(RepositoryFilesTest, ACatalogueWithAnUnreadableDefinitionChecksNoName) {
     fs::remove(DefHost("Perdue"));
     TQvLocalBackupRepository fresh(StagedRepository::Folders());
     EXPECT_THROW(fresh.ImportBackupFile(repo_.host().CPath("import/Neuve.qvdef")), platform::OsError);
+}
+
+// The reports of a deleted backup are named by its record alone: when the
+// record, or the place of a report, cannot be read, the delete says so and
+// keeps its journal; while the fault lasts nothing else is done, and the
+// next open once it is gone finishes the delete.
+TEST_F(RepositoryFilesTest, ADeleteThatCannotReachTheReportsFinishesLater) {
+    const std::string reports = StagedRepository::Reports();
+    struct Case {
+        const char* what;
+        std::function<void()> fault, mend;
+    };
+    const fs::path loop = repo_.ReportsHost() / "Photos" / "boucle";
+    const Case cases[] = {
+        {"record", [&] { MakeUnreadable(RecHost("Photos")); },
+         [&] {
+             fs::remove(RecHost("Photos"));
+             repo_.AddRecord("Photos", {{"allExecs",
+                                         {{{"reportPath", reports + "\\Photos\\1.html"}},
+                                          {{"reportPath", reports + "\\Photos\\boucle\\2.html"}}}}});
+         }},
+        {"report folder", [&] { MakeUnreadable(loop); }, [&] { fs::remove(loop); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        repo_.AddDefinition("Photos", "Photos");
+        repo_.AddRecord("Photos", {{"allExecs",
+                                    {{{"reportPath", reports + "\\Photos\\1.html"}},
+                                     {{"reportPath", reports + "\\Photos\\boucle\\2.html"}}}}});
+        const fs::path report = repo_.WriteBytes(repo_.ReportsHost() / "Photos" / "1.html", "<html/>");
+        c.fault();
+        {
+            TQvLocalBackupRepository r(StagedRepository::Folders());
+            EXPECT_FALSE(r.LocalBackups().DeleteBackup(r.FindBackupByID("Photos")));
+        }
+        // The backup is gone; its record, which names what is left, stays.
+        EXPECT_FALSE(fs::exists(DefHost("Photos")));
+        EXPECT_TRUE(fs::is_symlink(RecHost("Photos")) || fs::exists(RecHost("Photos")));
+        EXPECT_TRUE(fs::exists(repo_.DefinitionsHost() / "qvrepository.journal"));
+        EXPECT_THROW(TQvLocalBackupRepository{StagedRepository::Folders()}, ERepositoryRecovery);
+
+        c.mend();
+        const TQvLocalBackupRepository next(StagedRepository::Folders());
+        EXPECT_TRUE(next.LocalBackups().Unreadable().empty());
+        EXPECT_FALSE(fs::exists(report));
+        EXPECT_FALSE(fs::exists(RecHost("Photos")));
+        EXPECT_FALSE(fs::exists(repo_.ReportsHost() / "Photos"));
+        EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / "qvrepository.journal"));
+    }
 }
 
 TEST_F(RepositoryFilesTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheirMode) {

@@ -366,9 +366,11 @@ std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string
     std::string temporary;
     if (const int error = WriteUnnamedFile(folder, bytes, kPrivateFileMode, fd, temporary))
         return WindowsErrorForPath(error, path);
-    // link never replaces: a name taken meanwhile fails with EEXIST.
+    // link never replaces: a name taken meanwhile fails with EEXIST. Once
+    // linked, the file is in place whole (flushed before): a failing close
+    // changes nothing of that.
     int error = LinkUnnamedFile(fd, temporary, path);
-    if (::close(fd) != 0 && !error) error = errno;
+    ::close(fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());
     if (error == EEXIST) return err::kFileExists;
     if (error) {

@@ -4,7 +4,7 @@
 Each operation runs on a small staged repository:
 
   * killed (SIGKILL, through strace) on entering each system call of it that
-    changes the disk, then run again;
+    changes the disk (the close of a file it wrote included), then run again;
   * with EIO, then ENOSPC, returned by each of those calls, then run again;
   * with EIO returned by each call that reads the repository (the stat
     family, an open for reading, read, getdents, readlink), then run again:
@@ -17,10 +17,15 @@ list) must find either the state before the operation or the state after
 it: every definition loads, its file name is its ID, IDs are unique (ASCII
 letters folded), each record belongs to a definition, nothing is lost or
 comes back. After the retry the repository must be in the state a clean run
-of the operation leaves. A faulty run that exits must exit 1 with a message,
-or 0 with the operation done. For the pairs, at most one operation of a
-conflicting pair succeeds, and the final state is one that the successful
-operations reach when run one after the other.
+of the operation leaves; the report files of a deleted backup are gone by
+then (a delete that could not delete them keeps them in its journal, and
+the next program that opens the repository finishes it). A faulty run that
+exits must exit 1 with a message, or 0 with the operation done (an
+operation of one step that exits 1 has not done it; one of several steps
+may be finished by the next program that opens the repository). For the
+pairs, at most one operation of a conflicting pair succeeds, and the final
+state is one that the successful operations reach when run one after the
+other.
 
 Usage: reliability_run.py QVDEF [--only OP,...] [--kinds kill,EIO,ENOSPC,read-EIO]
                               [--iterations N] [--no-faults] [--no-pairs]
@@ -55,7 +60,9 @@ SYSCALLS = [
     "chmod", "fchown", "fchownat", "chown", "symlink", "symlinkat", "copy_file_range", "sendfile",
     "fallocate", "utimensat", "setxattr", "fsetxattr", "removexattr",
 ]
-TRACE_SET = ",".join("?" + s for s in SYSCALLS)
+# The close of a file written is a target too (traced, and kept when it
+# closes a file that the process opened for writing), but no change to delay.
+TRACE_SET = ",".join("?" + s for s in SYSCALLS + ["close"])
 # The calls that read what the repository holds.
 READ_SYSCALLS = [
     "stat", "lstat", "newfstatat", "fstatat64", "statx", "fstat", "access", "faccessat", "faccessat2", "open",
@@ -65,8 +72,8 @@ READ_SYSCALLS = [
 READ_TRACE_SET = ",".join("?" + s for s in READ_SYSCALLS)
 OPEN_CALLS = {"open", "openat", "openat2", "creat"}
 FD_CALLS = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "fsync", "fdatasync", "sync_file_range",
-            "ftruncate", "fchmod", "fchown", "fallocate", "fsetxattr", "sendfile", "copy_file_range", "fstat",
-            "read", "pread64", "readv", "preadv", "preadv2", "getdents", "getdents64"}
+            "ftruncate", "fchmod", "fchown", "fallocate", "fsetxattr", "sendfile", "copy_file_range", "close",
+            "fstat", "read", "pread64", "readv", "preadv", "preadv2", "getdents", "getdents64"}
 OPEN_FOR_WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_TMPFILE|O_APPEND")
 
 KINDS = ["kill", "EIO", "ENOSPC", "read-EIO"]
@@ -88,6 +95,10 @@ OPERATIONS = [
     # The editor's save: the whole document written back in place.
     ("normalize", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], True),
 ]
+
+# The operations of several steps, which a journal finishes at the next
+# open of the repository when a step after the first fails.
+JOURNALED = {"rename", "delete"}
 
 PAIRS = [
     ("rename || duplicate onto the same new name", ["rename", "Photos", "Neu"], ["duplicate", "Vacances", "Neu"]),
@@ -308,12 +319,23 @@ class Call:
     def changes_disk(self, root):
         if self.name in OPEN_CALLS and not OPEN_FOR_WRITING.search(self.args):
             return False
+        if self.name not in SYSCALLS:
+            return False
         return self.under(root)
 
     def reads(self, root):
         if self.name in OPEN_CALLS and OPEN_FOR_WRITING.search(self.args):
             return False
         return self.name in READ_SYSCALLS and self.under(root)
+
+    def fd_result(self):
+        """The descriptor an open returned, if any."""
+        m = re.match(r"\s*(\d+)<", self.result)
+        return m.group(1) if m else None
+
+    def fd_arg(self):
+        m = re.match(r"\s*(\d+)<", self.args)
+        return m.group(1) if m else None
 
     def describe(self, stage):
         return "%s #%d [%s]" % (self.name, self.index, " -> ".join(stage.short(p) for p in self.paths()))
@@ -470,13 +492,6 @@ def differences(now, ref, loose=None):
     return out
 
 
-def leftovers(diffs):
-    """Report files still there after their backup went: clutter rather than
-    loss (the deletion of a report may fail without failing the operation)."""
-    extra = [d for d in diffs if d.startswith("report ") and d.endswith(" extra")]
-    return [d for d in diffs if d not in extra], extra
-
-
 def listing_differences(now, ref):
     if now.list_rc != 0 or now.rows == ref.rows:
         return []
@@ -528,7 +543,7 @@ class Report:
 def classify(now, before, after):
     if not differences(now, before, loose=after):
         return "before"
-    if not leftovers(differences(now, after, loose=before))[0]:
+    if not differences(now, after, loose=before):
         return "after"
     return None
 
@@ -587,12 +602,21 @@ def fault_runs(runner, report, selected, kinds):
             print("harness: the clean run of %s does not give a clean change (%s; %s)" %
                   (name, describe_exit(rc, err), clip(sane)))
             sys.exit(2)
-        # The calls of a clean run that change the disk.
+        # The calls of a clean run that change the disk, and the closes of
+        # the files it wrote.
         stage.reset()
         trace = os.path.join(runner.logs, "dry.txt")
         runner.run(args, strace=(trace, []))
         calls, _, _ = parse_trace(trace)
-        targets = [c for c in calls if c.changes_disk(stage.root)]
+        targets, written = [], set()
+        for c in calls:
+            if c.changes_disk(stage.root):
+                targets.append(c)
+                if c.name in OPEN_CALLS and c.fd_result():
+                    written.add((c.pid, c.fd_result()))
+            elif c.name == "close" and (c.pid, c.fd_arg()) in written:
+                targets.append(c)
+                written.discard((c.pid, c.fd_arg()))
         write_kinds = [k for k in kinds if k != "read-EIO"]
         if write_kinds:
             show_targets(name, targets, "calls that change the disk")
@@ -654,16 +678,19 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
                       (component_summary(mid, before, after), nearer, clip(d)))
     else:
         broken += listing_differences(mid, before if state == "before" else after)
-        if state == "after":
-            left = leftovers(differences(mid, after, loose=before))[1]
-            if left and kind != "kill":
-                report.note("report files left by a deletion that went on", "%s: %s" % (title, clip(left, 2)))
     if kind != "kill" or rc not in (-9, 137):
         broken += failure_problems(rc, err)
         if rc == 0 and state != "after":
             broken.append("exit 0 but the operation is not done whole")
         if rc == 1 and state == "after":
-            report.note("reported a failure, operation done", "%s (%s)" % (title, first))
+            if name in JOURNALED:
+                # Finished from its journal by the next program that opened
+                # the repository, after a step failed.
+                report.note("reported a failure, finished at the next open", "%s (%s)" % (title, first))
+            else:
+                # Its result was in place when it said it failed: a retry
+                # would then say that the name is taken.
+                broken.append("exit 1 but the operation is done")
     if broken:
         lines.append("first run: %s" % first)
         lines += ["after it: " + b for b in broken]
@@ -672,11 +699,7 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
     rc2, out2, err2 = runner.run(args)
     end = observe(runner)
     broken2 = invariants(end, runner)
-    d, left = leftovers(differences(end, after))
-    if left and (kind == "kill" or state != "after"):
-        # Nothing made the deletion of those reports fail: the run that
-        # finished the operation forgot them.
-        d += left
+    d = differences(end, after)
     if d:
         broken2.append("not the clean end state: " + clip(d))
     else:

@@ -372,8 +372,25 @@ std::string Serialize(const Json& value) {
     return out;
 }
 
+bool HoldsPassword(const Json& value) {
+    // Documents are at most kMaxDepth deep: the recursion is bounded.
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "password" && it.value().is_string() &&
+                !it.value().get_ref<const std::string&>().empty())
+                return true;
+            if (HoldsPassword(it.value())) return true;
+        }
+    } else if (value.is_array()) {
+        for (const Json& element : value) {
+            if (HoldsPassword(element)) return true;
+        }
+    }
+    return false;
+}
+
 void WriteFile(const std::string& path, const Json& value) {
-    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value));
+    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value), HoldsPassword(value));
 }
 
 const Json* Find(const Json& root, std::string_view path) {

@@ -45,7 +45,13 @@ std::optional<Json> ParseFile(const std::string& path);
 // The document's text in the product's encoding.
 std::string Serialize(const Json& value);
 
-// Writes a document file, replacing it atomically. Raises platform::OsError.
+// Whether the document holds a password in clear: a member "password"
+// with a text that is not empty, at any depth (the credentials of a
+// definition's target and of each of its items are stored so).
+bool HoldsPassword(const Json& value);
+
+// Writes a document file, replacing it atomically; one that holds a
+// password is kept from other users. Raises platform::OsError.
 void WriteFile(const std::string& path, const Json& value);
 
 // ---- dotted paths -------------------------------------------------------

@@ -2,6 +2,7 @@
 // running: the local repository as an administrator sees it.
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "model/qv_types.h"
 #include "platform/platform.h"
@@ -71,6 +72,44 @@ TQvLocalBackup* Find(TQvLocalBackupRepository& repository, const std::string& id
     return entry;
 }
 
+// A stored name or ID as a terminal may show it: each control character
+// (C0, DEL, C1), and the backslash so that nothing reads two ways, written
+// as a C escape; everything else as it is.
+std::string Printable(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += {'\\', 'u', '0', '0', kDigits[next >> 4], kDigits[next & 15]};
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// A name given on the command line that no backup may take: said as the
+// editor says it, before the repository is touched.
+bool NameRefused(const std::string& name, std::ostream& err) {
+    const std::string refusal = NewBackupNameRefusal(name);
+    if (!refusal.empty()) err << refusal << '\n';
+    return !refusal.empty();
+}
+
 std::string LocalIso(TDateTime utc) {
     return FormatIsoDateTime(UtcToLocalTime(utc, GetCurrentTimeZoneBias()));
 }
@@ -100,7 +139,7 @@ int CmdList(const Args& args, std::ostream& out, std::ostream& err) {
         bool complete = repository.LocalBackups().Unreadable().empty();
         for (const auto& entry : repository.LocalBackups()) {
             const TQvLocalBackup* ofID = repository.FindBackupByID(entry->ID());
-            out << entry->ID() << '\t' << entry->Name() << '\t'
+            out << Printable(entry->ID()) << '\t' << Printable(entry->Name()) << '\t'
                 << (entry->Parameters().Locked() ? "oui" : "non") << '\t';
             const std::string& failure =
                 entry->RecordError().empty() ? ofID->RecordError() : entry->RecordError();
@@ -159,6 +198,7 @@ int CmdImport(const Args& args, std::ostream& out, std::ostream& err) {
 
 int CmdRename(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 2, "qvdef rename ID NOUVEAU_NOM", err)) return kExitUsage;
+    if (NameRefused(args[1], err)) return kExitFailure;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
@@ -179,6 +219,7 @@ int CmdRename(const Args& args, std::ostream& out, std::ostream& err) {
 
 int CmdDuplicate(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 2, "qvdef duplicate ID NOUVEAU_NOM", err)) return kExitUsage;
+    if (NameRefused(args[1], err)) return kExitFailure;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;

@@ -23,7 +23,20 @@ platform::Platform& OS() {
 // passes raw bytes) would be written into the document as something other
 // than the file's name, and the ID would no longer find its file.
 bool IsUsableName(const std::string& AName) {
-    return text::IsValidUtf8(AName);
+    return text::IsValidUtf8(AName) && NewBackupNameRefusal(AName).empty();
+}
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8).
+bool HasControlCharacter(std::string_view AText) {
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const auto c = static_cast<unsigned char>(AText[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < AText.size()) {
+            const auto next = static_cast<unsigned char>(AText[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
 }
 
 // A file that will never load as a definition, whatever is retried: not a
@@ -63,6 +76,17 @@ bool HasDefinitionExt(std::string_view AFileName) {
 }
 
 }  // namespace
+
+std::string NewBackupNameRefusal(const std::string& AName) {
+    if (Trim(AName).empty()) return "Vous devez saisir un nom pour la sauvegarde";
+    if (HasControlCharacter(AName))
+        return "Le nom de la sauvegarde ne doit contenir aucun caractère de contrôle (tabulation, saut de "
+               "ligne, échappement...).";
+    if (TQvLocalBackup::BackupNameToBackupID(AName).empty())
+        return "Le nom de la sauvegarde doit contenir au moins un caractère autre que l'espace et les "
+               "caractères \" * / : < > ? \\ |.";
+    return {};
+}
 
 ECatalogueIncomplete::ECatalogueIncomplete(const std::string& AReason)
     : Exception(AReason + " Les noms des sauvegardes du référentiel ne peuvent donc pas être vérifiés.") {}
@@ -332,13 +356,16 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
     } catch (const std::exception&) {
         return irInvalidBackupFile;
     }
+    // The catalogue needs an ID of its own for the entry, and a name that
+    // the editor would accept.
+    if (!IsUsableName(definition->Name()) || !IsUsableName(definition->ID())) return irInvalidBackupFile;
     FLocalBackups->CheckComplete();
     if (FindBackupByID(definition->ID())) return irNameAlreadyUsed;
 
     // The copy must be found by the next Reload, which lists "*.qvdef" only:
     // a file with another extension is imported with that one.
     std::string fileName = source.substr(source.find_last_of("\\:") + 1);
-    if (!IsUsableName(fileName)) return irImportFailed;
+    if (!IsUsableName(fileName.substr(0, fileName.rfind('.')))) return irImportFailed;
     if (!HasDefinitionExt(fileName)) {
         const std::size_t dot = fileName.rfind('.');
         if (dot != std::string::npos) fileName.erase(dot);

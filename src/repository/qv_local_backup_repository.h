@@ -34,6 +34,12 @@ enum TQvImportResult : std::uint8_t {
     irImportFailed = 3
 };
 
+// Why a name cannot be given to a backup, or "" when it can: a name whose
+// ID would be empty (nothing but spaces and characters that a file name
+// cannot hold), or with a control character (which no Windows file name
+// holds, and which a terminal would take for a command).
+std::string NewBackupNameRefusal(const std::string& AName);
+
 // Raised by the operations that check a name against the catalogue when a
 // definition file of the folder could not be read as it was loaded (a
 // failing disk, not a file that is no definition): the name and the ID it

@@ -39,6 +39,13 @@ bool IsUnreadableForGood(std::uint32_t ACode) {
     return ACode == platform::err::kAccessDenied || ACode == platform::err::kFileTooLarge;
 }
 
+// Content that holds a password in clear is kept from other users,
+// whatever its file allowed before.
+bool IsSecret(const std::string& AContent) {
+    const auto document = json::ParseBytes(AContent);
+    return document && json::HoldsPassword(*document);
+}
+
 }  // namespace
 
 bool FileExistsOrRaise(const std::string& APath) {
@@ -99,7 +106,8 @@ bool FromHex(const std::string& AText, std::string& VBytes) {
 }
 
 void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJournal) {
-    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
+    // It carries whole definitions, passwords included.
+    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal), true);
 }
 
 void RemoveJournal(const std::string& ADefinitionsFolder) {
@@ -141,14 +149,16 @@ json::Json DeleteJournal(const TQvDeleteIntent& AIntent) {
 // Every step looks at what is there before it acts, so that running the
 // list again after a crash at any point leads to the same end.
 void RenameForward(const TQvRenameIntent& AIntent) {
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content);
+    if (Exists(AIntent.Definition))
+        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content, IsSecret(AIntent.Content));
     if (Exists(AIntent.Record) && !Exists(AIntent.NewRecord)) Move(AIntent.Record, AIntent.NewRecord);
     if (Exists(AIntent.Definition)) Move(AIntent.Definition, AIntent.NewDefinition);
 }
 
 void RenameBackward(const TQvRenameIntent& AIntent) {
     if (Exists(AIntent.NewRecord) && !Exists(AIntent.Record)) Move(AIntent.NewRecord, AIntent.Record);
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous);
+    if (Exists(AIntent.Definition))
+        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous, IsSecret(AIntent.Previous));
 }
 
 bool IsNameTaken(const platform::OsError& AError) {

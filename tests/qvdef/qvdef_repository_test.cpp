@@ -22,6 +22,13 @@ using test::Qvdef;
 
 constexpr const char* kNameUsed =
     "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
+constexpr const char* kNoID =
+    "Le nom de la sauvegarde doit contenir au moins un caractère autre que l'espace et les caractères \" * / "
+    ": < > ? \\ |.\n";
+constexpr const char* kControl =
+    "Le nom de la sauvegarde ne doit contenir aucun caractère de contrôle (tabulation, saut de ligne, "
+    "échappement...).\n";
+
 // A link that leads to itself: every open and stat of it fails, as on a
 // failing disk, without saying that nothing is there.
 void MakeUnreadable(const fs::path& path) {
@@ -144,6 +151,19 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
          nullptr},
         {{"import"}, 2, "", "Utilisation : qvdef import FICHIER\n", nullptr},
         {{"running", "Photos"}, 1, "", "La sauvegarde \"Photos\" n'est pas en cours d'exécution.\n", nullptr},
+        // Names that no backup may take, refused as the editor refuses them.
+        {{"rename", "Photos", ""},
+         1,
+         "",
+         "Vous devez saisir un nom pour la sauvegarde\n",
+         [&] { return !gone("Photos") && !fs::exists(repo_.DefinitionsHost() / ".qvdef"); }},
+        {{"rename", "Photos", " / ? "}, 1, "", kNoID, [&] { return !gone("Photos"); }},
+        {{"duplicate", "Vacances", "\""}, 1, "", kNoID, nullptr},
+        {{"rename", "Photos", "Photos\tbis"}, 1, "", kControl, [&] { return !gone("Photos"); }},
+        {{"rename", "Photos", "Photos\n"}, 1, "", kControl, [&] { return !gone("Photos"); }},
+        {{"duplicate", "Vacances", "\x1b[31mRouge"}, 1, "", kControl, [&] { return gone("\x1b[31mRouge"); }},
+        {{"duplicate", "Vacances", "Cloche\a"}, 1, "", kControl, nullptr},
+        {{"duplicate", "Vacances", "C1 \u0085"}, 1, "", kControl, nullptr},
     };
     for (const auto& c : cases) {
         // Each command on the repository as staged.
@@ -184,6 +204,17 @@ TEST_F(QvdefRepositoryTest, ListTellsWhatItCouldNotRead) {
     const Result next = Qvdef({"next", "Perdue"});
     EXPECT_EQ(next.code, 1);
     EXPECT_NE(next.err.find("Perdue.qvdef"), std::string::npos) << next.err;
+}
+
+// What another program stored is shown, not played: control characters of
+// a name reach the terminal as escapes.
+TEST_F(QvdefRepositoryTest, ListEscapesStoredNames) {
+    repo_.AddDefinition("Son\a\x1b[2J\tici\\là\u0085", "Cloche");
+    const Result r = Qvdef({"list"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nCloche\tSon\\x07\\x1b[2J\\tici\\\\là\\u0085\tnon\tjamais\t"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
 }
 
 TEST_F(QvdefRepositoryTest, RunningShowsTheTaskOfTheEngine) {

@@ -207,6 +207,35 @@ TEST_F(RepositoryFilesTest, FilesTheProgramCreatesArePrivateAndRewritesKeepTheir
     EXPECT_EQ(ModeOf(DefHost("Copie")), 0600u);
     EXPECT_EQ(ModeOf(DefHost("Photos")), 0640u);
 
+    // A password in clear is for no other user, whatever the file allowed;
+    // owner and group keep what they had.
+    json::Json withPassword = test::DefinitionDocument("Réseau", "Réseau");
+    withPassword["config"]["target"]["netMount"] = true;
+    withPassword["config"]["target"]["netAuth"] = {{"userName", "famille"}, {"password", "secret"}};
+    repo_.WriteDocument(DefHost("Réseau"), withPassword);
+    repo_.AddDefinition("Public", "Public");
+    for (const char* id : {"Réseau", "Public"}) fs::permissions(DefHost(id), fs::perms(0664));
+    {
+        TQvLocalBackupRepository r(StagedRepository::Folders());
+        r.LocalBackups().LockBackup(*r.FindBackupByID("Public"));
+        r.LocalBackups().LockBackup(*r.FindBackupByID("Réseau"));
+    }
+    EXPECT_EQ(ModeOf(DefHost("Public")), 0664u);
+    EXPECT_EQ(ModeOf(DefHost("Réseau")), 0660u);
+    fs::permissions(DefHost("Réseau"), fs::perms(0644));
+    {
+        TQvBackup network;
+        network.LoadFromFile(Def("Réseau"));
+        network.SaveToFile(Def("Réseau"));
+    }
+    EXPECT_EQ(ModeOf(DefHost("Réseau")), 0640u);
+    fs::permissions(DefHost("Réseau"), fs::perms(0604));
+    {
+        TQvLocalBackupRepository r(StagedRepository::Folders());
+        ASSERT_EQ(r.LocalBackups().RenameBackup(*r.FindBackupByID("Réseau"), "Réseau 2"), rrSucccess);
+    }
+    EXPECT_EQ(ModeOf(DefHost("Réseau 2")), 0600u);
+
     fs::remove_all(repo_.DataFolder());
     const TQvLocalBackupRepository fresh(StagedRepository::Folders());  // makes the data folders again
     EXPECT_EQ(ModeOf(repo_.DefinitionsHost()), 0700u);

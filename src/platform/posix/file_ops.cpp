@@ -330,10 +330,11 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
     return result;
 }
 
-std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes) {
+std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes, bool secret) {
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const mode_t mode = existed ? (existing.st_mode & 07777) : kPrivateFileMode;
+    mode_t mode = existed ? (existing.st_mode & 07777) : kPrivateFileMode;
+    if (secret) mode &= ~static_cast<mode_t>(S_IRWXO);
     const std::string folder = ParentOf(path);
 
     int fd = -1;

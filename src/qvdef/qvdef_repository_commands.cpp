@@ -3,9 +3,11 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/qv_types.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
@@ -110,41 +112,55 @@ bool NameRefused(const std::string& name, std::ostream& err) {
     return !refusal.empty();
 }
 
-std::string LocalIso(TDateTime utc) {
-    return FormatIsoDateTime(UtcToLocalTime(utc, GetCurrentTimeZoneBias()));
-}
+// What the texts of one command count from, taken once for all its lines:
+// the time zone's bias and the present moment on the local wall clock.
+struct TimeFrame {
+    std::int32_t bias = GetCurrentTimeZoneBias();
+    TDateTime nowLocal = Clock::Get().NowLocal();
+};
 
-std::string LastExecutionText(const TQvLocalBackup& entry) {
+std::string LastExecutionText(const TQvLocalBackup& entry, const TimeFrame& frame) {
     // Exactly 0.0 is "no record"; any record, even without its last
     // execution, has a moment.
-    return entry.LastExecDate() == 0.0 ? "jamais" : LocalIso(entry.LastExecDate());
+    if (entry.LastExecDate() == 0.0) return "jamais";
+    return FormatIsoDateTime(UtcToLocalTime(entry.LastExecDate(), frame.bias));
 }
 
 // The editor's way of telling the next run: "Imminente." for a run missed
 // and due at once, otherwise the local date with the editor's relative text.
-std::string NextExecutionText(const TQvLocalBackup& entry, const TQvLocalBackupRepository& repository) {
-    const TQvBackup& definition = entry.Parameters();
+// `ofID` is the catalogue entry of the definition's ID, which the count
+// starts from.
+std::string NextExecutionText(const TQvBackup& definition, const TQvLocalBackup* ofID,
+                              const TimeFrame& frame) {
     if (!definition.SchedulingOptions().Contains(soAutoExec)) return "non planifiée";
     bool overdue = false;
     TDateTime next = 0;
-    if (!GetNextExecutionDate(definition, repository, overdue, next)) return "aucune";
+    if (!ofID || !GetNextExecutionDate(definition, *ofID, frame.bias, overdue, next)) return "aucune";
     if (overdue) return "Imminente.";
-    return FormatIsoDateTime(next) + " (" + FormatRelativeDateTime(Clock::Get().NowLocal(), next) + ")";
+    return FormatIsoDateTime(next) + " (" + FormatRelativeDateTime(frame.nowLocal, next) + ")";
 }
 
 int CmdList(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 0, "qvdef list", err)) return kExitUsage;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
+        // The entry each ID is looked up as (the first of that ID, ASCII
+        // letters folded), found for all in one walk.
+        std::unordered_map<std::string, const TQvLocalBackup*> firstOfID;
+        firstOfID.reserve(static_cast<std::size_t>(repository.LocalBackups().Count()));
+        for (const auto& entry : repository.LocalBackups())
+            firstOfID.try_emplace(text::AsciiUpperCase(entry->ID()), entry.get());
+        const TimeFrame frame;
         out << "ID\tNom\tVerrouillée\tDernière exécution\tProchaine exécution\n";
         bool complete = repository.LocalBackups().Unreadable().empty();
         for (const auto& entry : repository.LocalBackups()) {
-            const TQvLocalBackup* ofID = repository.FindBackupByID(entry->ID());
+            const TQvLocalBackup* ofID = firstOfID[text::AsciiUpperCase(entry->ID())];
             out << Printable(entry->ID()) << '\t' << Printable(entry->Name()) << '\t'
                 << (entry->Parameters().Locked() ? "oui" : "non") << '\t';
             const std::string& failure =
                 entry->RecordError().empty() ? ofID->RecordError() : entry->RecordError();
             if (failure.empty()) {
-                out << LastExecutionText(*entry) << '\t' << NextExecutionText(*entry, repository) << '\n';
+                out << LastExecutionText(*entry, frame) << '\t'
+                    << NextExecutionText(entry->Parameters(), ofID, frame) << '\n';
             } else {
                 // A history that could not be read is not shown as none.
                 out << kUnknown << '\t' << kUnknown << '\n';
@@ -162,7 +178,8 @@ int CmdNext(const Args& args, std::ostream& out, std::ostream& err) {
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
-        out << NextExecutionText(*entry, repository) << '\n';
+        out << NextExecutionText(entry->Parameters(), repository.FindBackupByID(entry->ID()), TimeFrame())
+            << '\n';
         return kExitOk;
     });
 }

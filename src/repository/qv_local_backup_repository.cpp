@@ -247,8 +247,10 @@ void TQvLocalBackupRepository::Reload() {
     const std::string& definitions = FFolders->Definitions;
     const std::string& executions = FFolders->Executions;
     // What a killed operation left half done is finished before anything
-    // is read, so that no one ever sees it.
-    RecoverRepository(definitions, executions);
+    // is read, so that no one ever sees it; the leftovers of killed writes
+    // go from the listings the load makes anyway.
+    FinishInterruptedOperation(definitions);
+    if (const auto records = OS().ListDirectory(executions)) RemoveLeftoverTemporaries(executions, *records);
     const auto listing = OS().ListDirectory(definitions);
     if (!listing) {
         // A folder that is not there holds no definition; one that cannot
@@ -258,6 +260,8 @@ void TQvLocalBackupRepository::Reload() {
         throw platform::OsError(code, Format("Impossible de lire le dossier \"%s\". %s",
                                              {definitions, OS().SystemErrorText(code)}));
     }
+    RemoveLeftoverTemporaries(definitions, *listing);
+    FLocalBackups->Reserve(listing->size());
     for (const platform::DirEntry& entry : *listing) {
         // Matched as the system matches "*.qvdef": ASCII letters folded.
         if (entry.isDirectory || !HasDefinitionExt(entry.name)) continue;
@@ -393,20 +397,54 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
                           bool& VOverdue, TDateTime& VNextDate) {
     const TQvLocalBackup* entry = ARepository.FindBackupByID(ABackup.ID());
-    if (!entry) return false;
+    return entry && GetNextExecutionDate(ABackup, *entry, VOverdue, VNextDate);
+}
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, bool& VOverdue,
+                          TDateTime& VNextDate) {
+    return GetNextExecutionDate(ABackup, AEntry, GetCurrentTimeZoneBias(), VOverdue, VNextDate);
+}
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, std::int32_t ABiasMinutes,
+                          bool& VOverdue, TDateTime& VNextDate) {
     // A record that is there but could not be read holds a last execution
     // that is not known: counting from the creation would give a wrong day.
-    if (!entry->RecordError().empty()) throw Exception(entry->RecordError());
+    if (!AEntry.RecordError().empty()) throw Exception(AEntry.RecordError());
     // Exactly 0.0 means "no record"; a record without its last execution
     // reads as 1970-01-01 and is counted from.
-    TDateTime base = entry->LastExecDate();
+    TDateTime base = AEntry.LastExecDate();
     if (base == 0.0) base = ABackup.CreationDate();
-    base = UtcToLocalTime(base, GetCurrentTimeZoneBias());
+    base = UtcToLocalTime(base, ABiasMinutes);
     return ComputeNextExecution(ABackup.Scheduling, base, VNextDate, VOverdue);
 }
 
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
                           TDateTime& VNextDate) {
+    const auto folders = std::make_shared<const TQvRepositoryFolders>(AFolders);
+    {
+        // One question about one backup needs its entry alone: the file
+        // named after the ID holds it whenever this program named the file,
+        // and IDs are unique in a repository (ASCII letters folded). A
+        // repository of thousands of backups is then not read whole for it.
+        const TQvRepositoryLock lock(folders->Definitions);
+        FinishInterruptedOperation(folders->Definitions);
+        const std::string id = CleanFileName(ABackup.ID());
+        if (!id.empty()) {
+            const std::string path = folders->Definitions + "\\" + Format("%s.%s", {id, kDefinitionExt});
+            std::optional<std::string> bytes;
+            try {
+                bytes = ReadWholeFileIfPresent(path);
+            } catch (const platform::OsError& e) {
+                if (!IsNoDefinitionFile(e.code())) throw;
+            }
+            auto definition = bytes ? DefinitionOfBytes(*bytes) : nullptr;
+            if (definition && text::SameTextAscii(definition->ID(), ABackup.ID())) {
+                const TQvLocalBackup entry(path, std::move(definition), folders);
+                return GetNextExecutionDate(ABackup, entry, VOverdue, VNextDate);
+            }
+        }
+    }
+    // A file named otherwise, or none: the whole catalogue tells.
     const TQvLocalBackupRepository repository(AFolders);
     return GetNextExecutionDate(ABackup, repository, VOverdue, VNextDate);
 }

@@ -67,6 +67,7 @@ public:
     TQvLocalBackup& Items(int AIndex) const { return *FItems.at(static_cast<std::size_t>(AIndex)); }
     TQvLocalBackup& operator[](int AIndex) const { return Items(AIndex); }
     TQvLocalBackup& Add(std::unique_ptr<TQvLocalBackup> ABackup);
+    void Reserve(std::size_t ACount) { FItems.reserve(ACount); }
     // Removes the entry at the index and frees it.
     void Delete(int AIndex);
     void Clear() {
@@ -166,9 +167,20 @@ private:
 // schedule has no next run; VOverdue tells a run missed and due at once.
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
                           bool& VOverdue, TDateTime& VNextDate);
-// The same with a repository of those folders loaded for the question and
-// freed after it. Both raise the reason when the entry's record is there
-// but could not be read.
+// The same once the entry of the definition's ID is known (a walk over the
+// whole catalogue asks for each entry without looking any up). Each form
+// raises the reason when the entry's record is there but could not be
+// read.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, bool& VOverdue,
+                          TDateTime& VNextDate);
+// The same with the time zone's present bias given (minutes, as
+// GetCurrentTimeZoneBias tells it), which a walk over the catalogue takes
+// once.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, std::int32_t ABiasMinutes,
+                          bool& VOverdue, TDateTime& VNextDate);
+// The same for the repository of those folders, opened for the question
+// alone: the definition file named after the ID is read when it holds that
+// ID (IDs are unique in a repository), the whole catalogue otherwise.
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
                           TDateTime& VNextDate);
 

@@ -308,7 +308,7 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
     RemoveFinishedJournal(ADefinitionsFolder);
 }
 
-void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
+void FinishInterruptedOperation(const std::string& ADefinitionsFolder) {
     const std::string journalPath = JournalPath(ADefinitionsFolder);
     try {
         if (Exists(journalPath)) {
@@ -352,16 +352,21 @@ void RecoverRepository(const std::string& ADefinitionsFolder, const std::string&
     } catch (const platform::OsError& e) {
         throw ERepositoryRecovery(e.what());
     }
+}
 
+void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
+    FinishInterruptedOperation(ADefinitionsFolder);
     for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
-        const auto listing = OS().ListDirectory(folder);
-        if (!listing) continue;
-        for (const platform::DirEntry& entry : *listing) {
-            // No writer of this program can be busy in here: they all hold
-            // the lock that the caller holds now.
-            if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
-                OS().DeleteFile(folder + "\\" + entry.name);
-        }
+        if (const auto listing = OS().ListDirectory(folder)) RemoveLeftoverTemporaries(folder, *listing);
+    }
+}
+
+void RemoveLeftoverTemporaries(const std::string& AFolder, const std::vector<platform::DirEntry>& AListing) {
+    for (const platform::DirEntry& entry : AListing) {
+        // No writer of this program can be busy in here: they all hold the
+        // lock that the caller holds now.
+        if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
+            OS().DeleteFile(AFolder + "\\" + entry.name);
     }
 }
 

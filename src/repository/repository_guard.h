@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "model/json_document.h"
+#include "platform/platform.h"
 #include "services/qv_exception.h"
 
 namespace qv {
@@ -105,6 +106,12 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
 // catalogue is read. Raises ERepositoryRecovery when the journal's
 // operation cannot be finished now.
 void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder);
+// The journal's part alone, for a reader of one definition that must not
+// see an operation half done but has no reason to walk the folders.
+void FinishInterruptedOperation(const std::string& ADefinitionsFolder);
+// The temporary files part, for one folder already listed (a load of the
+// catalogue lists the definitions folder once for both).
+void RemoveLeftoverTemporaries(const std::string& AFolder, const std::vector<platform::DirEntry>& AListing);
 
 // Whether a file is there. A failure that does not say "missing" (an I/O
 // error, a refused access) is no answer: it raises platform::OsError.

@@ -91,8 +91,9 @@ TEST(QvdefNormalize, HoldsTheRepositoryLock) {
               "instants.\n");
     EXPECT_EQ(test::ReadHostFile(path), kDaily);
 
-    // Released within the wait, by a program that locked the backup: the
-    // save keeps that.
+    // Released within the wait (the usual 10 s), by a program that locked
+    // the backup: the save keeps that.
+    TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0));
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         auto doc = json::ParseFile(file);
@@ -102,7 +103,6 @@ TEST(QvdefNormalize, HoldsTheRepositoryLock) {
     });
     const Result done = Qvdef({"normalize", file});
     release.join();
-    TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0));
     ASSERT_EQ(done.code, 0) << done.err;
     EXPECT_TRUE(json::GetBool(*json::ParseFile(file), "locked"));
 }

@@ -79,8 +79,8 @@ results = json.load(open("%s/start.json" % work))["results"]
 medians = [statistics.median(r["times"]) * 1000 for r in results]
 bare, editor = medians[0], medians[1:]
 print("\nEditor start-up, to its shown window (median, ms)")
-print("%-22s %9s %10s %14s" % ("", "time", "/ bare", "/ editor at 2"))
-print("%-22s %9.1f %10.2f %14s" % ("bare Qt window", bare, 1.0, ""))
+print("%-26s %9s %10s %14s" % ("", "time", "/ bare", "/ editor at 2"))
+print("%-26s %9.1f %10.2f %14s" % ("bare Qt window", bare, 1.0, ""))
 for n, t in zip(["2"] + sizes, editor):
-    print("%-22s %9.1f %10.2f %14.2f" % ("editor, %s definitions" % n, t, t / bare, t / editor[0]))
+    print("%-26s %9.1f %10.2f %14.2f" % ("editor, %s definitions" % n, t, t / bare, t / editor[0]))
 PY

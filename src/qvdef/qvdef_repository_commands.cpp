@@ -261,7 +261,7 @@ int CmdDelete(const Args& args, std::ostream&, std::ostream& err) {
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
-        const std::string id = entry->ID();
+        const std::string id = Printable(entry->ID());
         if (repository.LocalBackups().DeleteBackup(entry)) return kExitOk;
         err << Format(kDeleteFailed, {id}) << '\n';
         return kExitFailure;
@@ -277,7 +277,7 @@ int SetLocked(const Args& args, bool locked, const char* usage, std::ostream& er
         locked ? list.LockBackup(*entry) : list.UnlockBackup(*entry);
         // A file that no longer reads as a document is left as it was.
         if (entry->Parameters().Locked() == locked) return kExitOk;
-        err << Format(kLockFailed, {entry->ID()}) << '\n';
+        err << Format(kLockFailed, {Printable(entry->ID())}) << '\n';
         return kExitFailure;
     });
 }
@@ -297,7 +297,7 @@ int CmdRunning(const Args& args, std::ostream& out, std::ostream& err) {
         if (!entry) return kExitFailure;
         TQvTaskInformation info;
         if (!entry->IsRunning(info)) {
-            err << Format(kNotRunning, {entry->ID()}) << '\n';
+            err << Format(kNotRunning, {Printable(entry->ID())}) << '\n';
             return kExitFailure;
         }
         out << "ID : " << TaskInfoText(info.BackupID) << '\n'

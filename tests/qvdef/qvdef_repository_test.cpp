@@ -215,6 +215,12 @@ TEST_F(QvdefRepositoryTest, ListEscapesStoredNames) {
     EXPECT_NE(r.out.find("\nCloche\tSon\\x07\\x1b[2J\\tici\\\\là\\u0085\tnon\tjamais\t"), std::string::npos)
         << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
+
+    // So is a stored ID that a message names.
+    repo_.WriteDocument(repo_.DefinitionsHost() / "Sonnerie.qvdef",
+                        test::DefinitionDocument("Sonnerie", "Son\a"));
+    const Result running = Qvdef({"running", "Son\a"});
+    EXPECT_EQ(running.err, "La sauvegarde \"Son\\x07\" n'est pas en cours d'exécution.\n");
 }
 
 TEST_F(QvdefRepositoryTest, RunningShowsTheTaskOfTheEngine) {

@@ -1,22 +1,31 @@
-// The cost of loading the local repository (TQvLocalBackupRepository::Reload)
-// against its physical floor, measured in the same run: listing the
-// definitions folder, reading every definition and execution record, and
-// parsing them with the JSON library alone.
+// The cost of the local repository's catalogue against its physical floor,
+// measured in the same run: loading it (TQvLocalBackupRepository::Reload)
+// against listing the definitions folder, reading every definition and
+// execution record and parsing them with the JSON library alone; and
+// `qvdef list` (the whole command, in this process) against one load.
 //
 // The repository is generated in a temporary folder: 2,000 backups (override
 // with QV_BENCH_BACKUPS), each with a record of 20 past executions.
+//
+//   qv_repository_bench --stage FOLDER COUNT
+// writes such a repository under FOLDER (drive C: mapped to FOLDER/c, with
+// its drives.map) and prints the Windows path of one definition, for the
+// editor's start-up measurement of bench/repository_reload.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "model/json_document.h"
 #include "platform/platform.h"
+#include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
 #include "services/qv_utils.h"
 #include "shell/qv_env.h"
@@ -111,33 +120,41 @@ Json Record(int i, const std::string& id) {
              {{"completed", true}, {"execDate", 1767225600 + 86400 * 20 + i}, {"processID", 0}}}};
 }
 
+// Writes COUNT backups into a repository whose drive C: is ROOT/c; returns
+// the Windows path of the first definition.
+std::string WriteRepository(const fs::path& root, int count) {
+    const fs::path c = root / "c";
+    const fs::path data = c / "ProgramData" / "Quorvel Vadi" / "5";
+    fs::create_directories(data / "BackupDefinitions");
+    fs::create_directories(data / "BackupExecutions");
+    std::ofstream(root / "drives.map") << "C: \"" << c.string() << "\"\n";
+    std::ofstream(root / "registry.reg") << "Windows Registry Editor Version 5.00\r\n";
+    std::string first;
+    for (int i = 0; i < count; ++i) {
+        const Json definition = Definition(i);
+        const std::string id = definition["config"]["id"];
+        if (first.empty()) first = "C:\\ProgramData\\Quorvel Vadi\\5\\BackupDefinitions\\" + id + ".qvdef";
+        std::ofstream(data / "BackupDefinitions" / (id + ".qvdef"), std::ios::binary)
+            << qv::json::Serialize(definition);
+        std::ofstream(data / "BackupExecutions" / (id + ".qvexec"), std::ios::binary)
+            << qv::json::Serialize(Record(i, id));
+    }
+    return first;
+}
+
 // A staged host whose C: is a temporary folder holding the repository.
 class StagedRepository {
 public:
     StagedRepository() {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("qvbench-" + std::to_string(rd()));
-        const fs::path c = root_ / "c";
-        const fs::path data = c / "ProgramData" / "Quorvel Vadi" / "5";
-        fs::create_directories(data / "BackupDefinitions");
-        fs::create_directories(data / "BackupExecutions");
-        std::ofstream(root_ / "drives.map") << "C: \"" << c.string() << "\"\n";
-        std::ofstream(root_ / "registry.reg") << "Windows Registry Editor Version 5.00\r\n";
+        const char* count = std::getenv("QV_BENCH_BACKUPS");
+        WriteRepository(root_, count ? std::atoi(count) : 2000);
         ::setenv("QV_DRIVES", (root_ / "drives.map").c_str(), 1);
         ::setenv("QV_REGISTRY", (root_ / "registry.reg").c_str(), 1);
-        ::setenv("QV_PROGRAMDATA", (c / "ProgramData").c_str(), 1);
+        ::setenv("QV_PROGRAMDATA", (root_ / "c" / "ProgramData").c_str(), 1);
         qv::platform::Platform::SetForTesting(qv::platform::CreatePlatform());
-
-        const char* count = std::getenv("QV_BENCH_BACKUPS");
-        const int backups = count ? std::atoi(count) : 2000;
-        for (int i = 0; i < backups; ++i) {
-            const Json definition = Definition(i);
-            const std::string id = definition["config"]["id"];
-            std::ofstream(data / "BackupDefinitions" / (id + ".qvdef"), std::ios::binary)
-                << qv::json::Serialize(definition);
-            std::ofstream(data / "BackupExecutions" / (id + ".qvexec"), std::ios::binary)
-                << qv::json::Serialize(Record(i, id));
-        }
+        const fs::path data = root_ / "c" / "ProgramData" / "Quorvel Vadi" / "5";
         definitions_ = data / "BackupDefinitions";
         executions_ = data / "BackupExecutions";
     }
@@ -215,10 +232,35 @@ void BM_DocumentLayer(benchmark::State& state) {
     state.counters["backups"] = count;
 }
 
+// The whole `qvdef list`: its own load of the catalogue, the next execution
+// of every backup and the lines it prints.
+void BM_List(benchmark::State& state) {
+    Repository();
+    std::size_t printed = 0;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (qv::qvdef::Run({"list"}, out, err) != 0) state.SkipWithError(err.str().c_str());
+        printed = out.str().size();
+        benchmark::DoNotOptimize(printed);
+    }
+    state.counters["bytes"] = static_cast<double>(printed);
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--stage") {
+        std::cout << WriteRepository(argv[2], std::atoi(argv[3])) << '\n';
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

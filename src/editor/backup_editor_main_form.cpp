@@ -675,7 +675,8 @@ void TBackupEditorMainForm::SchedulingCheckChanged() {
             cbSchdScheduleThisBackup->setChecked(false);
         }
     }
-    UpdateNextExecution();
+    // A definition being loaded is asked about once, when the window shows.
+    if (!FIsLoading) UpdateNextExecution();
 }
 
 void TBackupEditorMainForm::RefreshTargetDriveLetter() {

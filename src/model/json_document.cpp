@@ -14,11 +14,15 @@ namespace {
 
 // What one pass over a JSON text tells before it is parsed: whether its
 // nesting stays within kMaxDepth (so that a hostile file cannot exhaust the
-// stack of any later walk), and whether a string escapes a UTF-16 surrogate
-// unit (\uD800 to \uDFFF), which then needs a look for unpaired halves.
+// stack of any later walk), whether a string escapes a UTF-16 surrogate
+// unit (\uD800 to \uDFFF), which then needs a look for unpaired halves, and
+// whether any byte lies outside ASCII. Only ASCII bytes are looked at for
+// the first two, so that the pass gives the same answers on the bytes of a
+// one-byte-per-character file as on their UTF-8 form.
 struct TextScan {
     bool depthWithinLimit = true;
     bool surrogateEscapes = false;
+    bool nonAscii = false;
 };
 
 bool IsSurrogateSecondDigit(char c) {
@@ -31,6 +35,10 @@ TextScan ScanText(std::string_view text) {
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            scan.nonAscii = true;
+            continue;
+        }
         if (inString) {
             if (c == '\\') {
                 if (i + 5 < text.size() && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
@@ -150,20 +158,23 @@ public:
     bool number_integer(number_integer_t val) { return dom_.number_integer(val); }
     bool number_unsigned(number_unsigned_t val) { return dom_.number_unsigned(val); }
     bool number_float(number_float_t val, const string_t& s) {
-        if (Json(val).dump() == s) return dom_.number_float(val, s);
-        std::vector<std::uint8_t> bytes(sizeof val + s.size());
-        std::memcpy(bytes.data(), &val, sizeof val);
-        std::memcpy(bytes.data() + sizeof val, s.data(), s.size());
-        binary_t kept(std::move(bytes), kNumberTextSubtype);
-        return dom_.binary(kept);
+        Json number = NumberValue(val, s);
+        if (number.is_number_float()) return dom_.number_float(val, s);
+        return dom_.binary(number.get_binary());
     }
     bool string(string_t& val) { return dom_.string(val); }
     bool binary(binary_t& val) { return dom_.binary(val); }
-    bool start_object(std::size_t len) { return dom_.start_object(len); }
+    bool start_object(std::size_t len) { return ++depth_ <= kMaxDepth && dom_.start_object(len); }
     bool key(string_t& val) { return dom_.key(val); }
-    bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t len) { return dom_.start_array(len); }
-    bool end_array() { return dom_.end_array(); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t len) { return ++depth_ <= kMaxDepth && dom_.start_array(len); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
     bool parse_error(std::size_t position, const std::string& last_token,
                      const nlohmann::detail::exception& ex) {
         return dom_.parse_error(position, last_token, ex);
@@ -172,7 +183,48 @@ public:
 
 private:
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int depth_ = 0;
 };
+
+bool IsUtf16Text(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+// Whether every byte is below 128, eight at a time.
+bool IsAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    std::uint64_t any = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+template <typename Sax>
+bool SaxParse(std::string_view text, Sax* sax) {
+    return Json::sax_parse(text.begin(), text.end(), sax, nlohmann::json::input_format_t::json,
+                           /*strict=*/true, /*ignore_comments=*/false);
+}
+
+// Documents are written in 7-bit ASCII, which reads the same one byte per
+// character as in UTF-8: such a text is parsed as it stands, the handler
+// keeping the depth limit. Any other, and one that the parser refuses (a
+// lone surrogate escape, among others), is read again the long way, with
+// its encodings decoded and its escapes mended first.
+template <typename Sax, typename Restart>
+bool WalkDocument(std::string_view bytes, Sax* sax, Restart restart) {
+    if (!IsUtf16Text(bytes) && IsAscii(bytes)) {
+        if (SaxParse(bytes, sax)) return true;
+        restart();
+    }
+    std::string storage;
+    const auto text = DocumentText(bytes, storage);
+    return text && SaxParse(*text, sax);
+}
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -322,44 +374,71 @@ void WriteValue(std::string& out, const Json& v, int level) {
 
 const Json* FindConst(const Json& root, std::string_view path) {
     const Json* node = &root;
-    for (const std::string_view part : SplitPath(path)) {
+    if (path.empty()) return node;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = path.find('.', start);
+        const std::string_view part = path.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (!node->is_object()) return nullptr;
-        const auto it = node->find(std::string(part));
-        if (it == node->end()) return nullptr;
-        node = &*it;
+        // Documents are small objects: a walk over the members costs less
+        // than a key made for a lookup.
+        const Json::object_t& members = node->get_ref<const Json::object_t&>();
+        const auto it = std::find_if(members.begin(), members.end(),
+                                     [part](const auto& member) { return member.first == part; });
+        if (it == members.end()) return nullptr;
+        node = &it->second;
+        if (dot == std::string_view::npos) return node;
+        start = dot + 1;
     }
-    return node;
 }
 
 }  // namespace
 
-std::optional<Json> ParseBytes(std::string_view bytes) {
-    std::string converted;
+Json NumberValue(double value, const std::string& text) {
+    if (Json(value).dump() == text) return Json(value);
+    std::vector<std::uint8_t> bytes(sizeof value + text.size());
+    std::memcpy(bytes.data(), &value, sizeof value);
+    std::memcpy(bytes.data() + sizeof value, text.data(), text.size());
+    return Json::binary(std::move(bytes), kNumberTextSubtype);
+}
+
+std::optional<std::string_view> DocumentText(std::string_view bytes, std::string& storage) {
     std::string_view text = bytes;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        converted = text::Utf16LeBytesToUtf8(bytes.substr(2));
-        text = converted;
-    } else if (!std::all_of(bytes.begin(), bytes.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        converted = text::Latin1ToUtf8(bytes);
-        text = converted;
+    const bool utf16 = IsUtf16Text(bytes);
+    if (utf16) {
+        storage = text::Utf16LeBytesToUtf8(bytes.substr(2));
+        text = storage;
     }
     // Documents are written in 7-bit ASCII, which reads the same one byte per
-    // character as in UTF-8: the common case is parsed without a copy.
+    // character as in UTF-8: the common case is parsed without a copy, after
+    // one pass over it.
     const TextScan scan = ScanText(text);
     if (!scan.depthWithinLimit) return std::nullopt;
-    if (scan.surrogateEscapes) {
-        converted = ReplaceLoneSurrogateEscapes(text);
-        text = converted;
+    if (scan.nonAscii && !utf16) {
+        storage = text::Latin1ToUtf8(bytes);
+        text = storage;
     }
+    if (scan.surrogateEscapes) {
+        std::string replaced = ReplaceLoneSurrogateEscapes(text);
+        storage = std::move(replaced);
+        text = storage;
+    }
+    return text;
+}
+
+std::optional<Json> ParseBytes(std::string_view bytes) {
     Json parsed;
-    DocumentBuilder builder(parsed);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                         /*strict=*/true, /*ignore_comments=*/false) ||
-        builder.is_errored())
-        return std::nullopt;
+    std::optional<DocumentBuilder> builder(std::in_place, parsed);
+    const auto restart = [&] {
+        parsed = Json();
+        builder.emplace(parsed);
+    };
+    if (!WalkDocument(bytes, &*builder, restart) || builder->is_errored()) return std::nullopt;
     return parsed;
+}
+
+bool WalkBytes(std::string_view bytes, Json::json_sax_t& sax, const std::function<void()>& restart) {
+    return WalkDocument(bytes, &sax, restart);
 }
 
 std::optional<Json> ParseFile(const std::string& path) {
@@ -372,8 +451,25 @@ std::string Serialize(const Json& value) {
     return out;
 }
 
+bool HoldsPassword(const Json& value) {
+    // Documents are at most kMaxDepth deep: the recursion is bounded.
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "password" && it.value().is_string() &&
+                !it.value().get_ref<const std::string&>().empty())
+                return true;
+            if (HoldsPassword(it.value())) return true;
+        }
+    } else if (value.is_array()) {
+        for (const Json& element : value) {
+            if (HoldsPassword(element)) return true;
+        }
+    }
+    return false;
+}
+
 void WriteFile(const std::string& path, const Json& value) {
-    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value));
+    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value), HoldsPassword(value));
 }
 
 const Json* Find(const Json& root, std::string_view path) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -38,6 +39,23 @@ inline constexpr int kMaxDepth = 512;
 // Parses the bytes of a document file; nullopt when they are not valid JSON.
 std::optional<Json> ParseBytes(std::string_view bytes);
 
+// Walks the bytes of a document file with a SAX handler, read as ParseBytes
+// reads them, for a reader that takes a few members without building the
+// document. The handler must refuse (return false) a nesting deeper than
+// kMaxDepth. It may be walked twice: `restart` is called before a second
+// walk, when the text is read again the long way (decoded, or with lone
+// surrogate escapes mended). False when the bytes are no document.
+bool WalkBytes(std::string_view bytes, Json::json_sax_t& sax, const std::function<void()>& restart);
+// The text of the bytes of a document file as ParseBytes parses it
+// (encodings decoded, lone surrogate escapes replaced), or nullopt when it
+// nests deeper than kMaxDepth. `storage` holds the text when it is not the
+// bytes themselves.
+std::optional<std::string_view> DocumentText(std::string_view bytes, std::string& storage);
+// The value a parsed number with a fraction or an exponent takes in a
+// document: the double, held with its text when the writer would not give
+// that text back.
+Json NumberValue(double value, const std::string& text);
+
 // Reads a document file (a Windows path). Raises platform::OsError when the
 // file cannot be opened; nullopt when it is not valid JSON.
 std::optional<Json> ParseFile(const std::string& path);
@@ -45,7 +63,13 @@ std::optional<Json> ParseFile(const std::string& path);
 // The document's text in the product's encoding.
 std::string Serialize(const Json& value);
 
-// Writes a document file, replacing it atomically. Raises platform::OsError.
+// Whether the document holds a password in clear: a member "password"
+// with a text that is not empty, at any depth (the credentials of a
+// definition's target and of each of its items are stored so).
+bool HoldsPassword(const Json& value);
+
+// Writes a document file, replacing it atomically; one that holds a
+// password is kept from other users. Raises platform::OsError.
 void WriteFile(const std::string& path, const Json& value);
 
 // ---- dotted paths -------------------------------------------------------

@@ -236,12 +236,12 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
 
 void TQvBackup::SaveToFile(const std::string& AFilePath) const {
     json::Json document = json::Json::object();
-    if (platform::Platform::Get().FileExists(AFilePath)) {
-        try {
-            if (auto existing = json::ParseFile(AFilePath)) document = std::move(*existing);
-        } catch (const std::exception&) {
-            // An unreadable file is replaced by a fresh document.
-        }
+    // Only a file that is not there, or that is no JSON at all, starts a new
+    // document. One that cannot be read now may hold members that this
+    // program does not know: the save fails with the reason rather than
+    // drop them.
+    if (const auto existing = ReadWholeFileIfPresent(AFilePath)) {
+        if (auto parsed = json::ParseBytes(*existing)) document = std::move(*parsed);
     }
     SaveTo(document);
     json::WriteFile(AFilePath, document);

@@ -34,7 +34,8 @@ public:
     void LoadFrom(const json::Json& ADocument);
     void SaveTo(json::Json& ADocument) const;
     // Merges into the existing document (unknown members survive) or a new
-    // one, and replaces the file atomically.
+    // one, and replaces the file atomically. An existing file that cannot
+    // be read raises its error (platform::OsError) and nothing is written.
     void SaveToFile(const std::string& AFilePath) const;
 
     void InitTimeEncoding();

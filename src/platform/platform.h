@@ -273,8 +273,11 @@ public:
     // leaves the previous content intact. The temporary name does not grow
     // with the target's, so any name the folder can hold can be rewritten.
     // A rewritten file keeps its permissions; a new one is private to the
-    // user. Raises OsError on failure.
-    virtual void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) = 0;
+    // user. With `secret` (the bytes hold a password in clear), a rewritten
+    // file keeps its owner's and group's permissions but none for other
+    // users (on Windows a file takes its folder's). Raises OsError.
+    virtual void WriteWholeFileAtomic(const std::string& path, const std::string& bytes,
+                                      bool secret = false) = 0;
     // Creates a file that must not exist yet, whole and flushed: it appears
     // complete or not at all, and an entry already at the path, whatever it
     // is, is never replaced (kFileExists). Private to the user. Raises

@@ -10,8 +10,10 @@
 #include "platform/platform.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
+#include "repository/repository_guard.h"
 #include "services/date_time.h"
 #include "services/qv_utils.h"
+#include "shell/qv_env.h"
 
 namespace qv::qvdef {
 
@@ -157,9 +159,16 @@ int CmdNormalize(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::string path;
     if (!ResolveFile(args[0], path, err)) return kExitFailure;
-    const auto backup = Load(path, err);
-    if (!backup) return kExitFailure;
     try {
+        // The editor's save, loaded and written under one hold of the
+        // repository lock: a lock, an unlock or a rename that another
+        // program makes meanwhile waits instead of being undone, and an
+        // operation that a crash interrupted is finished first.
+        const std::string definitions = GetBackupDefinitionsFolder();
+        const TQvRepositoryLock lock(definitions);
+        RecoverRepository(definitions, GetBackupExecutionsFolder());
+        const auto backup = Load(path, err);
+        if (!backup) return kExitFailure;
         backup->SaveToFile(path);
     } catch (const std::exception& e) {
         err << e.what() << '\n';

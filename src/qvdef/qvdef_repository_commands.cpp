@@ -2,9 +2,12 @@
 // running: the local repository as an administrator sees it.
 #include <memory>
 #include <ostream>
+#include <string_view>
+#include <unordered_map>
 
 #include "model/qv_types.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
@@ -33,6 +36,7 @@ constexpr const char* kNotFound = "Sauvegarde introuvable : \"%s\".";
 constexpr const char* kDeleteFailed = "La sauvegarde \"%s\" n'a pas pu être supprimée entièrement.";
 constexpr const char* kLockFailed = "Le verrouillage de la sauvegarde \"%s\" n'a pas pu être modifié.";
 constexpr const char* kNotRunning = "La sauvegarde \"%s\" n'est pas en cours d'exécution.";
+constexpr const char* kUnknown = "inconnue";
 
 bool Usage(const Args& args, std::size_t count, const char* usage, std::ostream& err) {
     if (args.size() == count) return true;
@@ -54,44 +58,118 @@ int WithRepository(std::ostream& err, F&& body) {
     }
 }
 
+// Definition files that could not be read: the catalogue shown or searched
+// lacks them, which is said rather than taken for their absence.
+void TellUnreadable(const TQvLocalBackupRepository& repository, std::ostream& err) {
+    for (const TQvUnreadableDefinition& file : repository.LocalBackups().Unreadable())
+        err << file.Reason << '\n';
+}
+
 TQvLocalBackup* Find(TQvLocalBackupRepository& repository, const std::string& id, std::ostream& err) {
     TQvLocalBackup* entry = repository.FindBackupByID(id);
-    if (!entry) err << Format(kNotFound, {id}) << '\n';
+    if (!entry) {
+        TellUnreadable(repository, err);
+        err << Format(kNotFound, {id}) << '\n';
+    }
     return entry;
 }
 
-std::string LocalIso(TDateTime utc) {
-    return FormatIsoDateTime(UtcToLocalTime(utc, GetCurrentTimeZoneBias()));
+// A stored name or ID as a terminal may show it: each control character
+// (C0, DEL, C1), and the backslash so that nothing reads two ways, written
+// as a C escape; everything else as it is.
+std::string Printable(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += {'\\', 'u', '0', '0', kDigits[next >> 4], kDigits[next & 15]};
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
-std::string LastExecutionText(const TQvLocalBackup& entry) {
+// A name given on the command line that no backup may take: said as the
+// editor says it, before the repository is touched.
+bool NameRefused(const std::string& name, std::ostream& err) {
+    const std::string refusal = NewBackupNameRefusal(name);
+    if (!refusal.empty()) err << refusal << '\n';
+    return !refusal.empty();
+}
+
+// What the texts of one command count from, taken once for all its lines:
+// the time zone's bias and the present moment on the local wall clock.
+struct TimeFrame {
+    std::int32_t bias = GetCurrentTimeZoneBias();
+    TDateTime nowLocal = Clock::Get().NowLocal();
+};
+
+std::string LastExecutionText(const TQvLocalBackup& entry, const TimeFrame& frame) {
     // Exactly 0.0 is "no record"; any record, even without its last
     // execution, has a moment.
-    return entry.LastExecDate() == 0.0 ? "jamais" : LocalIso(entry.LastExecDate());
+    if (entry.LastExecDate() == 0.0) return "jamais";
+    return FormatIsoDateTime(UtcToLocalTime(entry.LastExecDate(), frame.bias));
 }
 
 // The editor's way of telling the next run: "Imminente." for a run missed
 // and due at once, otherwise the local date with the editor's relative text.
-std::string NextExecutionText(const TQvLocalBackup& entry, const TQvLocalBackupRepository& repository) {
-    const TQvBackup& definition = entry.Parameters();
+// `ofID` is the catalogue entry of the definition's ID, which the count
+// starts from.
+std::string NextExecutionText(const TQvBackup& definition, const TQvLocalBackup* ofID,
+                              const TimeFrame& frame) {
     if (!definition.SchedulingOptions().Contains(soAutoExec)) return "non planifiée";
     bool overdue = false;
     TDateTime next = 0;
-    if (!GetNextExecutionDate(definition, repository, overdue, next)) return "aucune";
+    if (!ofID || !GetNextExecutionDate(definition, *ofID, frame.bias, overdue, next)) return "aucune";
     if (overdue) return "Imminente.";
-    return FormatIsoDateTime(next) + " (" + FormatRelativeDateTime(Clock::Get().NowLocal(), next) + ")";
+    return FormatIsoDateTime(next) + " (" + FormatRelativeDateTime(frame.nowLocal, next) + ")";
 }
 
 int CmdList(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 0, "qvdef list", err)) return kExitUsage;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
+        // The entry each ID is looked up as (the first of that ID, ASCII
+        // letters folded), found for all in one walk.
+        std::unordered_map<std::string, const TQvLocalBackup*> firstOfID;
+        firstOfID.reserve(static_cast<std::size_t>(repository.LocalBackups().Count()));
+        for (const auto& entry : repository.LocalBackups())
+            firstOfID.try_emplace(text::AsciiUpperCase(entry->ID()), entry.get());
+        const TimeFrame frame;
         out << "ID\tNom\tVerrouillée\tDernière exécution\tProchaine exécution\n";
+        bool complete = repository.LocalBackups().Unreadable().empty();
         for (const auto& entry : repository.LocalBackups()) {
-            out << entry->ID() << '\t' << entry->Name() << '\t'
-                << (entry->Parameters().Locked() ? "oui" : "non") << '\t' << LastExecutionText(*entry) << '\t'
-                << NextExecutionText(*entry, repository) << '\n';
+            const TQvLocalBackup* ofID = firstOfID[text::AsciiUpperCase(entry->ID())];
+            out << Printable(entry->ID()) << '\t' << Printable(entry->Name()) << '\t'
+                << (entry->Parameters().Locked() ? "oui" : "non") << '\t';
+            const std::string& failure =
+                entry->RecordError().empty() ? ofID->RecordError() : entry->RecordError();
+            if (failure.empty()) {
+                out << LastExecutionText(*entry, frame) << '\t'
+                    << NextExecutionText(entry->Parameters(), ofID, frame) << '\n';
+            } else {
+                // A history that could not be read is not shown as none.
+                out << kUnknown << '\t' << kUnknown << '\n';
+                err << failure << '\n';
+                complete = false;
+            }
         }
-        return kExitOk;
+        TellUnreadable(repository, err);
+        return complete ? kExitOk : kExitFailure;
     });
 }
 
@@ -100,7 +178,8 @@ int CmdNext(const Args& args, std::ostream& out, std::ostream& err) {
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
-        out << NextExecutionText(*entry, repository) << '\n';
+        out << NextExecutionText(entry->Parameters(), repository.FindBackupByID(entry->ID()), TimeFrame())
+            << '\n';
         return kExitOk;
     });
 }
@@ -136,6 +215,7 @@ int CmdImport(const Args& args, std::ostream& out, std::ostream& err) {
 
 int CmdRename(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 2, "qvdef rename ID NOUVEAU_NOM", err)) return kExitUsage;
+    if (NameRefused(args[1], err)) return kExitFailure;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
@@ -156,6 +236,7 @@ int CmdRename(const Args& args, std::ostream& out, std::ostream& err) {
 
 int CmdDuplicate(const Args& args, std::ostream& out, std::ostream& err) {
     if (!Usage(args, 2, "qvdef duplicate ID NOUVEAU_NOM", err)) return kExitUsage;
+    if (NameRefused(args[1], err)) return kExitFailure;
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
@@ -180,7 +261,7 @@ int CmdDelete(const Args& args, std::ostream&, std::ostream& err) {
     return WithRepository(err, [&](TQvLocalBackupRepository& repository) {
         const TQvLocalBackup* entry = Find(repository, args[0], err);
         if (!entry) return kExitFailure;
-        const std::string id = entry->ID();
+        const std::string id = Printable(entry->ID());
         if (repository.LocalBackups().DeleteBackup(entry)) return kExitOk;
         err << Format(kDeleteFailed, {id}) << '\n';
         return kExitFailure;
@@ -196,7 +277,7 @@ int SetLocked(const Args& args, bool locked, const char* usage, std::ostream& er
         locked ? list.LockBackup(*entry) : list.UnlockBackup(*entry);
         // A file that no longer reads as a document is left as it was.
         if (entry->Parameters().Locked() == locked) return kExitOk;
-        err << Format(kLockFailed, {entry->ID()}) << '\n';
+        err << Format(kLockFailed, {Printable(entry->ID())}) << '\n';
         return kExitFailure;
     });
 }
@@ -216,7 +297,7 @@ int CmdRunning(const Args& args, std::ostream& out, std::ostream& err) {
         if (!entry) return kExitFailure;
         TQvTaskInformation info;
         if (!entry->IsRunning(info)) {
-            err << Format(kNotRunning, {entry->ID()}) << '\n';
+            err << Format(kNotRunning, {Printable(entry->ID())}) << '\n';
             return kExitFailure;
         }
         out << "ID : " << TaskInfoText(info.BackupID) << '\n'

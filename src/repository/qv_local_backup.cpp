@@ -31,46 +31,167 @@ TDateTime RecordMoment(std::int64_t seconds) {
     return UnixSecondsToDateTime(std::clamp(seconds, -kLimit, kLimit));
 }
 
-// One element of "allExecs". A catalogue holds tens of thousands of these, so
-// the members are taken in one pass over the element rather than by one
-// path lookup each, still with the document layer's reading of every value
-// (absent reads as 0, "" or false; other types are coerced).
-std::unique_ptr<TQvLocalBackupExec> ReadExecution(const json::Json& AElement) {
-    std::int64_t date = 0, duration = 0, copied = 0, errors = 0, onSource = 0, onTarget = 0, deleted = 0,
-                 bytes = 0;
-    bool completed = false;
-    std::string report;
-    for (auto it = AElement.begin(); it != AElement.end(); ++it) {
-        const std::string& key = it.key();
-        const json::Json& value = it.value();
-        if (key == "execDate")
-            date = json::GetInt(value, "");
-        else if (key == "execDuration")
-            duration = json::GetInt(value, "");
-        else if (key == "completed")
-            completed = json::GetBool(value, "");
-        else if (key == "copiedFiles")
-            copied = json::GetInt(value, "");
-        else if (key == "errors")
-            errors = json::GetInt(value, "");
-        else if (key == "scannedFilesOnSource")
-            onSource = json::GetInt(value, "");
-        else if (key == "scannedFilesOnTarget")
-            onTarget = json::GetInt(value, "");
-        else if (key == "deletedFiles")
-            deleted = json::GetInt(value, "");
-        else if (key == "processedBytes")
-            bytes = json::GetInt(value, "");
-        else if (key == "reportPath")
-            report = json::GetString(value, "");
+// The members of a record that an entry reads, each as the document layer
+// would hold it (null for an object or an array, which read as absent).
+struct RecordExecution {
+    json::Json date, duration, completed, copied, errors, onSource, onTarget, deleted, bytes, report;
+
+    json::Json* Field(const std::string& AKey) {
+        if (AKey == "execDate") return &date;
+        if (AKey == "execDuration") return &duration;
+        if (AKey == "completed") return &completed;
+        if (AKey == "copiedFiles") return &copied;
+        if (AKey == "errors") return &errors;
+        if (AKey == "scannedFilesOnSource") return &onSource;
+        if (AKey == "scannedFilesOnTarget") return &onTarget;
+        if (AKey == "deletedFiles") return &deleted;
+        if (AKey == "processedBytes") return &bytes;
+        if (AKey == "reportPath") return &report;
+        return nullptr;
     }
+};
+
+struct RecordLastExecution {
+    json::Json completed, date, processID;
+
+    json::Json* Field(const std::string& AKey) {
+        if (AKey == "completed") return &completed;
+        if (AKey == "execDate") return &date;
+        if (AKey == "processID") return &processID;
+        return nullptr;
+    }
+};
+
+// Takes the members that an entry reads from the text of a record in one
+// walk, without building the document: a catalogue holds tens of thousands
+// of records, and the rest of each is never looked at. It reads what the
+// document would hold: a member given twice counts once, as its last
+// occurrence; "allExecs" that is no array, or an element of it that is no
+// object, gives no execution; values are then read with the document
+// layer's typed reads.
+class RecordReader final : public json::Json::json_sax_t {
+public:
+    std::vector<RecordExecution> executions;
+    RecordLastExecution last;
+
+    // For a second walk over the same record.
+    void Restart() {
+        executions.clear();
+        last = {};
+        FStack.clear();
+        FRootKey.clear();
+        FField = nullptr;
+    }
+
+    bool null() override { return Value(json::Json(nullptr)); }
+    bool boolean(bool AValue) override { return Value(json::Json(AValue)); }
+    bool number_integer(number_integer_t AValue) override { return Value(json::Json(AValue)); }
+    bool number_unsigned(number_unsigned_t AValue) override { return Value(json::Json(AValue)); }
+    bool number_float(number_float_t AValue, const string_t& AText) override {
+        return Value(json::NumberValue(AValue, AText));
+    }
+    bool string(string_t& AValue) override { return Value(json::Json(std::move(AValue))); }
+    bool binary(binary_t&) override { return Value(json::Json(nullptr)); }
+    bool key(string_t& AKey) override {
+        switch (Top()) {
+            case Context::Root:
+                FRootKey = std::move(AKey);
+                break;
+            case Context::Execution:
+                FField = executions.back().Field(AKey);
+                break;
+            case Context::Last:
+                FField = last.Field(AKey);
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    enum class Context : std::uint8_t { None, Root, Executions, Execution, Last, Skip };
+
+    Context Top() const { return FStack.empty() ? Context::None : FStack.back(); }
+
+    // A member of the root object begins: the one that a later occurrence
+    // of its name replaces starts again.
+    void RootMember() {
+        if (FRootKey == "allExecs") executions.clear();
+        if (FRootKey == "lastExecInformation") last = {};
+    }
+
+    bool Value(json::Json AValue) {
+        switch (Top()) {
+            case Context::Root:
+                RootMember();
+                break;
+            case Context::Execution:
+            case Context::Last:
+                if (FField) *FField = std::move(AValue);
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    bool Open(bool AObject) {
+        if (FStack.size() >= static_cast<std::size_t>(json::kMaxDepth)) return false;
+        Context next = Context::Skip;
+        switch (Top()) {
+            case Context::None:
+                if (AObject) next = Context::Root;
+                break;
+            case Context::Root:
+                RootMember();
+                if (!AObject && FRootKey == "allExecs") next = Context::Executions;
+                if (AObject && FRootKey == "lastExecInformation") next = Context::Last;
+                break;
+            case Context::Executions:
+                if (AObject) {
+                    executions.emplace_back();
+                    next = Context::Execution;
+                }
+                break;
+            case Context::Execution:
+            case Context::Last:
+                if (FField) *FField = json::Json(nullptr);
+                break;
+            default:
+                break;
+        }
+        FStack.push_back(next);
+        return true;
+    }
+
+    bool Close() {
+        FStack.pop_back();
+        return true;
+    }
+
+    std::vector<Context> FStack;
+    std::string FRootKey;
+    json::Json* FField = nullptr;
+};
+
+std::unique_ptr<TQvLocalBackupExec> ReadExecution(const RecordExecution& AElement) {
+    const auto integer = [](const json::Json& v) { return json::GetInt(v, ""); };
     return std::make_unique<TQvLocalBackupExec>(
-        RecordMoment(date), static_cast<std::int32_t>(static_cast<std::uint32_t>(duration)), completed,
-        copied, errors,
+        RecordMoment(integer(AElement.date)),
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(integer(AElement.duration))),
+        json::GetBool(AElement.completed, ""), integer(AElement.copied), integer(AElement.errors),
         // Wrapping, not overflowing, on absurd counts.
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(onSource) +
-                                  static_cast<std::uint64_t>(onTarget)),
-        deleted, bytes, std::move(report));
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(integer(AElement.onSource)) +
+                                  static_cast<std::uint64_t>(integer(AElement.onTarget))),
+        integer(AElement.deleted), integer(AElement.bytes), json::GetString(AElement.report, ""));
 }
 
 // The report folder of an ID, or "" when the ID names no folder of its own
@@ -134,32 +255,32 @@ TQvLocalBackup::TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBacku
 void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
     FAllBackupExecs.clear();
     FLastBackupExec = nullptr;
+    FRecordError.clear();
     // The record is read straight away: loading a catalogue then costs one
     // call per record. A record that cannot be read for any reason (refused
-    // access, not a regular file, past the size of any real record) is
-    // left out like one that does not parse: one bad record must not keep
-    // every other backup from loading, and so from being saved.
-    std::optional<json::Json> document;
+    // access, not a regular file, past the size of any real record, a
+    // failing disk) is left out like one that does not parse: one bad
+    // record must not keep every other backup from loading, and so from
+    // being saved. A failure that is not the absence of the record is kept
+    // to be told: the history is then unknown, not empty.
+    std::string bytes;
     try {
-        document = json::ParseFile(ARecordPath);
-    } catch (const platform::OsError&) {
+        bytes = platform::Platform::Get().ReadWholeFile(ARecordPath);
+    } catch (const platform::OsError& e) {
+        if (!IsNotFoundError(e.code())) FRecordError = e.what();
         return;
     }
-    if (document) {
-        const json::Json* all = json::Find(*document, "allExecs");
-        if (all && all->is_array()) {
-            for (const json::Json& e : *all) {
-                if (e.is_object()) FAllBackupExecs.push_back(ReadExecution(e));
-            }
-            std::stable_sort(FAllBackupExecs.begin(), FAllBackupExecs.end(),
-                             [](const auto& a, const auto& b) {
-                                 return DateTimeToMs(a->ExecDate()) < DateTimeToMs(b->ExecDate());
-                             });
-        }
-        FLastExecCompleted = json::GetBool(*document, "lastExecInformation.completed");
-        FLastExecDate = RecordMoment(json::GetInt(*document, "lastExecInformation.execDate"));
-        FProcessID = static_cast<std::uint32_t>(json::GetInt(*document, "lastExecInformation.processID"));
-    }
+    RecordReader record;
+    // A text that is no JSON document reads as no record.
+    if (!json::WalkBytes(bytes, record, [&record] { record.Restart(); })) return;
+    FAllBackupExecs.reserve(record.executions.size());
+    for (const RecordExecution& e : record.executions) FAllBackupExecs.push_back(ReadExecution(e));
+    std::stable_sort(FAllBackupExecs.begin(), FAllBackupExecs.end(), [](const auto& a, const auto& b) {
+        return DateTimeToMs(a->ExecDate()) < DateTimeToMs(b->ExecDate());
+    });
+    FLastExecCompleted = json::GetBool(record.last.completed, "");
+    FLastExecDate = RecordMoment(json::GetInt(record.last.date, ""));
+    FProcessID = static_cast<std::uint32_t>(json::GetInt(record.last.processID, ""));
     if (!FAllBackupExecs.empty()) FLastBackupExec = FAllBackupExecs.back().get();
 }
 
@@ -170,12 +291,12 @@ bool TQvLocalBackup::ClearReporting() {
         if (!FileExistsOrRaise(recordPath)) return false;
         auto document = json::ParseFile(recordPath);
         if (!document) return false;
-        const std::vector<std::string> reports = ReportsOfRecord(*document);
-        // The record is rewritten first: should that fail, no report it
-        // names is gone yet.
+        // The reports go first: should one fail, the record still names it
+        // and the whole can be done again; a record rewritten first would
+        // leave reports that nothing names any more.
+        DeleteReports(ReportsOfRecord(*document), FFolders->Reports, ReportFolderOf(*FFolders, ID()));
         json::DeleteKey(*document, "allExecs");
         json::WriteFile(recordPath, *document);
-        DeleteReports(reports, FFolders->Reports, ReportFolderOf(*FFolders, ID()));
     } catch (const std::exception&) {
         return false;
     }

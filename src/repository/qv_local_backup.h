@@ -68,7 +68,8 @@ public:
 
     // Takes the definition and reads the history from the record of its ID
     // in the repository's folders. A record that cannot be read or parsed
-    // leaves the entry without history.
+    // leaves the entry without history (RecordError tells a read that
+    // failed).
     TQvLocalBackup(std::string ABackupFile, std::unique_ptr<TQvBackup> AParameters,
                    TQvRepositoryFoldersPtr AFolders);
 
@@ -77,7 +78,9 @@ public:
 
     // Erases the report files of the past executions and the list of them
     // from the record, keeping "lastExecInformation". True when the record
-    // was found and written back.
+    // was found and written back; false, with the record untouched, when a
+    // report could not be deleted for a reason other than its absence or
+    // a refusal.
     bool ClearReporting();
     // Deletes the definition, then the reports and the record, as one
     // operation that the next load of the repository finishes after a
@@ -107,6 +110,10 @@ public:
     const TQvLocalBackupExecList& AllBackupExecs() const { return FAllBackupExecs; }
     const TQvLocalBackupExec* LastBackupExec() const { return FLastBackupExec; }
     std::uint32_t ProcessID() const { return FProcessID; }
+    // Why the record that is there could not be read ("" when it was read,
+    // does not parse, or there is none): the history shown is then not the
+    // backup's.
+    const std::string& RecordError() const { return FRecordError; }
     TQvBackup& Parameters() { return *FParameters; }
     const TQvBackup& Parameters() const { return *FParameters; }
 
@@ -119,6 +126,7 @@ private:
     bool FLastExecCompleted = true;
     std::uint32_t FProcessID = 0;
     TDateTime FLastExecDate = 0.0;
+    std::string FRecordError;
     std::unique_ptr<TQvBackup> FParameters;
     TQvRepositoryFoldersPtr FFolders;
 };

@@ -23,7 +23,39 @@ platform::Platform& OS() {
 // passes raw bytes) would be written into the document as something other
 // than the file's name, and the ID would no longer find its file.
 bool IsUsableName(const std::string& AName) {
-    return text::IsValidUtf8(AName);
+    return text::IsValidUtf8(AName) && NewBackupNameRefusal(AName).empty();
+}
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8).
+bool HasControlCharacter(std::string_view AText) {
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const auto c = static_cast<unsigned char>(AText[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < AText.size()) {
+            const auto next = static_cast<unsigned char>(AText[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+// A file that will never load as a definition, whatever is retried: not a
+// regular file, past the size of any document, or refused to this user.
+bool IsNoDefinitionFile(std::uint32_t ACode) {
+    return ACode == platform::err::kAccessDenied || ACode == platform::err::kFileTooLarge;
+}
+
+// The definition those bytes hold, or null when they are not one.
+std::unique_ptr<TQvBackup> DefinitionOfBytes(std::string_view ABytes) {
+    const auto document = json::ParseBytes(ABytes);
+    if (!document) return nullptr;
+    try {
+        auto definition = std::make_unique<TQvBackup>();
+        definition->LoadFrom(*document);
+        return definition;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // An exclusive creation refused because a file took the name meanwhile;
@@ -45,7 +77,25 @@ bool HasDefinitionExt(std::string_view AFileName) {
 
 }  // namespace
 
+std::string NewBackupNameRefusal(const std::string& AName) {
+    if (Trim(AName).empty()) return "Vous devez saisir un nom pour la sauvegarde";
+    if (HasControlCharacter(AName))
+        return "Le nom de la sauvegarde ne doit contenir aucun caractère de contrôle (tabulation, saut de "
+               "ligne, échappement...).";
+    if (TQvLocalBackup::BackupNameToBackupID(AName).empty())
+        return "Le nom de la sauvegarde doit contenir au moins un caractère autre que l'espace et les "
+               "caractères \" * / : < > ? \\ |.";
+    return {};
+}
+
+ECatalogueIncomplete::ECatalogueIncomplete(const std::string& AReason)
+    : Exception(AReason + " Les noms des sauvegardes du référentiel ne peuvent donc pas être vérifiés.") {}
+
 // ---- TQvLocalBackups ------------------------------------------------------------
+
+void TQvLocalBackups::CheckComplete() const {
+    if (!FUnreadable.empty()) throw ECatalogueIncomplete(FUnreadable.front().Reason);
+}
 
 TQvLocalBackups::TQvLocalBackups(TQvRepositoryFoldersPtr AFolders) : FFolders(std::move(AFolders)) {}
 
@@ -63,6 +113,7 @@ void TQvLocalBackups::Delete(int AIndex) {
 TQvRenameResult TQvLocalBackups::CheckRename(const TQvLocalBackup& ABackup,
                                              const std::string& ANewName) const {
     if (!IsUsableName(ANewName)) return rrRenameFailed;
+    CheckComplete();
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     // The entry itself counts: a rename to its own name, in any ASCII case,
     // is no rename.
@@ -101,6 +152,8 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
         return ABackup.Rename(ANewName, newID, newPath, AContent) ? rrSucccess : rrRenameFailed;
     } catch (const ERepositoryBusy&) {
         throw;
+    } catch (const ECatalogueIncomplete&) {
+        throw;
     } catch (const std::exception&) {
         return rrRenameFailed;
     }
@@ -109,6 +162,7 @@ TQvRenameResult TQvLocalBackups::RenameBackup(TQvLocalBackup& ABackup, const std
 TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABackup,
                                                     const std::string& ANewName) {
     if (!IsUsableName(ANewName)) return drDuplicateDailed;
+    CheckComplete();
     const std::string newID = TQvLocalBackup::BackupNameToBackupID(ANewName);
     for (const auto& entry : FItems) {
         if (text::SameTextAscii(entry->Name(), ANewName) || text::SameTextAscii(entry->ID(), newID))
@@ -193,15 +247,37 @@ void TQvLocalBackupRepository::Reload() {
     const std::string& definitions = FFolders->Definitions;
     const std::string& executions = FFolders->Executions;
     // What a killed operation left half done is finished before anything
-    // is read, so that no one ever sees it.
-    RecoverRepository(definitions, executions);
+    // is read, so that no one ever sees it; the leftovers of killed writes
+    // go from the listings the load makes anyway.
+    FinishInterruptedOperation(definitions);
+    if (const auto records = OS().ListDirectory(executions)) RemoveLeftoverTemporaries(executions, *records);
     const auto listing = OS().ListDirectory(definitions);
-    if (!listing) return;
+    if (!listing) {
+        // A folder that is not there holds no definition; one that cannot
+        // be listed is no empty one.
+        const std::uint32_t code = OS().GetLastError();
+        if (IsNotFoundError(code)) return;
+        throw platform::OsError(code, Format("Impossible de lire le dossier \"%s\". %s",
+                                             {definitions, OS().SystemErrorText(code)}));
+    }
+    RemoveLeftoverTemporaries(definitions, *listing);
+    FLocalBackups->Reserve(listing->size());
     for (const platform::DirEntry& entry : *listing) {
         // Matched as the system matches "*.qvdef": ASCII letters folded.
         if (entry.isDirectory || !HasDefinitionExt(entry.name)) continue;
         const std::string path = definitions + "\\" + entry.name;
-        auto definition = TQvLocalBackup::ParseBackupFile(path);
+        std::string bytes;
+        try {
+            bytes = OS().ReadWholeFile(path);
+        } catch (const platform::OsError& e) {
+            // Gone since the listing, or a file that will never load, is not
+            // in the catalogue, as a file that does not parse. A read that
+            // failed says nothing of what the file holds.
+            if (!IsNotFoundError(e.code()) && !IsNoDefinitionFile(e.code()))
+                FLocalBackups->AddUnreadable({path, e.what()});
+            continue;
+        }
+        auto definition = DefinitionOfBytes(bytes);
         if (!definition) continue;
         FLocalBackups->Add(std::make_unique<TQvLocalBackup>(path, std::move(definition), FFolders));
     }
@@ -219,6 +295,7 @@ TQvCreateResult TQvLocalBackupRepository::GetNameAndIDForNewBackup(const std::st
                                                                    std::string& VBackupFilePath) const {
     VBackupID.clear();
     VBackupFilePath.clear();
+    FLocalBackups->CheckComplete();
     for (const auto& entry : *FLocalBackups) {
         if (text::SameTextAscii(entry->Name(), ABackupName)) return crNameAlreadyUsed;
     }
@@ -275,15 +352,24 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
         if (!document) return irInvalidBackupFile;
         definition = std::make_unique<TQvBackup>();
         definition->LoadFrom(*document);
+    } catch (const platform::OsError& e) {
+        // A file that cannot be read now is no invalid one: the reason is
+        // told as it is.
+        if (!IsNotFoundError(e.code()) && !IsNoDefinitionFile(e.code())) throw;
+        return irInvalidBackupFile;
     } catch (const std::exception&) {
         return irInvalidBackupFile;
     }
+    // The catalogue needs an ID of its own for the entry, and a name that
+    // the editor would accept.
+    if (!IsUsableName(definition->Name()) || !IsUsableName(definition->ID())) return irInvalidBackupFile;
+    FLocalBackups->CheckComplete();
     if (FindBackupByID(definition->ID())) return irNameAlreadyUsed;
 
     // The copy must be found by the next Reload, which lists "*.qvdef" only:
     // a file with another extension is imported with that one.
     std::string fileName = source.substr(source.find_last_of("\\:") + 1);
-    if (!IsUsableName(fileName)) return irImportFailed;
+    if (!IsUsableName(fileName.substr(0, fileName.rfind('.')))) return irImportFailed;
     if (!HasDefinitionExt(fileName)) {
         const std::size_t dot = fileName.rfind('.');
         if (dot != std::string::npos) fileName.erase(dot);
@@ -311,17 +397,54 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
                           bool& VOverdue, TDateTime& VNextDate) {
     const TQvLocalBackup* entry = ARepository.FindBackupByID(ABackup.ID());
-    if (!entry) return false;
+    return entry && GetNextExecutionDate(ABackup, *entry, VOverdue, VNextDate);
+}
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, bool& VOverdue,
+                          TDateTime& VNextDate) {
+    return GetNextExecutionDate(ABackup, AEntry, GetCurrentTimeZoneBias(), VOverdue, VNextDate);
+}
+
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, std::int32_t ABiasMinutes,
+                          bool& VOverdue, TDateTime& VNextDate) {
+    // A record that is there but could not be read holds a last execution
+    // that is not known: counting from the creation would give a wrong day.
+    if (!AEntry.RecordError().empty()) throw Exception(AEntry.RecordError());
     // Exactly 0.0 means "no record"; a record without its last execution
     // reads as 1970-01-01 and is counted from.
-    TDateTime base = entry->LastExecDate();
+    TDateTime base = AEntry.LastExecDate();
     if (base == 0.0) base = ABackup.CreationDate();
-    base = UtcToLocalTime(base, GetCurrentTimeZoneBias());
+    base = UtcToLocalTime(base, ABiasMinutes);
     return ComputeNextExecution(ABackup.Scheduling, base, VNextDate, VOverdue);
 }
 
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
                           TDateTime& VNextDate) {
+    const auto folders = std::make_shared<const TQvRepositoryFolders>(AFolders);
+    {
+        // One question about one backup needs its entry alone: the file
+        // named after the ID holds it whenever this program named the file,
+        // and IDs are unique in a repository (ASCII letters folded). A
+        // repository of thousands of backups is then not read whole for it.
+        const TQvRepositoryLock lock(folders->Definitions);
+        FinishInterruptedOperation(folders->Definitions);
+        const std::string id = CleanFileName(ABackup.ID());
+        if (!id.empty()) {
+            const std::string path = folders->Definitions + "\\" + Format("%s.%s", {id, kDefinitionExt});
+            std::optional<std::string> bytes;
+            try {
+                bytes = ReadWholeFileIfPresent(path);
+            } catch (const platform::OsError& e) {
+                if (!IsNoDefinitionFile(e.code())) throw;
+            }
+            auto definition = bytes ? DefinitionOfBytes(*bytes) : nullptr;
+            if (definition && text::SameTextAscii(definition->ID(), ABackup.ID())) {
+                const TQvLocalBackup entry(path, std::move(definition), folders);
+                return GetNextExecutionDate(ABackup, entry, VOverdue, VNextDate);
+            }
+        }
+    }
+    // A file named otherwise, or none: the whole catalogue tells.
     const TQvLocalBackupRepository repository(AFolders);
     return GetNextExecutionDate(ABackup, repository, VOverdue, VNextDate);
 }

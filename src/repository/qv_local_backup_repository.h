@@ -20,6 +20,7 @@
 #include "model/qv_backup.h"
 #include "repository/qv_local_backup.h"
 #include "repository/repository_folders.h"
+#include "services/qv_exception.h"
 
 namespace qv {
 
@@ -31,6 +32,27 @@ enum TQvImportResult : std::uint8_t {
     irNameAlreadyUsed = 1,
     irInvalidBackupFile = 2,
     irImportFailed = 3
+};
+
+// Why a name cannot be given to a backup, or "" when it can: a name whose
+// ID would be empty (nothing but spaces and characters that a file name
+// cannot hold), or with a control character (which no Windows file name
+// holds, and which a terminal would take for a command).
+std::string NewBackupNameRefusal(const std::string& AName);
+
+// Raised by the operations that check a name against the catalogue when a
+// definition file of the folder could not be read as it was loaded (a
+// failing disk, not a file that is no definition): the name and the ID it
+// holds are unknown, so no name can be said to be free.
+class ECatalogueIncomplete : public Exception {
+public:
+    explicit ECatalogueIncomplete(const std::string& AReason);
+};
+
+// A definition file that could not be read when the list was loaded.
+struct TQvUnreadableDefinition {
+    std::string Path;
+    std::string Reason;  // the system's French text, with the path
 };
 
 // The entries, in the order the folder listing gave them, then those
@@ -45,9 +67,18 @@ public:
     TQvLocalBackup& Items(int AIndex) const { return *FItems.at(static_cast<std::size_t>(AIndex)); }
     TQvLocalBackup& operator[](int AIndex) const { return Items(AIndex); }
     TQvLocalBackup& Add(std::unique_ptr<TQvLocalBackup> ABackup);
+    void Reserve(std::size_t ACount) { FItems.reserve(ACount); }
     // Removes the entry at the index and frees it.
     void Delete(int AIndex);
-    void Clear() { FItems.clear(); }
+    void Clear() {
+        FItems.clear();
+        FUnreadable.clear();
+    }
+    // The definition files that could not be read (see ECatalogueIncomplete).
+    const std::vector<TQvUnreadableDefinition>& Unreadable() const { return FUnreadable; }
+    void AddUnreadable(TQvUnreadableDefinition AFile) { FUnreadable.push_back(std::move(AFile)); }
+    // Raises ECatalogueIncomplete when there is any.
+    void CheckComplete() const;
 
     const TQvRepositoryFoldersPtr& Folders() const { return FFolders; }
     auto begin() const { return FItems.begin(); }
@@ -76,6 +107,7 @@ private:
 
     TQvRepositoryFoldersPtr FFolders;
     std::vector<std::unique_ptr<TQvLocalBackup>> FItems;
+    std::vector<TQvUnreadableDefinition> FUnreadable;
 };
 
 class TQvRepositoryLock;
@@ -94,7 +126,9 @@ public:
 
     // Finishes or undoes an operation that a crash interrupted, then
     // rebuilds the list from the definitions folder. Files that do not load
-    // as definitions, and folders, are left out without a message.
+    // as definitions, and folders, are left out without a message; a file
+    // that could not be read is left out too, and named in Unreadable. A
+    // folder that cannot be listed raises its error (platform::OsError).
     void Reload();
 
     // The first entry whose ID is the same text as AID, or null.
@@ -133,8 +167,20 @@ private:
 // schedule has no next run; VOverdue tells a run missed and due at once.
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackupRepository& ARepository,
                           bool& VOverdue, TDateTime& VNextDate);
-// The same with a repository of those folders loaded for the question and
-// freed after it.
+// The same once the entry of the definition's ID is known (a walk over the
+// whole catalogue asks for each entry without looking any up). Each form
+// raises the reason when the entry's record is there but could not be
+// read.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, bool& VOverdue,
+                          TDateTime& VNextDate);
+// The same with the time zone's present bias given (minutes, as
+// GetCurrentTimeZoneBias tells it), which a walk over the catalogue takes
+// once.
+bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvLocalBackup& AEntry, std::int32_t ABiasMinutes,
+                          bool& VOverdue, TDateTime& VNextDate);
+// The same for the repository of those folders, opened for the question
+// alone: the definition file named after the ID is read when it holds that
+// ID (IDs are unique in a repository), the whole catalogue otherwise.
 bool GetNextExecutionDate(const TQvBackup& ABackup, const TQvRepositoryFolders& AFolders, bool& VOverdue,
                           TDateTime& VNextDate);
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kLockFileName = "qvrepository.lock";
 constexpr const char* kJournalFileName = "qvrepository.journal";
+constexpr std::uint32_t kWriteProtect = 19;  // ERROR_WRITE_PROTECT
 
 platform::Platform& OS() {
     return platform::Platform::Get();
@@ -23,9 +24,26 @@ std::string JournalPath(const std::string& ADefinitionsFolder) {
     return ADefinitionsFolder + "\\" + kJournalFileName;
 }
 
+[[noreturn]] void RaiseError(std::uint32_t ACode, const std::string& AWhat, const std::string& APath) {
+    throw platform::OsError(ACode, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(ACode)}));
+}
+
 [[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
-    const std::uint32_t code = OS().GetLastError();
-    throw platform::OsError(code, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(code)}));
+    RaiseError(OS().GetLastError(), AWhat, APath);
+}
+
+// A file that this program will never read, whatever it retries: not a
+// regular file, past the size of any document, or refused to this user.
+// Anything else (the disk's failure) may pass, and is no answer.
+bool IsUnreadableForGood(std::uint32_t ACode) {
+    return ACode == platform::err::kAccessDenied || ACode == platform::err::kFileTooLarge;
+}
+
+// Content that holds a password in clear is kept from other users,
+// whatever its file allowed before.
+bool IsSecret(const std::string& AContent) {
+    const auto document = json::ParseBytes(AContent);
+    return document && json::HoldsPassword(*document);
 }
 
 }  // namespace
@@ -88,7 +106,8 @@ bool FromHex(const std::string& AText, std::string& VBytes) {
 }
 
 void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJournal) {
-    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
+    // It carries whole definitions, passwords included.
+    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal), true);
 }
 
 void RemoveJournal(const std::string& ADefinitionsFolder) {
@@ -130,35 +149,46 @@ json::Json DeleteJournal(const TQvDeleteIntent& AIntent) {
 // Every step looks at what is there before it acts, so that running the
 // list again after a crash at any point leads to the same end.
 void RenameForward(const TQvRenameIntent& AIntent) {
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content);
+    if (Exists(AIntent.Definition))
+        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content, IsSecret(AIntent.Content));
     if (Exists(AIntent.Record) && !Exists(AIntent.NewRecord)) Move(AIntent.Record, AIntent.NewRecord);
     if (Exists(AIntent.Definition)) Move(AIntent.Definition, AIntent.NewDefinition);
 }
 
 void RenameBackward(const TQvRenameIntent& AIntent) {
     if (Exists(AIntent.NewRecord) && !Exists(AIntent.Record)) Move(AIntent.NewRecord, AIntent.Record);
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous);
+    if (Exists(AIntent.Definition))
+        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous, IsSecret(AIntent.Previous));
 }
 
 bool IsNameTaken(const platform::OsError& AError) {
     return AError.code() == platform::err::kAlreadyExists || AError.code() == platform::err::kFileExists;
 }
 
-void DeleteForward(const TQvDeleteIntent& AIntent) {
-    DeleteIfThere(AIntent.Definition);
+// What follows the definition. The record goes last: until then it names
+// the reports still to delete, and a step that fails leaves the journal to
+// finish them.
+void DeleteAfterDefinition(const TQvDeleteIntent& AIntent) {
     if (Exists(AIntent.Record)) {
         std::vector<std::string> reports;
         try {
             if (auto record = json::ParseFile(AIntent.Record)) reports = ReportsOfRecord(*record);
-        } catch (const platform::OsError&) {
-            // A record that cannot be read names no report to delete; the
-            // record itself still goes.
+        } catch (const platform::OsError& e) {
+            // A record that will never be read names no report that could
+            // be found; the record itself still goes. One that fails now
+            // may be read later.
+            if (!IsUnreadableForGood(e.code())) throw;
         }
         DeleteReports(reports, AIntent.ReportRoot, AIntent.ReportFolder);
         DeleteIfThere(AIntent.Record);
-    } else if (!AIntent.ReportFolder.empty()) {
-        OS().RemoveDirectory(AIntent.ReportFolder);
+    } else {
+        DeleteReports({}, AIntent.ReportRoot, AIntent.ReportFolder);
     }
+}
+
+void DeleteForward(const TQvDeleteIntent& AIntent) {
+    DeleteIfThere(AIntent.Definition);
+    DeleteAfterDefinition(AIntent);
 }
 
 // The plain form of a drive or UNC path given in its long-path form.
@@ -236,8 +266,12 @@ TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
     }
     std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(path, ATimeout);
     if (!lock) {
-        if (OS().GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
-        return;
+        const std::uint32_t code = OS().GetLastError();
+        if (code == platform::err::kLockViolation) throw ERepositoryBusy();
+        // Only a repository that cannot be written at all goes without the
+        // lock; a failure of the disk would let two writers meet.
+        if (code == platform::err::kAccessDenied || code == kWriteProtect || IsNotFoundError(code)) return;
+        RaiseError(code, "Impossible d'ouvrir le fichier", path);
     }
     slot = lock;
     FHold = std::move(lock);
@@ -270,11 +304,11 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
         RemoveJournal(ADefinitionsFolder);
         throw;
     }
-    DeleteForward(AIntent);
+    DeleteAfterDefinition(AIntent);
     RemoveFinishedJournal(ADefinitionsFolder);
 }
 
-void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
+void FinishInterruptedOperation(const std::string& ADefinitionsFolder) {
     const std::string journalPath = JournalPath(ADefinitionsFolder);
     try {
         if (Exists(journalPath)) {
@@ -318,16 +352,21 @@ void RecoverRepository(const std::string& ADefinitionsFolder, const std::string&
     } catch (const platform::OsError& e) {
         throw ERepositoryRecovery(e.what());
     }
+}
 
+void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
+    FinishInterruptedOperation(ADefinitionsFolder);
     for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
-        const auto listing = OS().ListDirectory(folder);
-        if (!listing) continue;
-        for (const platform::DirEntry& entry : *listing) {
-            // No writer of this program can be busy in here: they all hold
-            // the lock that the caller holds now.
-            if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
-                OS().DeleteFile(folder + "\\" + entry.name);
-        }
+        if (const auto listing = OS().ListDirectory(folder)) RemoveLeftoverTemporaries(folder, *listing);
+    }
+}
+
+void RemoveLeftoverTemporaries(const std::string& AFolder, const std::vector<platform::DirEntry>& AListing) {
+    for (const platform::DirEntry& entry : AListing) {
+        // No writer of this program can be busy in here: they all hold the
+        // lock that the caller holds now.
+        if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
+            OS().DeleteFile(AFolder + "\\" + entry.name);
     }
 }
 
@@ -350,10 +389,22 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
         const std::string path = WithoutLongPathPrefix(report);
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
-        if (!OS().IsResolvedPathInside(path, AReportRoot)) continue;
-        OS().DeleteFile(path);
+        OS().SetLastError(platform::err::kSuccess);
+        if (!OS().IsResolvedPathInside(path, AReportRoot)) {
+            const std::uint32_t code = OS().GetLastError();
+            if (code == platform::err::kSuccess || IsNotFoundError(code)) continue;
+            RaiseError(code, "Impossible de vérifier l'emplacement du rapport", path);
+        }
+        if (OS().DeleteFile(path)) continue;
+        const std::uint32_t code = OS().GetLastError();
+        if (!IsNotFoundError(code) && code != platform::err::kAccessDenied)
+            RaiseError(code, "Impossible de supprimer le rapport", path);
     }
-    if (!AReportFolder.empty()) OS().RemoveDirectory(AReportFolder);
+    if (AReportFolder.empty() || OS().RemoveDirectory(AReportFolder)) return;
+    // A folder still holding what no record names, or refused, stays.
+    const std::uint32_t code = OS().GetLastError();
+    if (!IsNotFoundError(code) && code != platform::err::kDirNotEmpty && code != platform::err::kAccessDenied)
+        RaiseError(code, "Impossible de supprimer le dossier", AReportFolder);
 }
 
 }  // namespace qv

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "model/json_document.h"
+#include "platform/platform.h"
 #include "services/qv_exception.h"
 
 namespace qv {
@@ -80,7 +81,9 @@ struct TQvRenameIntent {
 
 // The steps of a delete: the definition, then the report files that the
 // record names (only those under AReportRoot), the report folder, and the
-// record.
+// record. Once the definition is gone the delete is only ever finished:
+// a later step that fails keeps the journal for the next holder of the
+// lock.
 struct TQvDeleteIntent {
     std::string Definition;
     std::string Record;
@@ -103,6 +106,12 @@ void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIn
 // catalogue is read. Raises ERepositoryRecovery when the journal's
 // operation cannot be finished now.
 void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder);
+// The journal's part alone, for a reader of one definition that must not
+// see an operation half done but has no reason to walk the folders.
+void FinishInterruptedOperation(const std::string& ADefinitionsFolder);
+// The temporary files part, for one folder already listed (a load of the
+// catalogue lists the definitions folder once for both).
+void RemoveLeftoverTemporaries(const std::string& AFolder, const std::vector<platform::DirEntry>& AListing);
 
 // Whether a file is there. A failure that does not say "missing" (an I/O
 // error, a refused access) is no answer: it raises platform::OsError.
@@ -112,9 +121,10 @@ bool FileExistsOrRaise(const std::string& APath);
 std::vector<std::string> ReportsOfRecord(const json::Json& ARecord);
 // Deletes those report files that lie inside AReportRoot, lexically and
 // once links are resolved, then the report folder when it is left empty
-// (AReportFolder may be empty: none). Failures are ignored: reports are
-// only the engine's logs, and a record names them by full path, which
-// anything may have written.
+// (AReportFolder may be empty: none). A record names its reports by full
+// path, which anything may have written: a report that is gone, outside,
+// or refused to this user is passed over. Any other failure raises
+// platform::OsError, so that the record that names the rest is kept.
 void DeleteReports(const std::vector<std::string>& AReports, const std::string& AReportRoot,
                    const std::string& AReportFolder);
 

@@ -256,6 +256,19 @@ bool IsPathSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+bool IsNotFoundError(std::uint32_t code) {
+    return code == platform::err::kFileNotFound || code == platform::err::kPathNotFound;
+}
+
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
+    try {
+        return platform::Platform::Get().ReadWholeFile(path);
+    } catch (const platform::OsError& e) {
+        if (IsNotFoundError(e.code())) return std::nullopt;
+        throw;
+    }
+}
+
 bool DriveExists(const std::string& path) {
     if (path.empty()) return false;
     platform::ScopedErrorMode errorMode;

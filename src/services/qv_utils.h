@@ -48,6 +48,14 @@ bool IsLongPath(const std::string& path);
 // "\\" or "/": Windows takes both as separators.
 bool IsPathSeparator(char c);
 
+// Whether a failure of a file call says only that nothing is at the path
+// (the file, or a folder on its way, is missing).
+bool IsNotFoundError(std::uint32_t code);
+// The whole content of a file, or nullopt when nothing is at the path. Any
+// other failure raises platform::OsError: a file that cannot be read is not
+// a missing one.
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path);
+
 bool DriveExists(const std::string& path);
 // A drive type that names a drive that is there (not Unknown, not
 // NoRootDir).

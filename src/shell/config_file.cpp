@@ -20,8 +20,9 @@ std::string DecodeConfigText(const std::string& bytes) {
 
 TLxConfigFile::TLxConfigFile(const std::string& AFilePath, TLxCFOpenMode AOpenMode)
     : fileName_(AFilePath), FOpenMode(AOpenMode) {
-    auto& os = platform::Platform::Get();
-    if (os.FileExists(AFilePath)) Parse(DecodeConfigText(os.ReadWholeFile(AFilePath)));
+    // A settings file that is there but cannot be read is no empty one: its
+    // error goes to the caller, and nothing is ever written over it.
+    if (const auto bytes = ReadWholeFileIfPresent(AFilePath)) Parse(DecodeConfigText(*bytes));
 }
 
 TLxConfigFile::~TLxConfigFile() noexcept(false) {

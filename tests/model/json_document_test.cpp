@@ -251,5 +251,20 @@ TEST(JsonFiles, WriteThenParseThroughThePlatform) {
     EXPECT_THROW(ParseFile(R"(C:\missing.qvdef)"), platform::OsError);
 }
 
+TEST(JsonSecrets, APasswordInClearAtAnyDepth) {
+    const struct {
+        const char* text;
+        bool secret;
+    } cases[] = {
+        {R"({"config": {"target": {"netAuth": {"userName": "a", "password": "b"}}}})", true},
+        {R"({"config": {"backupSources": [{"netAuth": {"password": "s"}}]}})", true},
+        {R"({"x": [[{"password": " "}]]})", true},
+        {R"({"config": {"target": {"netAuth": {"userName": "a", "password": ""}}}})", false},
+        {R"({"password": 1, "passwords": "x", "y": ["password"]})", false},
+        {R"({"config": {"name": "password"}})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldsPassword(*ParseBytes(c.text)), c.secret) << c.text;
+}
+
 }  // namespace
 }  // namespace qv::json

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "model/json_document.h"
+#include "platform/platform.h"
 #include "qvdef/qvdef_commands.h"
 #include "qvdef/qvdef_runner.h"
 #include "support/test_labels.h"
+#include "repository/repository_guard.h"
+#include "shell/qv_env.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -71,6 +76,42 @@ TEST(QvdefNormalize, RewritesInPlaceKeepingForeignMembers) {
     // Normalising twice changes nothing more.
     ASSERT_EQ(Qvdef({"normalize", "C:\\Photos.qvdef"}).code, 0);
     EXPECT_EQ(test::ReadHostFile(path), text);
+}
+
+// The editor's save from the command line is a writer like the others: it
+// waits for the repository lock that another program holds, and loads and
+// writes under it, so that a lock or a rename made meanwhile is never
+// undone.
+TEST(QvdefNormalize, HoldsTheRepositoryLock) {
+    test::StagedHost host;
+    const std::string definitions = GetBackupDefinitionsFolder();
+    const auto path = host.dir().Write("c/ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef", kDaily);
+    const std::string file = definitions + "\\Photos.qvdef";
+    TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(300));
+    auto other = platform::Platform::Get().LockFileExclusive(definitions + "\\qvrepository.lock",
+                                                             std::chrono::milliseconds(0));
+    ASSERT_NE(other, nullptr);
+    const Result busy = Qvdef({"normalize", file});
+    EXPECT_EQ(busy.code, 1);
+    EXPECT_EQ(busy.err,
+              "Le référentiel des sauvegardes est utilisé par un autre programme. Réessayez dans quelques "
+              "instants.\n");
+    EXPECT_EQ(test::ReadHostFile(path), kDaily);
+
+    // Released within the wait (the usual 10 s), by a program that locked
+    // the backup: the save keeps that.
+    TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(0));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto doc = json::ParseFile(file);
+        json::PutBool(*doc, "locked", true);
+        json::WriteFile(file, *doc);
+        other.reset();
+    });
+    const Result done = Qvdef({"normalize", file});
+    release.join();
+    ASSERT_EQ(done.code, 0) << done.err;
+    EXPECT_TRUE(json::GetBool(*json::ParseFile(file), "locked"));
 }
 
 // Works on C: itself, which the posix backend's drive map puts on a

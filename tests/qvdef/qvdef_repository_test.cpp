@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -26,6 +27,19 @@ using test::Qvdef;
 
 constexpr const char* kNameUsed =
     "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.\n";
+constexpr const char* kNoID =
+    "Le nom de la sauvegarde doit contenir au moins un caractère autre que l'espace et les caractères \" * / "
+    ": < > ? \\ |.\n";
+constexpr const char* kControl =
+    "Le nom de la sauvegarde ne doit contenir aucun caractère de contrôle (tabulation, saut de ligne, "
+    "échappement...).\n";
+
+// A link that leads to itself: every open and stat of it fails, as on a
+// failing disk, without saying that nothing is there.
+void MakeUnreadable(const fs::path& path) {
+    fs::remove(path);
+    fs::create_symlink(path.filename(), path);
+}
 
 // Four backups on 2026-03-10 at 10:00 local time (UTC+2):
 //   Manuel    not scheduled, never run
@@ -142,6 +156,19 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
          nullptr},
         {{"import"}, 2, "", "Utilisation : qvdef import FICHIER\n", nullptr},
         {{"running", "Photos"}, 1, "", "La sauvegarde \"Photos\" n'est pas en cours d'exécution.\n", nullptr},
+        // Names that no backup may take, refused as the editor refuses them.
+        {{"rename", "Photos", ""},
+         1,
+         "",
+         "Vous devez saisir un nom pour la sauvegarde\n",
+         [&] { return !gone("Photos") && !fs::exists(repo_.DefinitionsHost() / ".qvdef"); }},
+        {{"rename", "Photos", " / ? "}, 1, "", kNoID, [&] { return !gone("Photos"); }},
+        {{"duplicate", "Vacances", "\""}, 1, "", kNoID, nullptr},
+        {{"rename", "Photos", "Photos\tbis"}, 1, "", kControl, [&] { return !gone("Photos"); }},
+        {{"rename", "Photos", "Photos\n"}, 1, "", kControl, [&] { return !gone("Photos"); }},
+        {{"duplicate", "Vacances", "\x1b[31mRouge"}, 1, "", kControl, [&] { return gone("\x1b[31mRouge"); }},
+        {{"duplicate", "Vacances", "Cloche\a"}, 1, "", kControl, nullptr},
+        {{"duplicate", "Vacances", "C1 \u0085"}, 1, "", kControl, nullptr},
     };
     for (const auto& c : cases) {
         // Each command on the repository as staged.
@@ -158,6 +185,47 @@ TEST_F(QvdefRepositoryTest, CommandsAndTheirOutcomes) {
         fs::remove_all(repo_.DataFolder());
         fs::rename(snapshot, repo_.DataFolder());
     }
+}
+
+// What could not be read is said, not taken for nothing: a definition that
+// the disk fails to read is named, a record that it fails to read shows an
+// unknown history, and the list then fails.
+TEST_F(QvdefRepositoryTest, ListTellsWhatItCouldNotRead) {
+    repo_.AddDefinition("Perdue", "Perdue");
+    MakeUnreadable(repo_.DefinitionsHost() / "Perdue.qvdef");
+    MakeUnreadable(repo_.ExecutionsHost() / "Unique.qvexec");
+    const Result r = Qvdef({"list"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nManuel\tManuel\tnon\tjamais\tnon planifiée\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nUnique\tUnique\tnon\tinconnue\tinconnue\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Perdue"), std::string::npos) << r.out;
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(r.out), 5);
+    EXPECT_EQ(lines(r.err), 2) << r.err;
+    EXPECT_NE(r.err.find("Perdue.qvdef"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unique.qvexec"), std::string::npos) << r.err;
+
+    // Looked up by a name it may hold, the unreadable file is named too.
+    const Result next = Qvdef({"next", "Perdue"});
+    EXPECT_EQ(next.code, 1);
+    EXPECT_NE(next.err.find("Perdue.qvdef"), std::string::npos) << next.err;
+}
+
+// What another program stored is shown, not played: control characters of
+// a name reach the terminal as escapes.
+TEST_F(QvdefRepositoryTest, ListEscapesStoredNames) {
+    repo_.AddDefinition("Son\a\x1b[2J\tici\\là\u0085", "Cloche");
+    const Result r = Qvdef({"list"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nCloche\tSon\\x07\\x1b[2J\\tici\\\\là\\u0085\tnon\tjamais\t"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
+
+    // So is a stored ID that a message names.
+    repo_.WriteDocument(repo_.DefinitionsHost() / "Sonnerie.qvdef",
+                        test::DefinitionDocument("Sonnerie", "Son\a"));
+    const Result running = Qvdef({"running", "Son\a"});
+    EXPECT_EQ(running.err, "La sauvegarde \"Son\\x07\" n'est pas en cours d'exécution.\n");
 }
 
 TEST_F(QvdefRepositoryTest, RunningShowsTheTaskOfTheEngine) {

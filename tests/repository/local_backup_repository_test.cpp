@@ -433,6 +433,46 @@ TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
     }
 }
 
+// The question of one backup reads the definition named after its ID; a
+// backup whose file is named otherwise, or a file named after the ID that
+// holds another one, is found in the whole catalogue, as the first form
+// finds it.
+TEST_F(RepositoryTest, NextExecutionOfOneBackupFindsItsEntryWhereverItsFileIs) {
+    const json::Json lastAt1830Utc = {
+        {"lastExecInformation", {{"execDate", test::UnixSeconds(2026, 3, 9, 18, 30)}, {"completed", true}}}};
+    const struct {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> files;  // file name, ID
+    } cases[] = {
+        {"named after its ID", {{"Photos", "Photos"}}},
+        {"named otherwise", {{"Ancien nom", "Photos"}}},
+        {"its name held by another backup", {{"Photos", "Autre"}, {"Ancien nom", "Photos"}}},
+        {"ID in another ASCII case", {{"photos", "PHOTOS"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(repo_.DataFolder());
+        for (const auto& [file, id] : c.files)
+            repo_.WriteDocument(repo_.DefinitionsHost() / (file + ".qvdef"),
+                                test::DefinitionDocument(id, id));
+        repo_.AddRecord("Photos", lastAt1830Utc);
+        repo_.AddRecord("PHOTOS", lastAt1830Utc);
+        // The backup open in the editor: daily at 20:00, last run yesterday
+        // at 20:30 by its record.
+        TQvBackup edited;
+        edited.LoadFrom(test::DefinitionDocument("Photos", "Photos"));
+        const TQvLocalBackupRepository r(StagedRepository::Folders());
+        bool overdue = true, overdue2 = false;
+        TDateTime next = 0, next2 = 0;
+        ASSERT_TRUE(GetNextExecutionDate(edited, r, overdue, next));
+        ASSERT_TRUE(GetNextExecutionDate(edited, StagedRepository::Folders(), overdue2, next2));
+        EXPECT_EQ(FormatIsoDateTime(next2), "2026-03-10 20:00:00");
+        EXPECT_FALSE(overdue2);
+        EXPECT_EQ(next2, next);
+        EXPECT_EQ(overdue2, overdue);
+    }
+}
+
 TEST_F(RepositoryTest, NextExecutionOfABackupNotInTheCatalogue) {
     repo_.AddDefinition("Photos", "Photos");
     const TQvLocalBackupRepository r(StagedRepository::Folders());

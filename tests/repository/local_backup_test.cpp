@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "repository/qv_local_backup.h"
 #include "repository/repository_fixture.h"
@@ -114,6 +116,77 @@ TEST_F(LocalBackupTest, RecordsThatReadAsNoHistory) {
         EXPECT_EQ(entry->LastBackupExec(), nullptr) << c.what;
         EXPECT_EQ(entry->LastExecCompleted(), c.completed) << c.what;
         EXPECT_EQ(entry->LastExecDate(), c.date) << c.what;
+    }
+}
+
+// The entry takes the members it reads from the record's text without
+// building the document; what it reads is what the document holds, read
+// with the document layer's typed reads. Each record here is read both ways.
+TEST_F(LocalBackupTest, RecordReadsAsItsDocumentReads) {
+    // An ASCII text as UTF-16 little-endian with its mark, as some programs
+    // write records.
+    const auto Utf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (const char c : ascii) bytes += {c, '\0'};
+        return bytes;
+    };
+    const std::string records[] = {
+        // A member given twice counts as its last occurrence.
+        R"({"allExecs": [{"execDate": 1}], "allExecs": [{"execDate": 2}, {"execDate": 3, "execDate": 4}],
+            "lastExecInformation": {"processID": 7}, "lastExecInformation": {"completed": true}})",
+        R"({"allExecs": [{"execDate": 5}], "allExecs": "plus un tableau"})",
+        // Values of every type where numbers, Booleans and texts are read.
+        R"({"allExecs": [{"execDate": "86400", "execDuration": 1.5e3, "completed": "TRUE", "copiedFiles": true,
+            "errors": [1, 2], "scannedFilesOnSource": {"n": 3}, "scannedFilesOnTarget": 18446744073709551615,
+            "deletedFiles": null, "processedBytes": 2.50, "reportPath": 2.50},
+           {"reportPath": 12, "completed": 0.0, "execDate": -1E2}, 7, [], {"reportPath": {"x": "y"}}],
+            "lastExecInformation": {"completed": 1, "execDate": "12", "processID": 4.9e9}})",
+        // Members this program does not read, nested anywhere, and texts of
+        // one byte per character.
+        "{\"engine\": {\"allExecs\": [{\"execDate\": 9}]}, \"allExecs\": [{\"reportPath\": "
+        "\"C:\\\\\xe9t\xe9\"}],"
+        " \"lastExecInformation\": [{\"completed\": true}]}",
+        R"([{"allExecs": [{"execDate": 1}]}])",
+        R"({"lastExecInformation": {"completed": {"x": true}, "execDate": [1], "processID": "n"}})",
+        R"({"allExecs": [{"reportPath": "\ud83d cut"}]})",
+        Utf16(R"({"allExecs": [{"execDate": 8, "reportPath": "\u00e9"}], "x": 1.0})"),
+    };
+    for (const std::string& bytes : records) {
+        SCOPED_TRACE(bytes);
+        repo_.WriteBytes(repo_.ExecutionsHost() / "Photos.qvexec", bytes);
+        const auto entry = Photos();
+        const auto document = json::ParseBytes(bytes);
+        ASSERT_TRUE(document);
+        std::vector<std::tuple<std::int64_t, std::int32_t, bool, std::int64_t, std::int64_t, std::int64_t,
+                               std::int64_t, std::int64_t, std::string>>
+            expected, read;
+        if (const json::Json* all = json::Find(*document, "allExecs"); all && all->is_array()) {
+            for (const json::Json& e : *all) {
+                if (!e.is_object()) continue;
+                expected.emplace_back(
+                    DateTimeToMs(UnixSecondsToDateTime(json::GetInt(e, "execDate"))),
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(json::GetInt(e, "execDuration"))),
+                    json::GetBool(e, "completed"), json::GetInt(e, "copiedFiles"), json::GetInt(e, "errors"),
+                    static_cast<std::int64_t>(
+                        static_cast<std::uint64_t>(json::GetInt(e, "scannedFilesOnSource")) +
+                        static_cast<std::uint64_t>(json::GetInt(e, "scannedFilesOnTarget"))),
+                    json::GetInt(e, "deletedFiles"), json::GetInt(e, "processedBytes"),
+                    json::GetString(e, "reportPath"));
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (const auto& e : entry->AllBackupExecs()) {
+            read.emplace_back(DateTimeToMs(e->ExecDate()), e->ExecDuration(), e->Completed(),
+                              e->CopiedFiles(), e->Errors(), e->AnalyzedFiles(), e->DeletedFiles(),
+                              e->ProcessedBytes(), e->ReportPath());
+        }
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(entry->LastExecCompleted(), json::GetBool(*document, "lastExecInformation.completed"));
+        EXPECT_EQ(entry->LastExecDate(),
+                  UnixSecondsToDateTime(json::GetInt(*document, "lastExecInformation.execDate")));
+        EXPECT_EQ(entry->ProcessID(),
+                  static_cast<std::uint32_t>(json::GetInt(*document, "lastExecInformation.processID")));
     }
 }
 

@@ -212,17 +212,59 @@ TEST_F(RepositoryGuardTest, ANameAsLongAsTheFolderAllowsCanBeSavedAgain) {
               std::vector<std::string>{longName});
 }
 
-TEST_F(RepositoryGuardTest, NamesThatAreNotTextAreRefusedAndChangeNothing) {
+// Names that are not text, that give no ID, or that hold a control
+// character (which no Windows file name holds and a terminal would obey).
+TEST_F(RepositoryGuardTest, NamesNoBackupMayTakeAreRefusedAndChangeNothing) {
     repo_.AddDefinition("Photos", "Photos");
     repo_.AddRecord("Photos", kHistory);
-    const std::string notText = "Vac\xE9nces";  // a Latin-1 byte, not UTF-8
+    const struct {
+        std::string name;
+        bool hasRefusal;
+    } names[] = {
+        {"Vac\xE9nces", false},  // a Latin-1 byte, not UTF-8
+        {"", true},
+        {"   ", true},
+        {"\"*/:<>?\\|", true},
+        {"Photos\t2", true},
+        {"Photos\n", true},
+        {"\x1b]0;titre\a", true},
+        {"Sup\x7fprimer", true},
+        {"C1 \u009b31m", true},
+    };
     TQvLocalBackupRepository r(StagedRepository::Folders());
     TQvLocalBackup& photos = *r.FindBackupByID("Photos");
-    EXPECT_EQ(r.LocalBackups().RenameBackup(photos, notText), rrRenameFailed);
-    EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, notText), drDuplicateDailed);
+    for (const auto& n : names) {
+        SCOPED_TRACE(::testing::PrintToString(n.name));
+        EXPECT_EQ(NewBackupNameRefusal(n.name).empty(), !n.hasRefusal);
+        EXPECT_EQ(r.LocalBackups().CheckRename(photos, n.name), rrRenameFailed);
+        EXPECT_EQ(r.LocalBackups().RenameBackup(photos, n.name), rrRenameFailed);
+        EXPECT_EQ(r.LocalBackups().DuplicateBackup(photos, n.name), drDuplicateDailed);
+    }
+    for (const char* usable : {"Été 2024", "Photos 2014/2015", "A\\B", "\u00e9\u00a0"})
+        EXPECT_EQ(NewBackupNameRefusal(usable), "") << usable;
     const TQvLocalBackupRepository after(StagedRepository::Folders());
     EXPECT_EQ(SortedIDs(after), std::vector<std::string>{"Photos"});
     EXPECT_EQ(after.FindBackupByID("Photos")->AllBackupExecs().size(), 1u);
+    EXPECT_EQ(after.FindBackupByID("Photos")->Name(), "Photos");
+}
+
+// An imported definition brings its name and ID: the same names are
+// refused there.
+TEST_F(RepositoryGuardTest, ImportRefusesADefinitionWhoseNameNoBackupMayTake) {
+    const struct {
+        const char* file;
+        std::string name, id;
+    } cases[] = {
+        {"SansID.qvdef", "Sans ID", ""}, {"Tab.qvdef", "Avec\ttab", "Tab"}, {"Bip.qvdef", "Bip", "Bip\a"}};
+    TQvLocalBackupRepository r(StagedRepository::Folders());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        repo_.WriteDocument(repo_.host().cRoot() / "import" / c.file, test::DefinitionDocument(c.name, c.id));
+        EXPECT_EQ(r.ImportBackupFile(repo_.host().CPath(std::string("import/") + c.file)),
+                  irInvalidBackupFile);
+        EXPECT_FALSE(fs::exists(repo_.DefinitionsHost() / c.file));
+    }
+    EXPECT_EQ(r.LocalBackups().Count(), 0);
 }
 
 }  // namespace

@@ -258,15 +258,27 @@ std::uint32_t ListHostDirectory(const std::string& path, std::vector<DirEntry>& 
     }
     entries.clear();
     const std::string prefix = path == "/" ? "/" : path + "/";
-    while (const dirent* item = ::readdir(dir)) {
+    int error = 0;
+    while (true) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;  // 0 at the end; a failure is no shorter listing
+            break;
+        }
         const std::string name = item->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};
         // An entry removed while the folder is read is simply not listed.
-        if (::lstat((prefix + name).c_str(), &st) != 0) continue;
+        if (::lstat((prefix + name).c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            error = errno;
+            break;
+        }
         entries.push_back(EntryOf(name, st));
     }
     ::closedir(dir);
+    if (error) return WindowsErrorFromErrno(error);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return err::kSuccess;
@@ -318,10 +330,11 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
     return result;
 }
 
-std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes) {
+std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes, bool secret) {
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const mode_t mode = existed ? (existing.st_mode & 07777) : kPrivateFileMode;
+    mode_t mode = existed ? (existing.st_mode & 07777) : kPrivateFileMode;
+    if (secret) mode &= ~static_cast<mode_t>(S_IRWXO);
     const std::string folder = ParentOf(path);
 
     int fd = -1;
@@ -354,9 +367,11 @@ std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string
     std::string temporary;
     if (const int error = WriteUnnamedFile(folder, bytes, kPrivateFileMode, fd, temporary))
         return WindowsErrorForPath(error, path);
-    // link never replaces: a name taken meanwhile fails with EEXIST.
+    // link never replaces: a name taken meanwhile fails with EEXIST. Once
+    // linked, the file is in place whole (flushed before): a failing close
+    // changes nothing of that.
     int error = LinkUnnamedFile(fd, temporary, path);
-    if (::close(fd) != 0 && !error) error = errno;
+    ::close(fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());
     if (error == EEXIST) return err::kFileExists;
     if (error) {

@@ -35,9 +35,9 @@ std::uint32_t FindHostEntry(const std::string& path, DirEntry& entry);
 std::uint32_t ReadHostFileContent(const std::string& path, std::string& content);
 // Temporary file beside the target, written, flushed, renamed over it and
 // the folder flushed; the target's permission bits are kept, a new file is
-// private (0600). On failure the temporary file is gone and the target
-// untouched.
-std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes);
+// private (0600), and with `secret` the bits of other users go. On failure
+// the temporary file is gone and the target untouched.
+std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes, bool secret);
 // A new file, written and flushed before it gets its name (linked, never
 // renamed over anything); kFileExists when the name is taken.
 std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string& bytes);

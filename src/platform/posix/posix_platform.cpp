@@ -221,9 +221,10 @@ public:
         return content;
     }
 
-    void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) override {
+    void WriteWholeFileAtomic(const std::string& path, const std::string& bytes, bool secret) override {
         const std::string host = ToHostPath(path);
-        const std::uint32_t code = host.empty() ? err::kPathNotFound : WriteHostFileAtomic(host, bytes);
+        const std::uint32_t code =
+            host.empty() ? err::kPathNotFound : WriteHostFileAtomic(host, bytes, secret);
         if (code != err::kSuccess) {
             tLastError = code;
             throw OsError(code, "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code));

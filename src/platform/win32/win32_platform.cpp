@@ -320,7 +320,7 @@ public:
         return content;
     }
 
-    void WriteWholeFileAtomic(const std::string& path, const std::string& bytes) override {
+    void WriteWholeFileAtomic(const std::string& path, const std::string& bytes, bool) override {
         const DWORD code = win32::WriteContentAtomic(FilePath(path), bytes);
         if (code != ERROR_SUCCESS) {
             const std::string message =

@@ -4,8 +4,11 @@
 Each operation runs on a small staged repository:
 
   * killed (SIGKILL, through strace) on entering each system call of it that
-    changes the disk, then run again;
+    changes the disk (the close of a file it wrote included), then run again;
   * with EIO, then ENOSPC, returned by each of those calls, then run again;
+  * with EIO returned by each call that reads the repository (the stat
+    family, an open for reading, read, getdents, readlink), then run again:
+    an error is never taken for an absent or empty file;
 
 and pairs of operations that conflict run at the same time, in a loop.
 
@@ -14,12 +17,17 @@ list) must find either the state before the operation or the state after
 it: every definition loads, its file name is its ID, IDs are unique (ASCII
 letters folded), each record belongs to a definition, nothing is lost or
 comes back. After the retry the repository must be in the state a clean run
-of the operation leaves. A faulty run that exits must exit 1 with a message,
-or 0 with the operation done. For the pairs, at most one operation of a
-conflicting pair succeeds, and the final state is one that the successful
-operations reach when run one after the other.
+of the operation leaves; the report files of a deleted backup are gone by
+then (a delete that could not delete them keeps them in its journal, and
+the next program that opens the repository finishes it). A faulty run that
+exits must exit 1 with a message, or 0 with the operation done (an
+operation of one step that exits 1 has not done it; one of several steps
+may be finished by the next program that opens the repository). For the
+pairs, at most one operation of a conflicting pair succeeds, and the final
+state is one that the successful operations reach when run one after the
+other.
 
-Usage: reliability_run.py QVDEF [--only OP,...] [--kinds kill,EIO,ENOSPC]
+Usage: reliability_run.py QVDEF [--only OP,...] [--kinds kill,EIO,ENOSPC,read-EIO]
                               [--iterations N] [--no-faults] [--no-pairs]
                               [--keep-work]
 QV_RELIABILITY_QUICK=1 runs fewer pair iterations.
@@ -52,13 +60,23 @@ SYSCALLS = [
     "chmod", "fchown", "fchownat", "chown", "symlink", "symlinkat", "copy_file_range", "sendfile",
     "fallocate", "utimensat", "setxattr", "fsetxattr", "removexattr",
 ]
-TRACE_SET = ",".join("?" + s for s in SYSCALLS)
+# The close of a file written is a target too (traced, and kept when it
+# closes a file that the process opened for writing), but no change to delay.
+TRACE_SET = ",".join("?" + s for s in SYSCALLS + ["close"])
+# The calls that read what the repository holds.
+READ_SYSCALLS = [
+    "stat", "lstat", "newfstatat", "fstatat64", "statx", "fstat", "access", "faccessat", "faccessat2", "open",
+    "openat", "openat2", "read", "pread64", "readv", "preadv", "preadv2", "getdents", "getdents64", "readlink",
+    "readlinkat",
+]
+READ_TRACE_SET = ",".join("?" + s for s in READ_SYSCALLS)
 OPEN_CALLS = {"open", "openat", "openat2", "creat"}
 FD_CALLS = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "fsync", "fdatasync", "sync_file_range",
-            "ftruncate", "fchmod", "fchown", "fallocate", "fsetxattr", "sendfile", "copy_file_range"}
+            "ftruncate", "fchmod", "fchown", "fallocate", "fsetxattr", "sendfile", "copy_file_range", "close",
+            "fstat", "read", "pread64", "readv", "preadv", "preadv2", "getdents", "getdents64"}
 OPEN_FOR_WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_TMPFILE|O_APPEND")
 
-KINDS = ["kill", "EIO", "ENOSPC"]
+KINDS = ["kill", "EIO", "ENOSPC", "read-EIO"]
 DATA = os.path.join("ProgramData", "Quorvel Vadi", "5")
 DEFS = "BackupDefinitions"
 EXECS = "BackupExecutions"
@@ -78,6 +96,10 @@ OPERATIONS = [
     ("normalize", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], True),
 ]
 
+# The operations of several steps, which a journal finishes at the next
+# open of the repository when a step after the first fails.
+JOURNALED = {"rename", "delete"}
+
 PAIRS = [
     ("rename || duplicate onto the same new name", ["rename", "Photos", "Neu"], ["duplicate", "Vacances", "Neu"]),
     ("lock || delete", ["lock", "Photos"], ["delete", "Photos"]),
@@ -88,6 +110,10 @@ PAIRS = [
     # Different files here, the same ID for the product.
     ("rename || rename onto names that differ in case", ["rename", "Photos", "Neu"], ["rename", "Manuel", "NEU"]),
     ("delete || rename", ["delete", "Photos"], ["rename", "Photos", "Neu"]),
+    # The editor's save against the changes another program makes to the
+    # same backup meanwhile: neither may undo the other.
+    ("normalize || lock", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], ["lock", "Manuel"]),
+    ("normalize || rename", ["normalize", WIN_DATA + "\\" + DEFS + "\\Manuel.qvdef"], ["rename", "Manuel", "Neu"]),
 ]
 
 
@@ -208,19 +234,19 @@ class Runner:
         self.logs = os.path.join(stage.work, "logs")
         os.makedirs(self.logs, exist_ok=True)
 
-    def command(self, args, strace=None):
+    def command(self, args, strace=None, trace_set=TRACE_SET):
         cmd = [self.qvdef] + args
         if strace is not None:
             # strace does not deliver an injected signal when it filters with
             # seccomp-bpf.
             fast = [] if any("signal=" in a for a in strace[1]) else ["--seccomp-bpf"]
-            cmd = ["strace", "-f"] + fast + ["-y", "-o", strace[0], "-e", "trace=" + TRACE_SET] + strace[1] + cmd
+            cmd = ["strace", "-f"] + fast + ["-y", "-o", strace[0], "-e", "trace=" + trace_set] + strace[1] + cmd
         return cmd
 
-    def run(self, args, strace=None, timeout=60):
+    def run(self, args, strace=None, timeout=60, trace_set=TRACE_SET):
         self.processes += 1
         try:
-            p = subprocess.run(self.command(args, strace), env=self.stage.env, cwd=self.stage.work,
+            p = subprocess.run(self.command(args, strace, trace_set), env=self.stage.env, cwd=self.stage.work,
                                capture_output=True, timeout=timeout)
             return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
         except subprocess.TimeoutExpired:
@@ -287,10 +313,29 @@ class Call:
                 paths.append(p if p.startswith("/") or not pending_dir else os.path.join(pending_dir, p))
         return paths
 
+    def under(self, root):
+        return any(p == root or p.startswith(root + "/") for p in self.paths())
+
     def changes_disk(self, root):
         if self.name in OPEN_CALLS and not OPEN_FOR_WRITING.search(self.args):
             return False
-        return any(p == root or p.startswith(root + "/") for p in self.paths())
+        if self.name not in SYSCALLS:
+            return False
+        return self.under(root)
+
+    def reads(self, root):
+        if self.name in OPEN_CALLS and OPEN_FOR_WRITING.search(self.args):
+            return False
+        return self.name in READ_SYSCALLS and self.under(root)
+
+    def fd_result(self):
+        """The descriptor an open returned, if any."""
+        m = re.match(r"\s*(\d+)<", self.result)
+        return m.group(1) if m else None
+
+    def fd_arg(self):
+        m = re.match(r"\s*(\d+)<", self.args)
+        return m.group(1) if m else None
 
     def describe(self, stage):
         return "%s #%d [%s]" % (self.name, self.index, " -> ".join(stage.short(p) for p in self.paths()))
@@ -447,13 +492,6 @@ def differences(now, ref, loose=None):
     return out
 
 
-def leftovers(diffs):
-    """Report files still there after their backup went: clutter rather than
-    loss (the deletion of a report may fail without failing the operation)."""
-    extra = [d for d in diffs if d.startswith("report ") and d.endswith(" extra")]
-    return [d for d in diffs if d not in extra], extra
-
-
 def listing_differences(now, ref):
     if now.list_rc != 0 or now.rows == ref.rows:
         return []
@@ -505,7 +543,7 @@ class Report:
 def classify(now, before, after):
     if not differences(now, before, loose=after):
         return "before"
-    if not leftovers(differences(now, after, loose=before))[0]:
+    if not differences(now, after, loose=before):
         return "after"
     return None
 
@@ -564,35 +602,59 @@ def fault_runs(runner, report, selected, kinds):
             print("harness: the clean run of %s does not give a clean change (%s; %s)" %
                   (name, describe_exit(rc, err), clip(sane)))
             sys.exit(2)
-        # The calls of a clean run that change the disk.
+        # The calls of a clean run that change the disk, and the closes of
+        # the files it wrote.
         stage.reset()
         trace = os.path.join(runner.logs, "dry.txt")
         runner.run(args, strace=(trace, []))
         calls, _, _ = parse_trace(trace)
-        targets = [c for c in calls if c.changes_disk(stage.root)]
-        pids = {c.pid for c in targets}
-        per_call = collections.Counter(c.name for c in targets)
-        print("%s: %d calls that change the disk (%s)" % (
-            name, len(targets), ", ".join("%s %d" % kv for kv in sorted(per_call.items()))))
-        if len(pids) > 1:
-            print("harness: %s changes the disk from %d processes or threads; strace counts each apart"
-                  % (name, len(pids)))
-        sys.stdout.flush()
-        report.counts["calls"] += len(targets)
-        for note in durability(calls, stage):
-            report.note("durability (not checked by the kills)", "%s: %s" % (name, note))
-        for target in targets:
-            for kind in kinds:
-                fault_case(runner, report, name, args, repeatable, target, kind, before, after)
+        targets, written = [], set()
+        for c in calls:
+            if c.changes_disk(stage.root):
+                targets.append(c)
+                if c.name in OPEN_CALLS and c.fd_result():
+                    written.add((c.pid, c.fd_result()))
+            elif c.name == "close" and (c.pid, c.fd_arg()) in written:
+                targets.append(c)
+                written.discard((c.pid, c.fd_arg()))
+        write_kinds = [k for k in kinds if k != "read-EIO"]
+        if write_kinds:
+            show_targets(name, targets, "calls that change the disk")
+            report.counts["calls"] += len(targets)
+            for note in durability(calls, stage):
+                report.note("durability (not checked by the kills)", "%s: %s" % (name, note))
+            for target in targets:
+                for kind in write_kinds:
+                    fault_case(runner, report, name, args, repeatable, target, kind, before, after)
+        if "read-EIO" in kinds:
+            # The calls of a clean run that read the repository.
+            stage.reset()
+            runner.run(args, strace=(trace, []), trace_set=READ_TRACE_SET)
+            calls, _, _ = parse_trace(trace)
+            reads = [c for c in calls if c.reads(stage.root)]
+            show_targets(name, reads, "calls that read the repository")
+            report.counts["reads"] += len(reads)
+            for target in reads:
+                fault_case(runner, report, name, args, repeatable, target, "read-EIO", before, after)
+
+
+def show_targets(name, targets, what):
+    pids = {c.pid for c in targets}
+    per_call = collections.Counter(c.name for c in targets)
+    print("%s: %d %s (%s)" % (name, len(targets), what, ", ".join("%s %d" % kv for kv in sorted(per_call.items()))))
+    if len(pids) > 1:
+        print("harness: %s runs in %d processes or threads; strace counts each apart" % (name, len(pids)))
+    sys.stdout.flush()
 
 
 def fault_case(runner, report, name, args, repeatable, target, kind, before, after):
     stage = runner.stage
     stage.reset()
     trace = os.path.join(runner.logs, "fault.txt")
-    action = "signal=KILL" if kind == "kill" else "error=" + kind
+    action = {"kill": "signal=KILL", "read-EIO": "error=EIO"}.get(kind, "error=" + kind)
     inject = ["-e", "inject=%s:%s:when=%d" % (target.name, action, target.index)]
-    rc, out, err = runner.run(args, strace=(trace, inject))
+    reading = kind == "read-EIO"
+    rc, out, err = runner.run(args, strace=(trace, inject), trace_set=READ_TRACE_SET if reading else TRACE_SET)
     report.counts["runs"] += 1
     report.counts[kind] += 1
     where = target.describe(stage)
@@ -600,7 +662,7 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
     lines = []
     calls, killed, injected = parse_trace(trace)
     hit = killed if kind == "kill" else injected
-    if hit is None or hit.name != target.name or not hit.changes_disk(stage.root):
+    if hit is None or hit.name != target.name or not (hit.reads(stage.root) if reading else hit.under(stage.root)):
         lines.append("harness: the fault landed %s (the calls differ from the counting run)" %
                      ("nowhere" if hit is None else "at " + hit.describe(stage)))
     first = "killed" if kind == "kill" and rc in (-9, 137) else describe_exit(rc, err)
@@ -616,16 +678,19 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
                       (component_summary(mid, before, after), nearer, clip(d)))
     else:
         broken += listing_differences(mid, before if state == "before" else after)
-        if state == "after":
-            left = leftovers(differences(mid, after, loose=before))[1]
-            if left and kind != "kill":
-                report.note("report files left by a deletion that went on", "%s: %s" % (title, clip(left, 2)))
     if kind != "kill" or rc not in (-9, 137):
         broken += failure_problems(rc, err)
         if rc == 0 and state != "after":
             broken.append("exit 0 but the operation is not done whole")
         if rc == 1 and state == "after":
-            report.note("reported a failure, operation done", "%s (%s)" % (title, first))
+            if name in JOURNALED:
+                # Finished from its journal by the next program that opened
+                # the repository, after a step failed.
+                report.note("reported a failure, finished at the next open", "%s (%s)" % (title, first))
+            else:
+                # Its result was in place when it said it failed: a retry
+                # would then say that the name is taken.
+                broken.append("exit 1 but the operation is done")
     if broken:
         lines.append("first run: %s" % first)
         lines += ["after it: " + b for b in broken]
@@ -634,11 +699,7 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
     rc2, out2, err2 = runner.run(args)
     end = observe(runner)
     broken2 = invariants(end, runner)
-    d, left = leftovers(differences(end, after))
-    if left and (kind == "kill" or state != "after"):
-        # Nothing made the deletion of those reports fail: the run that
-        # finished the operation forgot them.
-        d += left
+    d = differences(end, after)
     if d:
         broken2.append("not the clean end state: " + clip(d))
     else:
@@ -795,8 +856,9 @@ def main():
         elapsed = time.monotonic() - started
         c = report.counts
         print("== Counts")
-        print("calls that change the disk: %d; fault runs: %d (kills %d, EIO %d, ENOSPC %d), each followed by "
-              "a retry" % (c["calls"], c["runs"], c["kill"], c["EIO"], c["ENOSPC"]))
+        print("calls that change the disk: %d, calls that read the repository: %d; fault runs: %d (kills %d, "
+              "EIO %d, ENOSPC %d, EIO on a read %d), each followed by a retry" %
+              (c["calls"], c["reads"], c["runs"], c["kill"], c["EIO"], c["ENOSPC"], c["read-EIO"]))
         print("concurrent pairs: %d; qvdef processes: %d; time: %.0f s" % (c["pairs"], runner.processes, elapsed))
         bad_ops = ", ".join("%s %d" % (k[4:], v) for k, v in sorted(c.items()) if k.startswith("bad ") and
                             k != "bad pairs")

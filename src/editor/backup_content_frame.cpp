@@ -17,7 +17,9 @@
 #include "editor/dialog_parts.h"
 #include "editor/edit_backup_source_form.h"
 #include "editor/plain_text.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/shell.h"
 #include "platform/text_encoding.h"
 #include "services/compute_roots_size.h"
 #include "services/lx_threads.h"
@@ -332,7 +334,7 @@ void TBackupContentFrame::AddLocalItem() {
     std::string path;
     if (!BrowseForItem(this, FLastItemAdded, path)) return;
     FLastItemAdded = path;
-    if (platform::Platform::Get().FileExists(path)) {
+    if (platform::FileExists(path)) {
         AddFile(path);
     } else {
         AddFolder(path);
@@ -352,7 +354,7 @@ void TBackupContentFrame::AddManualPath() {
     }
     const std::string& path = check.WindowsPath;
     FLastItemAdded = path;
-    if (platform::Platform::Get().FileExists(path)) {
+    if (platform::FileExists(path)) {
         AddFile(path);
     } else {
         AddFolder(path);
@@ -382,11 +384,11 @@ void TBackupContentFrame::ShowAddedItem(TQvBackupSource& ASource, const std::str
 }
 
 bool TBackupContentFrame::IsShortcut(const std::string& APath) {
-    return platform::Platform::Get().ResolveShortcut(APath).isShortcut;
+    return platform::ResolveShortcut(APath).isShortcut;
 }
 
 std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
-    return platform::Platform::Get().ResolveShortcut(APath).target.value_or("");
+    return platform::ResolveShortcut(APath).target.value_or("");
 }
 
 void TBackupContentFrame::AddFile(const std::string& APath) {
@@ -416,7 +418,7 @@ void TBackupContentFrame::AddFileChecked(const std::string& APath, bool AFollowS
             }
             // The target goes through the rules of its own kind, duplicate
             // test included; a chain of links is not followed further.
-            if (platform::Platform::Get().FileExists(target)) {
+            if (platform::FileExists(target)) {
                 AddFileChecked(target, false);
             } else {
                 AddFolder(target);
@@ -466,13 +468,12 @@ void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
     for (const QUrl& url : AData->urls()) {
         if (url.isLocalFile()) files.push_back(url);
     }
-    auto& platform = platform::Platform::Get();
     for (const QUrl& url : files) {
         const std::string host = QStringToUtf8(url.toLocalFile());
-        const auto name = platform.ToWindowsPath(host);
-        if (name && platform.FileExists(*name)) {
+        const auto name = platform::ToWindowsPath(host);
+        if (name && platform::FileExists(*name)) {
             AddFile(*name);
-        } else if (name && platform.DirectoryExists(*name)) {
+        } else if (name && platform::DirectoryExists(*name)) {
             AddFolder(*name);
         } else {
             ShowCannotContinue(

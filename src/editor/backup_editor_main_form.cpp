@@ -35,7 +35,8 @@
 #include "editor/dialog_parts.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 #include "services/storage_move.h"
@@ -124,7 +125,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(1000);
     connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    const auto drives = platform::Platform::Get().LogicalDrives();
+    const auto drives = platform::LogicalDrives();
     mountsSeen_.assign(drives.begin(), drives.end());
     deviceWatch_->start();
 }
@@ -718,7 +719,7 @@ void TBackupEditorMainForm::RefreshTargetDriveLetter() {
 }
 
 void TBackupEditorMainForm::DeviceListChanged() {
-    const auto drives = platform::Platform::Get().LogicalDrives();
+    const auto drives = platform::LogicalDrives();
     const std::string now(drives.begin(), drives.end());
     bool arrived = false;
     for (const char d : now) arrived = arrived || mountsSeen_.find(d) == std::string::npos;
@@ -991,7 +992,7 @@ StorageMoveResult TBackupEditorMainForm::RunStorageMove(TQvStorageMoveThread::Ki
 }
 
 void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const std::string& ANewPath) {
-    if (!platform::Platform::Get().DirectoryExists(AOldPath)) return;
+    if (!platform::DirectoryExists(AOldPath)) return;
     const auto answer =
         ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
                                               "les données vers le nouvel emplacement choisi ?",
@@ -1030,8 +1031,7 @@ void TBackupEditorMainForm::MoveStorageFolder(const std::string& AOldPath, const
 }
 
 void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, const std::string& ANewPath) {
-    auto& os = platform::Platform::Get();
-    if (!os.FileExists(AOldPath)) return;
+    if (!platform::FileExists(AOldPath)) return;
     const auto answer = ShowConfirmation(
         MakeTaskDialogsTexts(
             "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
@@ -1057,7 +1057,7 @@ void TBackupEditorMainForm::MoveStorageArchive(const std::string& AOldPath, cons
         return;
     }
     bool replace = false;
-    if (os.FindEntry(ANewPath)) {
+    if (platform::FindEntry(ANewPath)) {
         // The move replaces an existing file only when the user says so.
         replace = ShowConfirmation(
                       MakeTaskDialogsTexts("Le fichier de destination existe déjà",

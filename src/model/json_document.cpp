@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 
 namespace qv::json {
@@ -363,7 +363,7 @@ std::optional<Json> ParseBytes(std::string_view bytes) {
 }
 
 std::optional<Json> ParseFile(const std::string& path) {
-    return ParseBytes(platform::Platform::Get().ReadWholeFile(path));
+    return ParseBytes(platform::ReadWholeFile(path));
 }
 
 std::string Serialize(const Json& value) {
@@ -373,7 +373,7 @@ std::string Serialize(const Json& value) {
 }
 
 void WriteFile(const std::string& path, const Json& value) {
-    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value));
+    platform::WriteWholeFileAtomic(path, Serialize(value));
 }
 
 const Json* Find(const Json& root, std::string_view path) {

@@ -1,7 +1,7 @@
 #include "model/qv_backup.h"
 
 #include "model/qv_ordinal.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
@@ -236,7 +236,7 @@ void TQvBackup::SaveTo(json::Json& ADocument) const {
 
 void TQvBackup::SaveToFile(const std::string& AFilePath) const {
     json::Json document = json::Json::object();
-    if (platform::Platform::Get().FileExists(AFilePath)) {
+    if (platform::FileExists(AFilePath)) {
         try {
             if (auto existing = json::ParseFile(AFilePath)) document = std::move(*existing);
         } catch (const std::exception&) {

@@ -4,7 +4,6 @@
 
 #include "model/qv_backup.h"
 #include "model/qv_ordinal.h"
-#include "platform/platform.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "services/date_time.h"

@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "model/qv_types.h"
-#include "platform/platform.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"

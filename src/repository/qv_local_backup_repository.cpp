@@ -4,7 +4,8 @@
 
 #include "model/json_document.h"
 #include "model/scheduling_settings.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
 #include "services/qv_utils.h"
@@ -14,10 +15,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kDefinitionExt = "qvdef";
-
-platform::Platform& OS() {
-    return platform::Platform::Get();
-}
 
 // A name that is not well-formed text (possible only from a host that
 // passes raw bytes) would be written into the document as something other
@@ -30,7 +27,7 @@ bool IsUsableName(const std::string& AName) {
 // a folder in the way is a failure of the copy, as the name itself is free
 // for a definition.
 bool NameTakenByAFile(const platform::OsError& AError, const std::string& APath) {
-    return AError.code() == platform::err::kFileExists && OS().FileExists(APath);
+    return AError.code() == platform::err::kFileExists && platform::FileExists(APath);
 }
 
 std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::string& ABackupName) {
@@ -128,7 +125,7 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
         json::PutString(*document, "config.id", newID);
         // Created whole under its name in one step, never over a file that
         // appeared meanwhile: a duplicate that fails leaves nothing.
-        OS().CreateWholeFileExclusive(newPath, json::Serialize(*document));
+        platform::CreateWholeFileExclusive(newPath, json::Serialize(*document));
     } catch (const ERepositoryBusy&) {
         throw;
     } catch (const platform::OsError& e) {
@@ -138,7 +135,7 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
     }
     auto definition = TQvLocalBackup::ParseBackupFile(newPath);
     if (!definition) {
-        OS().DeleteFile(newPath);
+        platform::DeleteFile(newPath);
         return drDuplicateDailed;
     }
     Add(std::make_unique<TQvLocalBackup>(newPath, std::move(definition), FFolders));
@@ -195,7 +192,7 @@ void TQvLocalBackupRepository::Reload() {
     // What a killed operation left half done is finished before anything
     // is read, so that no one ever sees it.
     RecoverRepository(definitions, executions);
-    const auto listing = OS().ListDirectory(definitions);
+    const auto listing = platform::ListDirectory(definitions);
     if (!listing) return;
     for (const platform::DirEntry& entry : *listing) {
         // Matched as the system matches "*.qvdef": ASCII letters folded.
@@ -252,7 +249,7 @@ TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup
     json::Json document = json::Json::object();
     ABackup.SaveTo(document);
     try {
-        OS().CreateWholeFileExclusive(AFilePath, json::Serialize(document));
+        platform::CreateWholeFileExclusive(AFilePath, json::Serialize(document));
     } catch (const platform::OsError& e) {
         if (NameTakenByAFile(e, AFilePath)) return crNameAlreadyUsed;
         throw;
@@ -270,7 +267,7 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
     std::string bytes;
     std::unique_ptr<TQvBackup> definition;
     try {
-        bytes = OS().ReadWholeFile(source);
+        bytes = platform::ReadWholeFile(source);
         const auto document = json::ParseBytes(bytes);
         if (!document) return irInvalidBackupFile;
         definition = std::make_unique<TQvBackup>();
@@ -298,7 +295,7 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
             return irNameAlreadyUsed;
         // Appears whole or not at all, and never over a file that another
         // program put there meanwhile.
-        OS().CreateWholeFileExclusive(target, bytes);
+        platform::CreateWholeFileExclusive(target, bytes);
     } catch (const platform::OsError& e) {
         return NameTakenByAFile(e, target) ? irNameAlreadyUsed : irImportFailed;
     }

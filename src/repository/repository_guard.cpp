@@ -4,7 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
@@ -15,24 +16,20 @@ namespace {
 constexpr const char* kLockFileName = "qvrepository.lock";
 constexpr const char* kJournalFileName = "qvrepository.journal";
 
-platform::Platform& OS() {
-    return platform::Platform::Get();
-}
-
 std::string JournalPath(const std::string& ADefinitionsFolder) {
     return ADefinitionsFolder + "\\" + kJournalFileName;
 }
 
 [[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
-    const std::uint32_t code = OS().GetLastError();
-    throw platform::OsError(code, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(code)}));
+    const std::uint32_t code = platform::GetLastError();
+    throw platform::OsError(code, Format("%s \"%s\". %s", {AWhat, APath, platform::SystemErrorText(code)}));
 }
 
 }  // namespace
 
 bool FileExistsOrRaise(const std::string& APath) {
-    if (OS().FileExists(APath)) return true;
-    const std::uint32_t code = OS().GetLastError();
+    if (platform::FileExists(APath)) return true;
+    const std::uint32_t code = platform::GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
     // A folder of that name answers "not found" too; anything else is a
     // failure to know.
@@ -46,12 +43,12 @@ bool Exists(const std::string& APath) {
 }
 
 void Move(const std::string& AFrom, const std::string& ATo) {
-    if (!OS().MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
+    if (!platform::MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
 }
 
 void DeleteIfThere(const std::string& APath) {
-    if (OS().DeleteFile(APath)) return;
-    const std::uint32_t code = OS().GetLastError();
+    if (platform::DeleteFile(APath)) return;
+    const std::uint32_t code = platform::GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return;
     RaiseLastError("Impossible de supprimer le fichier", APath);
 }
@@ -88,7 +85,7 @@ bool FromHex(const std::string& AText, std::string& VBytes) {
 }
 
 void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJournal) {
-    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
+    platform::WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal));
 }
 
 void RemoveJournal(const std::string& ADefinitionsFolder) {
@@ -130,14 +127,14 @@ json::Json DeleteJournal(const TQvDeleteIntent& AIntent) {
 // Every step looks at what is there before it acts, so that running the
 // list again after a crash at any point leads to the same end.
 void RenameForward(const TQvRenameIntent& AIntent) {
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content);
+    if (Exists(AIntent.Definition)) platform::WriteWholeFileAtomic(AIntent.Definition, AIntent.Content);
     if (Exists(AIntent.Record) && !Exists(AIntent.NewRecord)) Move(AIntent.Record, AIntent.NewRecord);
     if (Exists(AIntent.Definition)) Move(AIntent.Definition, AIntent.NewDefinition);
 }
 
 void RenameBackward(const TQvRenameIntent& AIntent) {
     if (Exists(AIntent.NewRecord) && !Exists(AIntent.Record)) Move(AIntent.NewRecord, AIntent.Record);
-    if (Exists(AIntent.Definition)) OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous);
+    if (Exists(AIntent.Definition)) platform::WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous);
 }
 
 bool IsNameTaken(const platform::OsError& AError) {
@@ -157,7 +154,7 @@ void DeleteForward(const TQvDeleteIntent& AIntent) {
         DeleteReports(reports, AIntent.ReportRoot, AIntent.ReportFolder);
         DeleteIfThere(AIntent.Record);
     } else if (!AIntent.ReportFolder.empty()) {
-        OS().RemoveDirectory(AIntent.ReportFolder);
+        platform::RemoveDirectory(AIntent.ReportFolder);
     }
 }
 
@@ -234,9 +231,9 @@ TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
         FHold = std::move(held);
         return;
     }
-    std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(path, ATimeout);
+    std::shared_ptr<platform::FileLock> lock = platform::LockFileExclusive(path, ATimeout);
     if (!lock) {
-        if (OS().GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
+        if (platform::GetLastError() == platform::err::kLockViolation) throw ERepositoryBusy();
         return;
     }
     slot = lock;
@@ -320,13 +317,13 @@ void RecoverRepository(const std::string& ADefinitionsFolder, const std::string&
     }
 
     for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
-        const auto listing = OS().ListDirectory(folder);
+        const auto listing = platform::ListDirectory(folder);
         if (!listing) continue;
         for (const platform::DirEntry& entry : *listing) {
             // No writer of this program can be busy in here: they all hold
             // the lock that the caller holds now.
-            if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
-                OS().DeleteFile(folder + "\\" + entry.name);
+            if (!entry.isDirectory && platform::IsTemporaryWriteName(entry.name))
+                platform::DeleteFile(folder + "\\" + entry.name);
         }
     }
 }
@@ -350,10 +347,10 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
         const std::string path = WithoutLongPathPrefix(report);
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
-        if (!OS().IsResolvedPathInside(path, AReportRoot)) continue;
-        OS().DeleteFile(path);
+        if (!platform::IsResolvedPathInside(path, AReportRoot)) continue;
+        platform::DeleteFile(path);
     }
-    if (!AReportFolder.empty()) OS().RemoveDirectory(AReportFolder);
+    if (!AReportFolder.empty()) platform::RemoveDirectory(AReportFolder);
 }
 
 }  // namespace qv

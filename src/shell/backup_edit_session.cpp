@@ -1,6 +1,6 @@
 #include "shell/backup_edit_session.h"
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_guard.h"
@@ -304,9 +304,9 @@ void BackupEditSession::RemoveItem(const TQvBackupSource* AItem) {
 
 std::optional<std::string> BackupEditSession::UncPathOnMappedDrive(const std::string& APath) {
     if (APath.size() < 2 || APath[1] != ':' || IsUNCPath(APath)) return std::nullopt;
-    auto& os = platform::Platform::Get();
-    if (os.GetDriveType(std::string(1, APath[0]) + ":\\") != platform::DriveType::Remote) return std::nullopt;
-    const auto share = os.UniversalNameOfDrive(APath[0]);
+    if (platform::GetDriveType(std::string(1, APath[0]) + ":\\") != platform::DriveType::Remote)
+        return std::nullopt;
+    const auto share = platform::UniversalNameOfDrive(APath[0]);
     if (!share) return std::nullopt;
     return *share + APath.substr(2);
 }

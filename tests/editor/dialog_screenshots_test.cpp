@@ -14,6 +14,7 @@
 #include "editor/advanced_settings_form.h"
 #include "editor/find_widget.h"
 #include "model/qv_backup.h"
+#include "platform/time_locale.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
 

@@ -24,7 +24,8 @@
 #include <string>
 
 #include "model/json_document.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/host_state.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
 #include "services/qv_utils.h"
@@ -153,7 +154,7 @@ public:
         ::setenv("QV_DRIVES", (root_ / "drives.map").c_str(), 1);
         ::setenv("QV_REGISTRY", (root_ / "registry.reg").c_str(), 1);
         ::setenv("QV_PROGRAMDATA", (root_ / "c" / "ProgramData").c_str(), 1);
-        qv::platform::Platform::SetForTesting(qv::platform::CreatePlatform());
+        qv::platform::ResetHostStateForTesting();
         const fs::path data = root_ / "c" / "ProgramData" / "Quorvel Vadi" / "5";
         definitions_ = data / "BackupDefinitions";
         executions_ = data / "BackupExecutions";
@@ -214,13 +215,12 @@ void BM_Floor(benchmark::State& state) {
 // the program's document layer, which Reload builds on.
 void BM_DocumentLayer(benchmark::State& state) {
     Repository();
-    auto& os = qv::platform::Platform::Get();
     int count = 0;
     for (auto _ : state) {
         count = 0;
         const std::string definitions = qv::GetBackupDefinitionsFolder();
         const std::string executions = qv::GetBackupExecutionsFolder();
-        const auto listing = os.ListDirectory(definitions);
+        const auto listing = qv::platform::ListDirectory(definitions);
         for (const auto& entry : *listing) {
             const auto definition = qv::json::ParseFile(definitions + "\\" + entry.name);
             const std::string stem = entry.name.substr(0, entry.name.size() - 6);

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/time_locale.h"
 #include "services/date_time.h"
 #include "services/datetime_pattern.h"
 
 namespace {
 
 const qv::platform::LocaleFormats& Locale() {
-    static const qv::platform::LocaleFormats locale = qv::platform::Platform::Get().GetLocaleFormats();
+    static const qv::platform::LocaleFormats locale = qv::platform::GetLocaleFormats();
     return locale;
 }
 

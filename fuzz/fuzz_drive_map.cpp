@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "fuzz_support.h"
+#include "platform/drives.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/path_mapping.h"
 

@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "platform/posix/registry_file.h"
+#include "platform/registry.h"
 #include "platform/text_encoding.h"
 
 using qv::platform::RegistryStatus;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/host_state.h"
 
 // A property of the reader that every input must keep. libFuzzer reports the
 // abort with the input that broke it.
@@ -64,7 +64,7 @@ private:
         setenv("QV_REGISTRY", (root_ / "registry.reg").c_str(), 1);
         setenv("QV_PROGRAMDATA", (CRoot() / "ProgramData").c_str(), 1);
         setenv("QV_PIPE_DIR", (root_ / "pipes").c_str(), 1);
-        platform::Platform::SetForTesting(platform::CreatePlatform());
+        platform::ResetHostStateForTesting();
     }
 
     // Every input is written as a file: on a disk each write waits for it,

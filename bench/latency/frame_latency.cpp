@@ -11,7 +11,7 @@
 
 #include "editor/backup_content_frame.h"
 #include "model/qv_backup.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     frame.resize(600, 400);
     frame.show();
     for (int i = 1; i < argc; ++i) {
-        const auto path = qv::platform::Platform::Get().ToWindowsPath(argv[i]);
+        const auto path = qv::platform::ToWindowsPath(argv[i]);
         if (!path) {
             std::fprintf(stderr, "no drive holds %s\n", argv[i]);
             return 1;

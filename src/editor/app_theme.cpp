@@ -5,13 +5,13 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "platform/platform.h"
+#include "platform/environment.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
 
 bool IsVistaOrLater() {
-    return platform::Platform::Get().WindowsVersion().first >= 6;
+    return platform::WindowsVersion().first >= 6;
 }
 
 void SetupForm(QWidget* form) {

@@ -17,7 +17,9 @@
 #include "editor/dialog_parts.h"
 #include "editor/edit_backup_source_form.h"
 #include "editor/plain_text.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/shell.h"
 #include "platform/text_encoding.h"
 #include "services/compute_roots_size.h"
 #include "services/lx_threads.h"
@@ -382,11 +384,11 @@ void TBackupContentFrame::ShowAddedItem(TQvBackupSource& ASource, const std::str
 }
 
 bool TBackupContentFrame::IsShortcut(const std::string& APath) {
-    return platform::Platform::Get().ResolveShortcut(APath).isShortcut;
+    return platform::ResolveShortcut(APath).isShortcut;
 }
 
 std::string TBackupContentFrame::ResolveShortcut(const std::string& APath) {
-    return platform::Platform::Get().ResolveShortcut(APath).target.value_or("");
+    return platform::ResolveShortcut(APath).target.value_or("");
 }
 
 void TBackupContentFrame::AddFile(const std::string& APath) {
@@ -466,10 +468,9 @@ void TBackupContentFrame::ItemsToBackupTreeDragDrop(const QMimeData* AData) {
     for (const QUrl& url : AData->urls()) {
         if (url.isLocalFile()) files.push_back(url);
     }
-    auto& platform = platform::Platform::Get();
     for (const QUrl& url : files) {
         const std::string host = QStringToUtf8(url.toLocalFile());
-        const auto name = platform.ToWindowsPath(host);
+        const auto name = platform::ToWindowsPath(host);
         const auto kind = name ? BackupEditSession::DroppedItemKindAt(*name) : std::nullopt;
         if (kind == TNewItemKind::File) {
             AddFile(*name);

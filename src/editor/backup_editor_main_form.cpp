@@ -32,7 +32,8 @@
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
 #include "editor/storage_move_form.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 #include "services/storage_move.h"
@@ -115,7 +116,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(1000);
     connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    drivesSeen_ = platform::Platform::Get().LogicalDrives();
+    drivesSeen_ = platform::LogicalDrives();
     deviceWatch_->start();
 }
 
@@ -685,7 +686,7 @@ void TBackupEditorMainForm::RefreshTargetDriveLetter() {
 }
 
 void TBackupEditorMainForm::DeviceListChanged() {
-    std::vector<char> now = platform::Platform::Get().LogicalDrives();
+    std::vector<char> now = platform::LogicalDrives();
     const bool arrived = BackupEditSession::DriveArrived(drivesSeen_, now);
     drivesSeen_ = std::move(now);
     if (arrived) RefreshTargetDriveLetter();

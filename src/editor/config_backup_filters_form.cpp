@@ -12,7 +12,7 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
@@ -97,7 +97,6 @@ bool TFilterPreview::Keeps(const std::string& AFilePath) const {
 TFilterPreview::TTotals TFilterPreview::Compute(const std::vector<TItem>& AItems,
                                                 const std::atomic<bool>& ACancel) const {
     TTotals totals;
-    auto& platform = platform::Platform::Get();
     const auto count = [&](const std::string& path, std::uint64_t size) {
         if (Keeps(path)) {
             ++totals.Files;
@@ -107,7 +106,7 @@ TFilterPreview::TTotals TFilterPreview::Compute(const std::vector<TItem>& AItems
     for (const auto& item : AItems) {
         if (ACancel.load()) break;
         if (!item.IsFolder) {
-            const auto entry = platform.FindEntry(item.PathName);
+            const auto entry = platform::FindEntry(item.PathName);
             if (entry && !entry->isDirectory) count(item.PathName, entry->size);
             continue;
         }
@@ -116,7 +115,7 @@ TFilterPreview::TTotals TFilterPreview::Compute(const std::vector<TItem>& AItems
         while (!pending.empty() && !ACancel.load()) {
             const std::string folder = std::move(pending.back());
             pending.pop_back();
-            const auto entries = platform.ListDirectory(folder);
+            const auto entries = platform::ListDirectory(folder);
             if (!entries) continue;
             for (const auto& e : *entries) {
                 if (ACancel.load()) break;

@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {
@@ -53,7 +53,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
     const QString chosen = QFileDialog::getExistingDirectory(owner, Utf8ToQString(ATitle));
     if (chosen.isEmpty()) return false;
-    const auto windowsPath = platform::Platform::Get().ToWindowsPath(QStringToUtf8(chosen));
+    const auto windowsPath = platform::ToWindowsPath(QStringToUtf8(chosen));
     if (!windowsPath) {
         ShowCannotContinue("Aucun lecteur ne contient le dossier choisi.");
         return false;

@@ -24,7 +24,8 @@
 #include "editor/dialog_parts.h"
 #include "editor/network_access.h"
 #include "editor/plain_text.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 #include "services/typed_path.h"
@@ -67,12 +68,11 @@ constexpr int kPopulatedRole = Qt::UserRole + 2;
 // How the file manager names a drive: its label, else its kind, then the
 // letter.
 QString DriveCaption(char letter) {
-    auto& platform = platform::Platform::Get();
     const std::string root = std::string(1, letter) + ":\\";
     std::string name;
-    if (const auto volume = platform.GetVolumeInformation(root)) name = volume->label;
+    if (const auto volume = platform::GetVolumeInformation(root)) name = volume->label;
     if (name.empty()) {
-        switch (platform.GetDriveType(root)) {
+        switch (platform::GetDriveType(root)) {
             case platform::DriveType::Removable:
                 name = "Disque amovible";
                 break;
@@ -94,7 +94,7 @@ QString DriveCaption(char letter) {
 }
 
 QIcon DriveIcon(QStyle* style, char letter) {
-    switch (platform::Platform::Get().GetDriveType(std::string(1, letter) + ":\\")) {
+    switch (platform::GetDriveType(std::string(1, letter) + ":\\")) {
         case platform::DriveType::Removable:
             return style->standardIcon(QStyle::SP_DriveFDIcon);
         case platform::DriveType::Remote:
@@ -109,11 +109,10 @@ QIcon DriveIcon(QStyle* style, char letter) {
 // The user's own folders in their Windows form: the personal folder first,
 // then those of the desktop, documents, pictures... that exist.
 std::vector<std::pair<QString, std::string>> UserFolders() {
-    auto& platform = platform::Platform::Get();
     std::vector<std::pair<QString, std::string>> folders;
     const auto add = [&](const QString& caption, const QString& host) {
         if (host.isEmpty() || !QFileInfo(host).isDir()) return;
-        const auto windowsPath = platform.ToWindowsPath(QStringToUtf8(QDir::cleanPath(host)));
+        const auto windowsPath = platform::ToWindowsPath(QStringToUtf8(QDir::cleanPath(host)));
         if (!windowsPath) return;
         for (const auto& f : folders) {
             if (text::SameTextAscii(f.second, *windowsPath)) return;
@@ -172,8 +171,8 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
 
     // The browser starts at the last item when it is a folder a drive holds,
     // else at the user's folders.
-    const bool started = !AStartPath.empty() && platform::Platform::Get().DirectoryExists(AStartPath) &&
-                         SelectPath(AStartPath);
+    const bool started =
+        !AStartPath.empty() && platform::DirectoryExists(AStartPath) && SelectPath(AStartPath);
     if (!started && tvItems->topLevelItemCount() > 0) tvItems->setCurrentItem(tvItems->topLevelItem(0));
     if (tvItems->currentItem()) tvItems->currentItem()->setExpanded(true);
     btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
@@ -203,7 +202,7 @@ void TBrowseForItemDialog::FillTopItems() {
             style()->standardIcon(caption == QStringLiteral("Dossier personnel") ? QStyle::SP_DirHomeIcon
                                                                                  : QStyle::SP_DirIcon));
     }
-    for (const char letter : platform::Platform::Get().LogicalDrives()) {
+    for (const char letter : platform::LogicalDrives()) {
         add(DriveCaption(letter), std::string(1, letter) + ":\\", DriveIcon(style(), letter));
     }
 }
@@ -211,15 +210,14 @@ void TBrowseForItemDialog::FillTopItems() {
 void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
     if (!AItem || AItem->data(0, kPopulatedRole).toBool() || !AItem->data(0, kFolderRole).toBool()) return;
     AItem->setData(0, kPopulatedRole, true);
-    auto& platform = platform::Platform::Get();
     const std::string folder = IncludeTrailingBackslash(PathOf(AItem));
-    auto entries = platform.ListDirectory(folder).value_or(std::vector<platform::DirEntry>{});
+    auto entries = platform::ListDirectory(folder).value_or(std::vector<platform::DirEntry>{});
     const bool showHidden = cbShowHidden->isChecked();
     std::vector<platform::DirEntry> shown;
     for (auto& entry : entries) {
         if (!showHidden) {
             if (!entry.name.empty() && entry.name[0] == '.') continue;
-            const std::string host = platform.ToHostPath(folder + entry.name);
+            const std::string host = platform::ToHostPath(folder + entry.name);
             if (!host.empty() && QFileInfo(Utf8ToQString(host)).isHidden()) continue;
         }
         shown.push_back(std::move(entry));
@@ -500,7 +498,7 @@ void TEditBackupSourceForm::btnOKClick() {
 }
 
 void TEditBackupSourceForm::ApplyBrowsedPath(const std::string& APath) {
-    cmbSourceType->setCurrentIndex(platform::Platform::Get().FileExists(APath) ? 1 : 0);
+    cmbSourceType->setCurrentIndex(platform::FileExists(APath) ? 1 : 0);
     lbeLocalPath->setText(Utf8ToQString(APath));
     UpdateControls();
 }

@@ -6,7 +6,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
-#include "platform/platform.h"
+#include "platform/shell.h"
 
 namespace qv::editor {
 
@@ -116,10 +116,9 @@ QIcon TLxFileIconsManager::TypeIcon(const QString& ext, bool useFileAttributes) 
     }
     // The shell's icon of the type where the system keeps a registry of
     // types; elsewhere the MIME type's icon from the desktop theme.
-    auto& os = platform::Platform::Get();
     QIcon shellIcon;
     for (const bool large : {false, true}) {
-        const auto image = os.FileTypeIcon(ext.toStdString(), large);
+        const auto image = platform::FileTypeIcon(ext.toStdString(), large);
         if (!image) continue;
         shellIcon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image->pixels.data()),
                                                       image->width, image->height, QImage::Format_ARGB32)

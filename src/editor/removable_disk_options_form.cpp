@@ -15,7 +15,8 @@
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "editor/network_access.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
 #include "services/qv_utils.h"
 #include "shell/task_dialogs.h"
 
@@ -132,7 +133,7 @@ void TRemovableDiskOptionsForm::LoadDiskSettings() {
         // A drive without its medium (a card reader without a card) has no
         // serial number: "0000-0000" would look like one, so nothing is shown.
         platform::ScopedErrorMode errorMode;
-        if (const auto volume = platform::Platform::Get().GetVolumeInformation(root)) {
+        if (const auto volume = platform::GetVolumeInformation(root)) {
             lbeDiskName->setText(Utf8ToQString(volume->label));
             lbeDiskID->setText(Utf8ToQString(VolumeSerialToText(volume->serial)));
         }

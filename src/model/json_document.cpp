@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 
 namespace qv::json {
@@ -442,7 +442,7 @@ bool WalkBytes(std::string_view bytes, Json::json_sax_t& sax, const std::functio
 }
 
 std::optional<Json> ParseFile(const std::string& path) {
-    return ParseBytes(platform::Platform::Get().ReadWholeFile(path));
+    return ParseBytes(platform::ReadWholeFile(path));
 }
 
 std::string Serialize(const Json& value) {
@@ -469,7 +469,7 @@ bool HoldsPassword(const Json& value) {
 }
 
 void WriteFile(const std::string& path, const Json& value) {
-    platform::Platform::Get().WriteWholeFileAtomic(path, Serialize(value), HoldsPassword(value));
+    platform::WriteWholeFileAtomic(path, Serialize(value), HoldsPassword(value));
 }
 
 const Json* Find(const Json& root, std::string_view path) {

@@ -55,7 +55,7 @@
 #include <vector>
 
 #include "model/calendar_schedule.h"
-#include "platform/platform.h"
+#include "platform/time_locale.h"
 
 namespace qv::schedule {
 

@@ -1,7 +1,7 @@
 #include "model/qv_backup.h"
 
 #include "model/qv_ordinal.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 

@@ -1,7 +1,7 @@
 #include "model/qv_backup_source.h"
 
 #include "model/qv_ordinal.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -39,8 +39,7 @@ void TQvBackupSource::SaveTo(json::Json& ADocument) const {
 }
 
 bool TQvBackupSource::Exists() const {
-    auto& os = platform::Platform::Get();
-    return FSourceType == btFolder ? os.DirectoryExists(FPathName) : os.FileExists(FPathName);
+    return FSourceType == btFolder ? platform::DirectoryExists(FPathName) : platform::FileExists(FPathName);
 }
 
 void TQvBackupSource::InitTimeEncoding() {

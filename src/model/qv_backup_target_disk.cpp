@@ -1,6 +1,7 @@
 // The search for a backup's target disk among the drives of this computer.
 #include "model/qv_backup.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
@@ -24,9 +25,8 @@ TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::strin
     TQvCheckTargetDiskAvailibility result = tdNotPlugged;
     // Characters as Windows counts them, not bytes: "é" alone is one.
     if (text::Utf16Length(ATargetBasePath) < 2 || IsUNCPath(ATargetBasePath)) return result;
-    auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
-    const std::vector<char> drives = os.LogicalDrives();
+    const std::vector<char> drives = platform::LogicalDrives();
     if (drives.empty()) return tdNotPlugged;
     switch (ALocateTargetDiskMode) {
         case ltNone:
@@ -35,7 +35,7 @@ TQvCheckTargetDiskAvailibility TQvBackup::FindTargetDriveLetter(const std::strin
         case ltByDriveLetter: {
             ADriveLetter = ATargetBasePath[0];
             const std::string root = std::string(1, ADriveLetter) + ":\\";
-            return IsPresentDriveType(os.GetDriveType(root)) ? tdReady : tdNotPlugged;
+            return IsPresentDriveType(platform::GetDriveType(root)) ? tdReady : tdNotPlugged;
         }
         case ltBySID:
         case ltByName: {

@@ -1,6 +1,7 @@
 #include "model/qv_ordinal.h"
 
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
 
 namespace qv {
@@ -36,7 +37,7 @@ TQvFileTimeEncoding GetVolumeFileTimeEncoding(const std::string& drive) {
     platform::ScopedErrorMode errorMode;
     std::string root = drive;
     if (root.empty() || root.back() != '\\') root += '\\';
-    const auto info = platform::Platform::Get().GetVolumeInformation(root);
+    const auto info = platform::GetVolumeInformation(root);
     if (info && (text::SameTextAscii(info->fileSystemName, "FAT") ||
                  text::SameTextAscii(info->fileSystemName, "FAT32"))) {
         return fteLocal;

@@ -3,7 +3,7 @@
 #include <map>
 #include <ostream>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/text_encoding.h"
 #include "qvdef/qvdef_command_table.h"
 #include "services/qv_utils.h"
@@ -55,7 +55,7 @@ int CmdDrives(const Args& args, std::ostream& out, std::ostream& err) {
         } else {
             out << Pad("-", 10) << Pad("(non prêt)", 22) << Pad("-", 11);
         }
-        out << platform::Platform::Get().DriveHostFolder(drive.Letter) << '\n';
+        out << platform::DriveHostFolder(drive.Letter) << '\n';
     }
     return kExitOk;
 }
@@ -73,7 +73,7 @@ bool ResolveFile(const std::string& arg, std::string& path, std::ostream& err) {
         path = arg;
         return true;
     }
-    if (auto converted = platform::Platform::Get().ToWindowsPath(arg)) {
+    if (auto converted = platform::ToWindowsPath(arg)) {
         path = *converted;
         return true;
     }

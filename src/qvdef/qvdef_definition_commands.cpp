@@ -7,7 +7,6 @@
 #include "model/next_runs.h"
 #include "model/qv_backup.h"
 #include "model/qv_ordinal.h"
-#include "platform/platform.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/repository_guard.h"

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "model/qv_types.h"
-#include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"

@@ -18,7 +18,9 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "qvdef/qvdef_command_table.h"
 #include "qvdef/qvdef_commands.h"
 #include "services/compute_roots_size.h"
@@ -41,7 +43,6 @@ int CmdSize(const Args& args, std::ostream& out, std::ostream& err) {
         err << "qvdef size: au moins un chemin attendu\n";
         return kExitUsage;
     }
-    auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
     const char* noProgress = std::getenv("QV_SIZE_NO_PROGRESS");
     const bool withProgress = !(noProgress && std::string(noProgress) == "1");
@@ -51,7 +52,7 @@ int CmdSize(const Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (LooksLikeWindowsPath(args[i])) {
             items[i].windowsPath = args[i];
-        } else if (auto mapped = os.ToWindowsPath(args[i])) {
+        } else if (auto mapped = platform::ToWindowsPath(args[i])) {
             items[i].windowsPath = *mapped;
         } else {
             err << "qvdef size: \"" << args[i] << "\" n'est sur aucun lecteur\n";
@@ -93,10 +94,11 @@ int CmdSize(const Args& args, std::ostream& out, std::ostream& err) {
             const std::string& path = items[i].windowsPath;
             if (path.empty()) continue;
             const auto root = static_cast<std::int64_t>(i);
-            if (os.FileExists(path)) {
+            if (platform::FileExists(path)) {
                 pool.ComputeFileSize(path, root, computing, computed);
             } else {
-                if (!os.DirectoryExists(path)) err << "qvdef size: \"" << args[i] << "\" est introuvable\n";
+                if (!platform::DirectoryExists(path))
+                    err << "qvdef size: \"" << args[i] << "\" est introuvable\n";
                 pool.ComputeFolderSize(path, root, computing, computed);
             }
             ++queued;

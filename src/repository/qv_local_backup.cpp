@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "model/json_document.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
 #include "services/qv_utils.h"
@@ -265,7 +266,7 @@ void TQvLocalBackup::ParseBackupExecsInfo(const std::string& ARecordPath) {
     // to be told: the history is then unknown, not empty.
     std::string bytes;
     try {
-        bytes = platform::Platform::Get().ReadWholeFile(ARecordPath);
+        bytes = platform::ReadWholeFile(ARecordPath);
     } catch (const platform::OsError& e) {
         if (!IsNotFoundError(e.code())) FRecordError = e.what();
         return;
@@ -333,7 +334,7 @@ bool TQvLocalBackup::Rename(const std::string& ANewName, const std::string& ANew
         intent.NewDefinition = ANewBackupDefinitionFilePath;
         intent.Record = ExecFile();
         intent.NewRecord = GetBackupExecFile(*FFolders, ANewID);
-        intent.Previous = platform::Platform::Get().ReadWholeFile(FDefinitionFile);
+        intent.Previous = platform::ReadWholeFile(FDefinitionFile);
         auto document = json::ParseBytes(intent.Previous);
         if (!document) return false;
         if (AContent) AContent->SaveTo(*document);

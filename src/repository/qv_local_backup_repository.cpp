@@ -4,7 +4,8 @@
 
 #include "model/json_document.h"
 #include "model/scheduling_settings.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
 #include "services/qv_utils.h"
@@ -14,10 +15,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kDefinitionExt = "qvdef";
-
-platform::Platform& OS() {
-    return platform::Platform::Get();
-}
 
 // A name that is not well-formed text (possible only from a host that
 // passes raw bytes) would be written into the document as something other
@@ -62,7 +59,7 @@ std::unique_ptr<TQvBackup> DefinitionOfBytes(std::string_view ABytes) {
 // a folder in the way is a failure of the copy, as the name itself is free
 // for a definition.
 bool NameTakenByAFile(const platform::OsError& AError, const std::string& APath) {
-    return AError.code() == platform::err::kFileExists && OS().FileExists(APath);
+    return AError.code() == platform::err::kFileExists && platform::FileExists(APath);
 }
 
 std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::string& ABackupName) {
@@ -182,7 +179,7 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
         json::PutString(*document, "config.id", newID);
         // Created whole under its name in one step, never over a file that
         // appeared meanwhile: a duplicate that fails leaves nothing.
-        OS().CreateWholeFileExclusive(newPath, json::Serialize(*document));
+        platform::CreateWholeFileExclusive(newPath, json::Serialize(*document));
     } catch (const ERepositoryBusy&) {
         throw;
     } catch (const platform::OsError& e) {
@@ -192,7 +189,7 @@ TQvDuplicateResult TQvLocalBackups::DuplicateBackup(const TQvLocalBackup& ABacku
     }
     auto definition = TQvLocalBackup::ParseBackupFile(newPath);
     if (!definition) {
-        OS().DeleteFile(newPath);
+        platform::DeleteFile(newPath);
         return drDuplicateDailed;
     }
     Add(std::make_unique<TQvLocalBackup>(newPath, std::move(definition), FFolders));
@@ -250,15 +247,16 @@ void TQvLocalBackupRepository::Reload() {
     // is read, so that no one ever sees it; the leftovers of killed writes
     // go from the listings the load makes anyway.
     FinishInterruptedOperation(definitions);
-    if (const auto records = OS().ListDirectory(executions)) RemoveLeftoverTemporaries(executions, *records);
-    const auto listing = OS().ListDirectory(definitions);
+    if (const auto records = platform::ListDirectory(executions))
+        RemoveLeftoverTemporaries(executions, *records);
+    const auto listing = platform::ListDirectory(definitions);
     if (!listing) {
         // A folder that is not there holds no definition; one that cannot
         // be listed is no empty one.
-        const std::uint32_t code = OS().GetLastError();
+        const std::uint32_t code = platform::GetLastError();
         if (IsNotFoundError(code)) return;
         throw platform::OsError(code, Format("Impossible de lire le dossier \"%s\". %s",
-                                             {definitions, OS().SystemErrorText(code)}));
+                                             {definitions, platform::SystemErrorText(code)}));
     }
     RemoveLeftoverTemporaries(definitions, *listing);
     FLocalBackups->Reserve(listing->size());
@@ -268,7 +266,7 @@ void TQvLocalBackupRepository::Reload() {
         const std::string path = definitions + "\\" + entry.name;
         std::string bytes;
         try {
-            bytes = OS().ReadWholeFile(path);
+            bytes = platform::ReadWholeFile(path);
         } catch (const platform::OsError& e) {
             // Gone since the listing, or a file that will never load, is not
             // in the catalogue, as a file that does not parse. A read that
@@ -329,7 +327,7 @@ TQvCreateResult TQvLocalBackupRepository::SaveNewBackup(const TQvBackup& ABackup
     json::Json document = json::Json::object();
     ABackup.SaveTo(document);
     try {
-        OS().CreateWholeFileExclusive(AFilePath, json::Serialize(document));
+        platform::CreateWholeFileExclusive(AFilePath, json::Serialize(document));
     } catch (const platform::OsError& e) {
         if (NameTakenByAFile(e, AFilePath)) return crNameAlreadyUsed;
         throw;
@@ -347,7 +345,7 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
     std::string bytes;
     std::unique_ptr<TQvBackup> definition;
     try {
-        bytes = OS().ReadWholeFile(source);
+        bytes = platform::ReadWholeFile(source);
         const auto document = json::ParseBytes(bytes);
         if (!document) return irInvalidBackupFile;
         definition = std::make_unique<TQvBackup>();
@@ -384,7 +382,7 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
             return irNameAlreadyUsed;
         // Appears whole or not at all, and never over a file that another
         // program put there meanwhile.
-        OS().CreateWholeFileExclusive(target, bytes);
+        platform::CreateWholeFileExclusive(target, bytes);
     } catch (const platform::OsError& e) {
         return NameTakenByAFile(e, target) ? irNameAlreadyUsed : irImportFailed;
     }

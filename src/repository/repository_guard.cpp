@@ -4,7 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "services/qv_utils.h"
 
@@ -16,20 +17,16 @@ constexpr const char* kLockFileName = "qvrepository.lock";
 constexpr const char* kJournalFileName = "qvrepository.journal";
 constexpr std::uint32_t kWriteProtect = 19;  // ERROR_WRITE_PROTECT
 
-platform::Platform& OS() {
-    return platform::Platform::Get();
-}
-
 std::string JournalPath(const std::string& ADefinitionsFolder) {
     return ADefinitionsFolder + "\\" + kJournalFileName;
 }
 
 [[noreturn]] void RaiseError(std::uint32_t ACode, const std::string& AWhat, const std::string& APath) {
-    throw platform::OsError(ACode, Format("%s \"%s\". %s", {AWhat, APath, OS().SystemErrorText(ACode)}));
+    throw platform::OsError(ACode, Format("%s \"%s\". %s", {AWhat, APath, platform::SystemErrorText(ACode)}));
 }
 
 [[noreturn]] void RaiseLastError(const std::string& AWhat, const std::string& APath) {
-    RaiseError(OS().GetLastError(), AWhat, APath);
+    RaiseError(platform::GetLastError(), AWhat, APath);
 }
 
 // A file that this program will never read, whatever it retries: not a
@@ -49,8 +46,8 @@ bool IsSecret(const std::string& AContent) {
 }  // namespace
 
 bool FileExistsOrRaise(const std::string& APath) {
-    if (OS().FileExists(APath)) return true;
-    const std::uint32_t code = OS().GetLastError();
+    if (platform::FileExists(APath)) return true;
+    const std::uint32_t code = platform::GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
     // A folder of that name answers "not found" too; anything else is a
     // failure to know.
@@ -64,12 +61,12 @@ bool Exists(const std::string& APath) {
 }
 
 void Move(const std::string& AFrom, const std::string& ATo) {
-    if (!OS().MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
+    if (!platform::MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
 }
 
 void DeleteIfThere(const std::string& APath) {
-    if (OS().DeleteFile(APath)) return;
-    const std::uint32_t code = OS().GetLastError();
+    if (platform::DeleteFile(APath)) return;
+    const std::uint32_t code = platform::GetLastError();
     if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return;
     RaiseLastError("Impossible de supprimer le fichier", APath);
 }
@@ -107,7 +104,7 @@ bool FromHex(const std::string& AText, std::string& VBytes) {
 
 void WriteJournal(const std::string& ADefinitionsFolder, const json::Json& AJournal) {
     // It carries whole definitions, passwords included.
-    OS().WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal), true);
+    platform::WriteWholeFileAtomic(JournalPath(ADefinitionsFolder), json::Serialize(AJournal), true);
 }
 
 void RemoveJournal(const std::string& ADefinitionsFolder) {
@@ -150,7 +147,7 @@ json::Json DeleteJournal(const TQvDeleteIntent& AIntent) {
 // list again after a crash at any point leads to the same end.
 void RenameForward(const TQvRenameIntent& AIntent) {
     if (Exists(AIntent.Definition))
-        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Content, IsSecret(AIntent.Content));
+        platform::WriteWholeFileAtomic(AIntent.Definition, AIntent.Content, IsSecret(AIntent.Content));
     if (Exists(AIntent.Record) && !Exists(AIntent.NewRecord)) Move(AIntent.Record, AIntent.NewRecord);
     if (Exists(AIntent.Definition)) Move(AIntent.Definition, AIntent.NewDefinition);
 }
@@ -158,7 +155,7 @@ void RenameForward(const TQvRenameIntent& AIntent) {
 void RenameBackward(const TQvRenameIntent& AIntent) {
     if (Exists(AIntent.NewRecord) && !Exists(AIntent.Record)) Move(AIntent.NewRecord, AIntent.Record);
     if (Exists(AIntent.Definition))
-        OS().WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous, IsSecret(AIntent.Previous));
+        platform::WriteWholeFileAtomic(AIntent.Definition, AIntent.Previous, IsSecret(AIntent.Previous));
 }
 
 bool IsNameTaken(const platform::OsError& AError) {
@@ -264,9 +261,9 @@ TQvRepositoryLock::TQvRepositoryLock(const std::string& ADefinitionsFolder,
         FHold = std::move(held);
         return;
     }
-    std::shared_ptr<platform::FileLock> lock = OS().LockFileExclusive(path, ATimeout);
+    std::shared_ptr<platform::FileLock> lock = platform::LockFileExclusive(path, ATimeout);
     if (!lock) {
-        const std::uint32_t code = OS().GetLastError();
+        const std::uint32_t code = platform::GetLastError();
         if (code == platform::err::kLockViolation) throw ERepositoryBusy();
         // Only a repository that cannot be written at all goes without the
         // lock; a failure of the disk would let two writers meet.
@@ -357,7 +354,7 @@ void FinishInterruptedOperation(const std::string& ADefinitionsFolder) {
 void RecoverRepository(const std::string& ADefinitionsFolder, const std::string& AExecutionsFolder) {
     FinishInterruptedOperation(ADefinitionsFolder);
     for (const std::string& folder : {ADefinitionsFolder, AExecutionsFolder}) {
-        if (const auto listing = OS().ListDirectory(folder)) RemoveLeftoverTemporaries(folder, *listing);
+        if (const auto listing = platform::ListDirectory(folder)) RemoveLeftoverTemporaries(folder, *listing);
     }
 }
 
@@ -365,8 +362,8 @@ void RemoveLeftoverTemporaries(const std::string& AFolder, const std::vector<pla
     for (const platform::DirEntry& entry : AListing) {
         // No writer of this program can be busy in here: they all hold the
         // lock that the caller holds now.
-        if (!entry.isDirectory && platform::Platform::IsTemporaryWriteName(entry.name))
-            OS().DeleteFile(AFolder + "\\" + entry.name);
+        if (!entry.isDirectory && platform::IsTemporaryWriteName(entry.name))
+            platform::DeleteFile(AFolder + "\\" + entry.name);
     }
 }
 
@@ -389,20 +386,20 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
         const std::string path = WithoutLongPathPrefix(report);
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
-        OS().SetLastError(platform::err::kSuccess);
-        if (!OS().IsResolvedPathInside(path, AReportRoot)) {
-            const std::uint32_t code = OS().GetLastError();
+        platform::SetLastError(platform::err::kSuccess);
+        if (!platform::IsResolvedPathInside(path, AReportRoot)) {
+            const std::uint32_t code = platform::GetLastError();
             if (code == platform::err::kSuccess || IsNotFoundError(code)) continue;
             RaiseError(code, "Impossible de vérifier l'emplacement du rapport", path);
         }
-        if (OS().DeleteFile(path)) continue;
-        const std::uint32_t code = OS().GetLastError();
+        if (platform::DeleteFile(path)) continue;
+        const std::uint32_t code = platform::GetLastError();
         if (!IsNotFoundError(code) && code != platform::err::kAccessDenied)
             RaiseError(code, "Impossible de supprimer le rapport", path);
     }
-    if (AReportFolder.empty() || OS().RemoveDirectory(AReportFolder)) return;
+    if (AReportFolder.empty() || platform::RemoveDirectory(AReportFolder)) return;
     // A folder still holding what no record names, or refused, stays.
-    const std::uint32_t code = OS().GetLastError();
+    const std::uint32_t code = platform::GetLastError();
     if (!IsNotFoundError(code) && code != platform::err::kDirNotEmpty && code != platform::err::kAccessDenied)
         RaiseError(code, "Impossible de supprimer le dossier", AReportFolder);
 }

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "model/json_document.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "services/qv_exception.h"
 
 namespace qv {

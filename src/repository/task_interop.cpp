@@ -1,6 +1,6 @@
 #include "repository/task_interop.h"
 
-#include "platform/platform.h"
+#include "platform/pipes.h"
 #include "platform/text_encoding.h"
 
 namespace qv {
@@ -53,9 +53,9 @@ std::string TaskInteropPipeName(std::uint32_t AProcessID) {
 }
 
 bool QueryTaskInformation(std::uint32_t AProcessID, TQvTaskInformation& AInfo) {
-    const auto reply = platform::Platform::Get().PipeTransact(TaskInteropPipeName(AProcessID),
-                                                              std::string(1, kTaskInformationRequest),
-                                                              kTaskInformationSize, kTaskInteropTimeout);
+    const auto reply =
+        platform::PipeTransact(TaskInteropPipeName(AProcessID), std::string(1, kTaskInformationRequest),
+                               kTaskInformationSize, kTaskInteropTimeout);
     return reply && DecodeTaskInformation(*reply, AInfo);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/time_locale.h"
 
 namespace qv {
 
@@ -119,14 +119,14 @@ namespace {
 
 class SystemClock final : public Clock {
 public:
-    TDateTime NowUtc() override { return FromTimePoint(platform::Platform::Get().Now(), false); }
-    TDateTime NowLocal() override { return FromTimePoint(platform::Platform::Get().Now(), true); }
+    TDateTime NowUtc() override { return FromTimePoint(platform::Now(), false); }
+    TDateTime NowLocal() override { return FromTimePoint(platform::Now(), true); }
 
 private:
     static TDateTime FromTimePoint(std::chrono::system_clock::time_point tp, bool local) {
         using namespace std::chrono;
         std::int64_t ms = duration_cast<milliseconds>(tp.time_since_epoch()).count();
-        if (local) ms += platform::Platform::Get().LocalOffsetSeconds(tp) * 1000;
+        if (local) ms += platform::LocalOffsetSeconds(tp) * 1000;
         return MsToDateTime(DateTimeToMs(kUnixEpochDateTime) + ms);
     }
 };

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/time_locale.h"
+
 namespace qv {
 
 namespace {

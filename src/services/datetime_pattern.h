@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/time_locale.h"
 #include "services/date_time.h"
 
 namespace qv {

@@ -7,7 +7,12 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/network.h"
+#include "platform/shell.h"
 #include "platform/text_encoding.h"
+#include "platform/time_locale.h"
 #include "services/qv_exception.h"
 
 namespace qv {
@@ -44,7 +49,7 @@ std::string FormatTwoDecimals(double value, const std::string& decimalSeparator)
 const platform::LocaleFormats& CurrentLocale() {
     std::lock_guard lock(LocaleMutex());
     auto& slot = LocaleSlot();
-    if (!slot) slot = std::make_shared<platform::LocaleFormats>(platform::Platform::Get().GetLocaleFormats());
+    if (!slot) slot = std::make_shared<platform::LocaleFormats>(platform::GetLocaleFormats());
     return *slot;
 }
 
@@ -156,7 +161,7 @@ std::string FormatRelativeDateTime(TDateTime now, TDateTime when) {
 }
 
 int ShowInExplorer(std::uintptr_t /*ownerWindow*/, const std::string& path) {
-    return platform::Platform::Get().ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
+    return platform::ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
 }
 
 TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes) {
@@ -164,7 +169,7 @@ TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes) {
 }
 
 std::int32_t GetCurrentTimeZoneBias() {
-    const platform::TimeZoneInfo info = platform::Platform::Get().GetTimeZoneInformation();
+    const platform::TimeZoneInfo info = platform::GetTimeZoneInformation();
     switch (info.state) {
         case platform::TimeZoneInfo::State::Standard:
             return info.bias + info.standardBias;
@@ -209,9 +214,8 @@ std::string CleanFileName(const std::string& text) {
 }
 
 std::string GetLastErrorText(std::uint32_t resultCode) {
-    auto& os = platform::Platform::Get();
-    if (resultCode == 0) return os.SystemErrorText(0);
-    std::uint32_t lastError = os.GetLastError();
+    if (resultCode == 0) return platform::SystemErrorText(0);
+    std::uint32_t lastError = platform::GetLastError();
     // The thread's last error names the failure; when a call in between
     // cleared it, the code handed in is the best account left.
     if (lastError == 0) lastError = resultCode;
@@ -219,11 +223,11 @@ std::string GetLastErrorText(std::uint32_t resultCode) {
         std::uint32_t providerCode = 0;
         std::string errorText;
         std::string providerName;
-        if (!os.NetworkLastError(providerCode, errorText, providerName)) return "?";
+        if (!platform::NetworkLastError(providerCode, errorText, providerName)) return "?";
         return Format("<%s> - error #%d : %s",
                       {providerName, std::to_string(static_cast<std::int32_t>(providerCode)), errorText});
     }
-    return os.SystemErrorText(lastError);
+    return platform::SystemErrorText(lastError);
 }
 
 bool IsUNCPath(const std::string& path) {
@@ -262,7 +266,7 @@ bool IsNotFoundError(std::uint32_t code) {
 
 std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
     try {
-        return platform::Platform::Get().ReadWholeFile(path);
+        return platform::ReadWholeFile(path);
     } catch (const platform::OsError& e) {
         if (IsNotFoundError(e.code())) return std::nullopt;
         throw;
@@ -273,7 +277,7 @@ bool DriveExists(const std::string& path) {
     if (path.empty()) return false;
     platform::ScopedErrorMode errorMode;
     const std::string root = std::string(1, path[0]) + ":\\";
-    return IsPresentDriveType(platform::Platform::Get().GetDriveType(root));
+    return IsPresentDriveType(platform::GetDriveType(root));
 }
 
 bool IsPresentDriveType(platform::DriveType type) {
@@ -281,16 +285,15 @@ bool IsPresentDriveType(platform::DriveType type) {
 }
 
 std::vector<TQvDrive> ListDrives(bool (*AWanted)(platform::DriveType)) {
-    auto& os = platform::Platform::Get();
     platform::ScopedErrorMode errorMode;
     std::vector<TQvDrive> drives;
-    for (const char letter : os.LogicalDrives()) {
+    for (const char letter : platform::LogicalDrives()) {
         TQvDrive drive;
         drive.Letter = letter;
         drive.Root = std::string(1, letter) + ":\\";
-        drive.Type = os.GetDriveType(drive.Root);
+        drive.Type = platform::GetDriveType(drive.Root);
         if (AWanted && !AWanted(drive.Type)) continue;
-        drive.Volume = os.GetVolumeInformation(drive.Root);
+        drive.Volume = platform::GetVolumeInformation(drive.Root);
         drives.push_back(std::move(drive));
     }
     return drives;
@@ -298,14 +301,14 @@ std::vector<TQvDrive> ListDrives(bool (*AWanted)(platform::DriveType)) {
 
 std::uint32_t GetVolumeSerialNumber(const std::string& root) {
     platform::ScopedErrorMode errorMode;
-    const auto info = platform::Platform::Get().GetVolumeInformation(root);
+    const auto info = platform::GetVolumeInformation(root);
     return info ? info->serial : 0;
 }
 
 std::string GetVolumeName(const std::string& path) {
     const std::string root = IncludeTrailingBackslash(path);
     platform::ScopedErrorMode errorMode;
-    const auto info = platform::Platform::Get().GetVolumeInformation(root);
+    const auto info = platform::GetVolumeInformation(root);
     return info ? info->label : std::string();
 }
 

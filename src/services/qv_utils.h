@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/time_locale.h"
 #include "services/date_time.h"
 
 namespace qv {

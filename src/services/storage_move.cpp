@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/relocation.h"
 #include "platform/text_encoding.h"
 #include "services/qv_exception.h"
 #include "services/qv_utils.h"
@@ -15,7 +17,6 @@ namespace qv {
 namespace {
 
 using platform::DirEntry;
-using platform::Platform;
 
 // ---- places ------------------------------------------------------------------
 
@@ -81,19 +82,18 @@ PlacePath ParsePlace(const std::string& path) {
 // The entry at a path; a root, which has no entry of its own, reads as a
 // folder when it is there.
 std::optional<DirEntry> EntryAt(const PlacePath& place, std::size_t count) {
-    auto& os = Platform::Get();
     if (count == 0) {
-        if (!os.DirectoryExists(place.root)) return std::nullopt;
+        if (!platform::DirectoryExists(place.root)) return std::nullopt;
         DirEntry root;
         root.isDirectory = true;
         return root;
     }
-    return os.FindEntry(place.Upto(count));
+    return platform::FindEntry(place.Upto(count));
 }
 
 std::optional<DirEntry> EntryAt(const std::string& path) {
     const PlacePath place = ParsePlace(path);
-    if (!place.valid) return Platform::Get().FindEntry(path);
+    if (!place.valid) return platform::FindEntry(path);
     return EntryAt(place, place.parts.size());
 }
 
@@ -103,7 +103,7 @@ std::optional<DirEntry> EntryAt(const std::string& path) {
 std::optional<std::vector<std::string>> ResolvedNames(const PlacePath& place) {
     for (std::size_t count = place.parts.size() + 1; count-- > 0;) {
         if (!EntryAt(place, count)) continue;
-        const auto resolved = Platform::Get().ResolvePath(place.Upto(count));
+        const auto resolved = platform::ResolvePath(place.Upto(count));
         if (!resolved) return std::nullopt;
         auto names = SplitNames(*resolved, 0);
         names.insert(names.end(), place.parts.begin() + static_cast<std::ptrdiff_t>(count),
@@ -140,7 +140,7 @@ std::string FreeNameBeside(const std::string& path, const char* tag) {
     const std::string name = path.substr(slash + 1);
     for (int i = 0; i < 1000; ++i) {
         const std::string candidate = folder + "." + name + "." + tag + std::to_string(i);
-        if (!Platform::Get().FindEntry(candidate)) return candidate;
+        if (!platform::FindEntry(candidate)) return candidate;
     }
     return {};
 }
@@ -148,8 +148,7 @@ std::string FreeNameBeside(const std::string& path, const char* tag) {
 // Removes a file, or a link that stands as a folder (a Windows directory
 // link or junction is removed as a folder, its target untouched).
 bool RemoveEntry(const std::string& path, bool folderLike) {
-    auto& os = Platform::Get();
-    return folderLike ? os.RemoveDirectory(path) : os.DeleteFile(path);
+    return folderLike ? platform::RemoveDirectory(path) : platform::DeleteFile(path);
 }
 
 // ---- the journal of what a move made -----------------------------------------
@@ -178,12 +177,11 @@ public:
     // Puts every staged copy in place of the entry it replaces, which is
     // kept aside until the whole move is done.
     bool CommitReplacements() {
-        auto& os = Platform::Get();
         for (auto& r : replacements_) {
             r.saved = FreeNameBeside(r.final, "qvold");
-            if (r.saved.empty() || !os.RenameEntry(r.final, r.saved)) return false;
+            if (r.saved.empty() || !platform::RenameEntry(r.final, r.saved)) return false;
             r.setAside = true;
-            if (!os.RenameEntry(r.staged, r.final)) return false;
+            if (!platform::RenameEntry(r.staged, r.final)) return false;
             r.committed = true;
         }
         return true;
@@ -195,23 +193,22 @@ public:
         kept_ = true;
         bool all = true;
         for (const auto& r : replacements_) {
-            if (r.setAside && !Platform::Get().DeleteFile(r.saved)) all = false;
+            if (r.setAside && !platform::DeleteFile(r.saved)) all = false;
         }
         return all;
     }
 
     void RollBack() {
-        auto& os = Platform::Get();
         for (auto it = replacements_.rbegin(); it != replacements_.rend(); ++it) {
             if (it->committed) {
                 RemoveEntry(it->final, it->folderLike);
             } else {
                 RemoveEntry(it->staged, it->folderLike);
             }
-            if (it->setAside) os.RenameEntry(it->saved, it->final);
+            if (it->setAside) platform::RenameEntry(it->saved, it->final);
         }
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) RemoveEntry(it->first, it->second);
-        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) os.RemoveDirectory(*it);
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) platform::RemoveDirectory(*it);
         replacements_.clear();
         entries_.clear();
         folders_.clear();
@@ -236,19 +233,18 @@ private:
 // Creates a folder and its missing parents, recording the ones it made.
 // Something that is not a folder on the way fails.
 bool ForceFolders(const PlacePath& place, std::size_t count, MoveJournal& journal) {
-    auto& os = Platform::Get();
     std::size_t existing = count;
     for (;; --existing) {
         if (existing == 0) {
-            if (!os.DirectoryExists(place.root)) return false;
+            if (!platform::DirectoryExists(place.root)) return false;
             break;
         }
-        if (os.DirectoryExists(place.Upto(existing))) break;
-        if (os.FindEntry(place.Upto(existing))) return false;
+        if (platform::DirectoryExists(place.Upto(existing))) break;
+        if (platform::FindEntry(place.Upto(existing))) return false;
     }
     for (std::size_t level = existing + 1; level <= count; ++level) {
         const std::string folder = place.Upto(level);
-        if (!os.CreateDirectory(folder)) return false;
+        if (!platform::CreateDirectory(folder)) return false;
         journal.FolderCreated(folder);
     }
     return true;
@@ -270,14 +266,13 @@ std::optional<MoveItem> ItemOf(const std::string& path, const DirEntry& entry, s
     item.relative = std::move(relative);
     item.size = entry.size;
     if (!entry.isSymlink) return item;
-    auto& os = Platform::Get();
-    if (os.ReadLink(path)) {
+    if (platform::ReadLink(path)) {
         item.isLink = true;
         item.folderLike = entry.isDirectory;
         item.size = 0;
         return item;
     }
-    if (os.GetLastError() == platform::err::kNotAReparsePoint) return item;
+    if (platform::GetLastError() == platform::err::kNotAReparsePoint) return item;
     return std::nullopt;
 }
 
@@ -320,31 +315,31 @@ private:
     // also the number of bytes written; a link must hold the source's text.
     // A copy that fails its check is removed at once.
     bool CopyChecked(const std::string& source, const std::string& target, const MoveItem& item) {
-        auto& os = Platform::Get();
         if (item.isLink) {
-            if (!os.CopyLink(source, target)) return false;
-            const auto a = os.ReadLink(source);
-            const auto b = os.ReadLink(target);
+            if (!platform::CopyLink(source, target)) return false;
+            const auto a = platform::ReadLink(source);
+            const auto b = platform::ReadLink(target);
             if (a && b && *a == *b) return true;
             RemoveEntry(target, item.folderLike);
             return false;
         }
         const std::uint64_t base = state.bytesDone;
         std::uint64_t copied = 0;
-        const bool done = os.CopyFileInChunks(source, target, options_.chunkSize, [&](std::uint64_t n) {
-            copied = n;
-            state.bytesDone = base + n;
-            return Report();
-        });
+        const bool done =
+            platform::CopyFileInChunks(source, target, options_.chunkSize, [&](std::uint64_t n) {
+                copied = n;
+                state.bytesDone = base + n;
+                return Report();
+            });
         if (!done) {
             state.bytesDone = base;
             return false;
         }
-        const auto a = os.FindEntry(source);
-        const auto b = os.FindEntry(target);
+        const auto a = platform::FindEntry(source);
+        const auto b = platform::FindEntry(target);
         if (a && b && !b->isSymlink && !b->isDirectory && a->size == b->size && b->size == copied)
             return true;
-        os.DeleteFile(target);
+        platform::DeleteFile(target);
         state.bytesDone = base;
         return false;
     }
@@ -356,14 +351,13 @@ private:
 // Lists a folder tree without following links; folders come before what
 // they hold. Iterative: a deep tree must not exhaust the stack.
 bool CollectTree(const std::string& from, std::vector<std::string>& folders, std::vector<MoveItem>& items) {
-    auto& os = Platform::Get();
     std::vector<std::string> pending{std::string()};
     while (!pending.empty()) {
         const std::string relative = std::move(pending.back());
         pending.pop_back();
         if (!relative.empty()) folders.push_back(relative);
         const std::string folder = relative.empty() ? from : from + "\\" + relative;
-        const auto entries = os.ListDirectory(folder);
+        const auto entries = platform::ListDirectory(folder);
         if (!entries) return false;
         for (const auto& e : *entries) {
             const std::string childRelative = relative.empty() ? e.name : relative + "\\" + e.name;
@@ -417,7 +411,7 @@ StorageMoveCheck CheckPlacesOfMove(const PlacePath& from, const PlacePath& to) {
 }
 
 StorageMoveCheck CheckFolderMove(const std::string& fromPath, const PlacePath& from, const PlacePath& to) {
-    if (!Platform::Get().DirectoryExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
+    if (!platform::DirectoryExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
     // A whole drive or share is never a storage folder to move: its other
     // content would go with it.
     if (!from.valid || !to.valid || from.parts.empty()) return StorageMoveCheck::NotAPlace;
@@ -425,13 +419,13 @@ StorageMoveCheck CheckFolderMove(const std::string& fromPath, const PlacePath& f
 }
 
 StorageMoveCheck CheckArchiveMove(const std::string& fromPath, const PlacePath& from, const PlacePath& to) {
-    if (!Platform::Get().FileExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
+    if (!platform::FileExists(OldPlaceText(fromPath, from))) return StorageMoveCheck::NoOldData;
     if (!from.valid || !to.valid || from.parts.empty() || to.parts.empty())
         return StorageMoveCheck::NotAPlace;
     // One file under two names is not worth a question about replacing it.
     const StorageMoveCheck places = CheckPlacesOfMove(from, to);
     if (places != StorageMoveCheck::Ready) return places;
-    return Platform::Get().FindEntry(to.Full()) ? StorageMoveCheck::NewPlaceTaken : StorageMoveCheck::Ready;
+    return platform::FindEntry(to.Full()) ? StorageMoveCheck::NewPlaceTaken : StorageMoveCheck::Ready;
 }
 
 // How a move ends before it starts, when its check stops it.
@@ -452,7 +446,6 @@ StorageMoveCheck CheckStorageArchiveMove(const std::string& from, const std::str
 
 StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::string& toPath,
                                         const StorageMoveOptions& options) {
-    auto& os = Platform::Get();
     const PlacePath fromPlace = ParsePlace(fromPath);
     const PlacePath toPlace = ParsePlace(toPath);
     const StorageMoveCheck check = CheckFolderMove(fromPath, fromPlace, toPlace);
@@ -465,7 +458,7 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
         return mover.Abandon();
     // The quick way: one rename, when the new place is free and on the same
     // volume.
-    if (!EntryAt(toPlace, toPlace.parts.size()) && os.RenameEntry(from, to)) {
+    if (!EntryAt(toPlace, toPlace.parts.size()) && platform::RenameEntry(from, to)) {
         mover.journal.Keep();
         return StorageMoveResult::Moved;
     }
@@ -480,14 +473,14 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     if (!ForceFolders(toPlace, toPlace.parts.size(), mover.journal)) return mover.Abandon();
     for (const auto& relative : folders) {
         const std::string folder = Below(to, relative);
-        const auto existing = os.FindEntry(folder);
+        const auto existing = platform::FindEntry(folder);
         if (existing) {
             // Writing through a link found at the new place could land
             // anywhere, the old data included.
             if (!existing->isDirectory || existing->isSymlink) return mover.Abandon();
             continue;
         }
-        if (!os.CreateDirectory(folder)) return mover.Abandon();
+        if (!platform::CreateDirectory(folder)) return mover.Abandon();
         mover.journal.FolderCreated(folder);
     }
     for (const auto& item : items) {
@@ -506,30 +499,29 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
         if (!RemoveEntry(Below(from, item.relative), item.folderLike)) whole = false;
     }
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        if (!os.RemoveDirectory(Below(from, *it))) whole = false;
+        if (!platform::RemoveDirectory(Below(from, *it))) whole = false;
     }
-    if (!os.RemoveDirectory(from)) whole = false;
+    if (!platform::RemoveDirectory(from)) whole = false;
     return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
 }
 
 StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std::string& toPath,
                                          bool replaceExisting, const StorageMoveOptions& options) {
-    auto& os = Platform::Get();
     const PlacePath fromPlace = ParsePlace(fromPath);
     const PlacePath toPlace = ParsePlace(toPath);
     const StorageMoveCheck check = CheckArchiveMove(fromPath, fromPlace, toPlace);
     if (check != StorageMoveCheck::Ready && check != StorageMoveCheck::NewPlaceTaken) return RefusalOf(check);
     const std::string from = fromPlace.Full();
     const std::string to = toPlace.Full();
-    const auto sourceEntry = os.FindEntry(from);
+    const auto sourceEntry = platform::FindEntry(from);
     if (!sourceEntry) return StorageMoveResult::Failed;
-    const auto existing = os.FindEntry(to);
+    const auto existing = platform::FindEntry(to);
     if (existing && existing->isDirectory) return StorageMoveResult::Failed;
     if (existing && !replaceExisting) return StorageMoveResult::NotReplaced;
 
     Mover mover(options);
     if (!ForceFolders(toPlace, toPlace.parts.size() - 1, mover.journal)) return mover.Abandon();
-    if (!existing && os.RenameEntry(from, to)) {
+    if (!existing && platform::RenameEntry(from, to)) {
         mover.journal.Keep();
         return StorageMoveResult::Moved;
     }

@@ -1,6 +1,6 @@
 #include "services/target_disk.h"
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -12,7 +12,7 @@ TTargetDriveKind GetTargetDriveKind(const std::string& APath) {
 }
 
 TTargetDriveKind GetDriveHotplugKind(char ADriveLetter) {
-    const auto info = platform::Platform::Get().GetHotplugInfo(ADriveLetter);
+    const auto info = platform::GetHotplugInfo(ADriveLetter);
     if (!info) return dkUndetermined;
     return (info->mediaRemovable || info->deviceHotplug) ? dkRemovable : dkFixed;
 }

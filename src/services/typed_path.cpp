@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -24,7 +24,7 @@ TTypedPathCheck CheckTypedPath(const std::string& ATyped) {
         if (!IsNetworkResourcePath(path)) return incomplete();
         check.WindowsPath = path;
     } else if (path[0] == '/') {
-        const auto windowsPath = platform::Platform::Get().ToWindowsPath(path);
+        const auto windowsPath = platform::ToWindowsPath(path);
         if (!windowsPath) return refuse("Aucun lecteur ne contient \"" + path + "\".");
         check.WindowsPath = *windowsPath;
     } else {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_guard.h"
@@ -388,21 +388,20 @@ void BackupEditSession::RemoveItem(const TQvBackupSource* AItem) {
 }
 
 TNewItemKind BackupEditSession::ItemKindAt(const std::string& APath) {
-    return platform::Platform::Get().FileExists(APath) ? TNewItemKind::File : TNewItemKind::Folder;
+    return platform::FileExists(APath) ? TNewItemKind::File : TNewItemKind::Folder;
 }
 
 std::optional<TNewItemKind> BackupEditSession::DroppedItemKindAt(const std::string& APath) {
-    auto& os = platform::Platform::Get();
-    if (os.FileExists(APath)) return TNewItemKind::File;
-    if (os.DirectoryExists(APath)) return TNewItemKind::Folder;
+    if (platform::FileExists(APath)) return TNewItemKind::File;
+    if (platform::DirectoryExists(APath)) return TNewItemKind::Folder;
     return std::nullopt;
 }
 
 std::optional<std::string> BackupEditSession::UncPathOnMappedDrive(const std::string& APath) {
     if (APath.size() < 2 || APath[1] != ':' || IsUNCPath(APath)) return std::nullopt;
-    auto& os = platform::Platform::Get();
-    if (os.GetDriveType(std::string(1, APath[0]) + ":\\") != platform::DriveType::Remote) return std::nullopt;
-    const auto share = os.UniversalNameOfDrive(APath[0]);
+    if (platform::GetDriveType(std::string(1, APath[0]) + ":\\") != platform::DriveType::Remote)
+        return std::nullopt;
+    const auto share = platform::UniversalNameOfDrive(APath[0]);
     if (!share) return std::nullopt;
     return *share + APath.substr(2);
 }

@@ -2,8 +2,9 @@
 
 #include <exception>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/text_encoding.h"
+#include "platform/time_locale.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -15,7 +16,7 @@ std::string DecodeConfigText(const std::string& bytes) {
     if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
     if (starts("\xFF\xFE", 2)) return text::Utf16LeBytesToUtf8(std::string_view(bytes).substr(2));
     if (starts("\xFE\xFF", 2)) return text::Utf16BeBytesToUtf8(std::string_view(bytes).substr(2));
-    return platform::Platform::Get().AnsiToUtf8(bytes);
+    return platform::AnsiToUtf8(bytes);
 }
 
 TLxConfigFile::TLxConfigFile(const std::string& AFilePath, TLxCFOpenMode AOpenMode)
@@ -149,7 +150,7 @@ std::string TLxConfigFile::Render() const {
 }
 
 void TLxConfigFile::UpdateFile() {
-    platform::Platform::Get().WriteWholeFileAtomic(fileName_, Render());
+    platform::WriteWholeFileAtomic(fileName_, Render());
 }
 
 }  // namespace qv

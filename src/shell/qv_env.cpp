@@ -1,6 +1,8 @@
 #include "shell/qv_env.h"
 
-#include "platform/platform.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "services/qv_utils.h"
 
 namespace qv {
@@ -8,7 +10,7 @@ namespace qv {
 std::string InstallBaseDir;
 
 std::string GetAppDataFolder() {
-    const auto common = platform::Platform::Get().CommonAppDataFolder();
+    const auto common = platform::CommonAppDataFolder();
     if (!common) return {};
     return IncludeTrailingBackslash(*common) + "Quorvel Vadi\\5\\";
 }
@@ -18,8 +20,7 @@ std::string GetProductRegistryKey() {
 }
 
 std::string ForceFolder(const std::string& APath) {
-    auto& os = platform::Platform::Get();
-    if (!os.DirectoryExists(APath)) os.ForceDirectories(APath);
+    if (!platform::DirectoryExists(APath)) platform::ForceDirectories(APath);
     return APath;
 }
 
@@ -48,8 +49,8 @@ std::string GetSettingsFilePath() {
 }
 
 void ReadInstallBaseDir() {
-    const auto value = platform::Platform::Get().ReadRegistryString(
-        platform::RegistryView::Native64, "\\" + GetProductRegistryKey(), "BaseDir");
+    const auto value = platform::ReadRegistryString(platform::RegistryView::Native64,
+                                                    "\\" + GetProductRegistryKey(), "BaseDir");
     if (value.status == platform::RegistryStatus::Ok) InstallBaseDir = value.text;
 }
 

@@ -1,12 +1,13 @@
 #include "uninstall/uninstaller.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
 
 namespace qv::uninstall {
 
 namespace {
 
-using platform::Platform;
 using platform::RegistryStatus;
 using platform::RegistryValue;
 using platform::RegistryView;
@@ -25,7 +26,7 @@ ERegistryException::ERegistryException(const std::string& valueName)
     : std::runtime_error("Type de données incorrect pour '" + valueName + "'"), valueName_(valueName) {}
 
 bool RunProcessAndWait(const std::string& commandLine) {
-    return Platform::Get().RunProcessAndWait(commandLine);
+    return platform::RunProcessAndWait(commandLine);
 }
 
 std::string UnloadCommandLine(const std::string& baseDir) {
@@ -47,13 +48,13 @@ UninstallAction MakeUninstallAction(ProcessRunner run) {
 
 void FindPreviousInstallation(const std::string& keyPath, const UninstallAction& action,
                               WarningDialog& dialog) {
-    Platform& os = Platform::Get();
     // The tool is a 32-bit program: on 64-bit Windows it sees the 32-bit
     // view, where the earlier (32-bit) installer registered itself.
-    if (!os.RegistryKeyExists(RegistryView::Wow32, keyPath)) return;
-    const RegistryValue baseDirValue = os.ReadRegistryString(RegistryView::Wow32, keyPath, kBaseDirValue);
+    if (!platform::RegistryKeyExists(RegistryView::Wow32, keyPath)) return;
+    const RegistryValue baseDirValue =
+        platform::ReadRegistryString(RegistryView::Wow32, keyPath, kBaseDirValue);
     const RegistryValue productCodeValue =
-        os.ReadRegistryString(RegistryView::Wow32, keyPath, kProductCodeValue);
+        platform::ReadRegistryString(RegistryView::Wow32, keyPath, kProductCodeValue);
     for (const RegistryValue* value : {&baseDirValue, &productCodeValue}) {
         if (value->status == RegistryStatus::KeyMissing || value->status == RegistryStatus::ValueMissing) {
             return;
@@ -73,7 +74,7 @@ void FindPreviousInstallation(const std::string& keyPath, const UninstallAction&
     const std::string& productCode = productCodeValue.text;
 
     // The doubled separator this makes is read as one, as Windows does.
-    if (!os.FileExists(baseDir + "\\bin\\qv.exe")) return;
+    if (!platform::FileExists(baseDir + "\\bin\\qv.exe")) return;
 
     if (!dialog.AskOkCancel(kApplicationTitle, kWarningCaption, kWarningMessage)) return;
     action(baseDir, productCode);

@@ -14,6 +14,7 @@
 #include "editor/find_widget.h"
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
+#include "platform/time_locale.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
 

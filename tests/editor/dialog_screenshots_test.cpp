@@ -15,6 +15,7 @@
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "model/qv_backup.h"
+#include "platform/time_locale.h"
 #include "services/qv_utils.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"

@@ -14,6 +14,7 @@
 #include "editor/config_backup_filters_form.h"
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
+#include "platform/time_locale.h"
 #include "services/qv_utils.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 
@@ -107,7 +108,7 @@ TEST(VolumeTimeEncoding, FatVolumesKeepLocalTimes) {
         EXPECT_EQ(GetVolumeFileTimeEncoding(c.drive), c.expected) << c.drive;
     }
     // The error mode is back to what it was.
-    EXPECT_EQ(platform::Platform::Get().SetErrorMode(0), 0u);
+    EXPECT_EQ(platform::SetErrorMode(0), 0u);
 }
 
 }  // namespace

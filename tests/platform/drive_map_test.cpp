@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/fixtures/staged_drives.h"
 
 namespace qv::platform::posix {
@@ -101,14 +103,13 @@ protected:
             std::filesystem::create_directories(host_ / folder);
         }
     }
-    Platform& p() { return host_.platform(); }
     StagedDrives host_;
 };
 
 TEST_F(StagedDrivesTest, ListsTheMapDrivesOnly) {
-    EXPECT_EQ(p().LogicalDrives(), (std::vector<char>{'C', 'E', 'F', 'N', 'R', 'U'}));
-    EXPECT_EQ(p().DriveHostFolder('e'), host_ / "usb stick");
-    EXPECT_EQ(p().DriveHostFolder('D'), "");
+    EXPECT_EQ(LogicalDrives(), (std::vector<char>{'C', 'E', 'F', 'N', 'R', 'U'}));
+    EXPECT_EQ(DriveHostFolder('e'), host_ / "usb stick");
+    EXPECT_EQ(DriveHostFolder('D'), "");
 }
 
 TEST_F(StagedDrivesTest, DriveTypes) {
@@ -124,11 +125,11 @@ TEST_F(StagedDrivesTest, DriveTypes) {
         {"\\\\nas\\backup\\", DriveType::Remote},
         {"\\\\nas\\other\\", DriveType::NoRootDir},
     };
-    for (const auto& [root, type] : cases) EXPECT_EQ(p().GetDriveType(root), type) << root;
+    for (const auto& [root, type] : cases) EXPECT_EQ(GetDriveType(root), type) << root;
 }
 
 TEST_F(StagedDrivesTest, VolumeInformationTakesTheMapFieldsFirst) {
-    const auto stick = p().GetVolumeInformation("E:\\");
+    const auto stick = GetVolumeInformation("E:\\");
     ASSERT_TRUE(stick);
     EXPECT_EQ(stick->label, "CLÉ USB");
     EXPECT_EQ(stick->serial, 0x1234ABCDu);
@@ -139,8 +140,8 @@ TEST_F(StagedDrivesTest, VolumeInformationTakesTheMapFieldsFirst) {
 TEST_F(StagedDrivesTest, UnsetFieldsComeFromTheHostVolume) {
     // C: and F: are folders of the same host file system: same serial and
     // file system, no label.
-    const auto c = p().GetVolumeInformation("C:\\");
-    const auto f = p().GetVolumeInformation("F:\\");
+    const auto c = GetVolumeInformation("C:\\");
+    const auto f = GetVolumeInformation("F:\\");
     ASSERT_TRUE(c && f);
     EXPECT_EQ(f->label, "");
     EXPECT_EQ(f->serial, c->serial);
@@ -149,14 +150,14 @@ TEST_F(StagedDrivesTest, UnsetFieldsComeFromTheHostVolume) {
 }
 
 TEST_F(StagedDrivesTest, MissingFolderMakesADriveThatIsNotReady) {
-    p().SetLastError(0);
-    EXPECT_FALSE(p().GetVolumeInformation("U:\\"));
-    EXPECT_EQ(p().GetLastError(), err::kNotReady);
-    EXPECT_FALSE(p().GetHotplugInfo('U'));
+    SetLastError(0);
+    EXPECT_FALSE(GetVolumeInformation("U:\\"));
+    EXPECT_EQ(GetLastError(), err::kNotReady);
+    EXPECT_FALSE(GetHotplugInfo('U'));
 
     std::filesystem::create_directories(host_ / "absent");
-    EXPECT_TRUE(p().GetVolumeInformation("U:\\"));
-    EXPECT_TRUE(p().GetHotplugInfo('U'));
+    EXPECT_TRUE(GetVolumeInformation("U:\\"));
+    EXPECT_TRUE(GetHotplugInfo('U'));
 }
 
 TEST_F(StagedDrivesTest, HotplugFlagsFollowTypeAndHotplugFields) {
@@ -172,7 +173,7 @@ TEST_F(StagedDrivesTest, HotplugFlagsFollowTypeAndHotplugFields) {
         {'D', false, false, false},  // no such drive
     };
     for (const auto& c : cases) {
-        const auto info = p().GetHotplugInfo(c.letter);
+        const auto info = GetHotplugInfo(c.letter);
         ASSERT_EQ(info.has_value(), c.available) << c.letter;
         if (!info) continue;
         EXPECT_EQ(info->mediaRemovable, c.mediaRemovable) << c.letter;
@@ -181,18 +182,18 @@ TEST_F(StagedDrivesTest, HotplugFlagsFollowTypeAndHotplugFields) {
 }
 
 TEST_F(StagedDrivesTest, UniversalNameOnlyForRemoteDrives) {
-    EXPECT_EQ(p().UniversalNameOfDrive('n'), std::optional<std::string>("\\\\nas\\backup"));
-    EXPECT_EQ(p().UniversalNameOfDrive('C'), std::nullopt);
-    EXPECT_EQ(p().UniversalNameOfDrive('D'), std::nullopt);
+    EXPECT_EQ(UniversalNameOfDrive('n'), std::optional<std::string>("\\\\nas\\backup"));
+    EXPECT_EQ(UniversalNameOfDrive('C'), std::nullopt);
+    EXPECT_EQ(UniversalNameOfDrive('D'), std::nullopt);
 }
 
 TEST_F(StagedDrivesTest, FollowsARewrittenMapWithoutNewBackend) {
     host_.ReplaceMap("C: {root}/c\nK: {root}/plain label=Nouveau\n");
-    EXPECT_EQ(p().LogicalDrives(), (std::vector<char>{'C', 'K'}));
-    EXPECT_EQ(p().GetVolumeInformation("K:\\")->label, "Nouveau");
+    EXPECT_EQ(LogicalDrives(), (std::vector<char>{'C', 'K'}));
+    EXPECT_EQ(GetVolumeInformation("K:\\")->label, "Nouveau");
 
     std::filesystem::remove(host_.mapPath());
-    EXPECT_EQ(p().DriveHostFolder('C'), "/");  // back to the host's own drives
+    EXPECT_EQ(DriveHostFolder('C'), "/");  // back to the host's own drives
 }
 
 TEST_F(StagedDrivesTest, ConcurrentMappingWhileTheMapChanges) {
@@ -204,7 +205,7 @@ TEST_F(StagedDrivesTest, ConcurrentMappingWhileTheMapChanges) {
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             while (!stop) {
-                const std::string host = p().ToHostPath("C:\\x");
+                const std::string host = ToHostPath("C:\\x");
                 if (host != first && host != second) ++wrong;
             }
         });
@@ -213,7 +214,7 @@ TEST_F(StagedDrivesTest, ConcurrentMappingWhileTheMapChanges) {
     stop = true;
     for (auto& r : readers) r.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(p().ToHostPath("C:\\x"), first);
+    EXPECT_EQ(ToHostPath("C:\\x"), first);
 }
 
 }  // namespace

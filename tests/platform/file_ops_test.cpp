@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/fixtures/staged_drives.h"
 #include "support/test_labels.h"
 
@@ -29,14 +31,13 @@ protected:
         fs::create_symlink(host_ / "c/full", host_ / "c/link-to-dir");
         fs::create_symlink("file.txt", host_ / "c/link-to-file");
     }
-    Platform& p() { return host_.platform(); }
     std::string Host(const std::string& relative) { return host_ / ("c/" + relative); }
 
     // Runs an operation and gives its result with the last error it left.
     std::pair<bool, std::uint32_t> Outcome(const std::function<bool()>& op) {
-        p().SetLastError(0xDEAD);
+        SetLastError(0xDEAD);
         const bool ok = op();
-        return {ok, ok ? 0 : p().GetLastError()};
+        return {ok, ok ? 0 : GetLastError()};
     }
 
     StagedDrives host_;
@@ -45,56 +46,51 @@ protected:
 TEST_F(FileOpsTest, OperationsAndTheirErrorCodes) {
     const struct {
         const char* what;
-        std::function<bool(Platform&)> op;
+        std::function<bool()> op;
         bool ok;
         std::uint32_t error;
     } cases[] = {
-        {"file exists", [](Platform& p) { return p.FileExists("C:\\file.txt"); }, true, 0},
-        {"file through link", [](Platform& p) { return p.FileExists("C:\\link-to-file"); }, true, 0},
-        {"folder is no file", [](Platform& p) { return p.FileExists("C:\\empty"); }, false, 2},
-        {"missing file", [](Platform& p) { return p.FileExists("C:\\none.txt"); }, false, 2},
-        {"missing parent", [](Platform& p) { return p.FileExists("C:\\no\\none.txt"); }, false, 3},
-        {"below a file", [](Platform& p) { return p.FileExists("C:\\file.txt\\x"); }, false, 3},
-        {"unmapped drive", [](Platform& p) { return p.FileExists("Q:\\file.txt"); }, false, 3},
-        {"folder exists", [](Platform& p) { return p.DirectoryExists("\\\\?\\C:\\full"); }, true, 0},
-        {"folder through link", [](Platform& p) { return p.DirectoryExists("C:\\link-to-dir"); }, true, 0},
-        {"file is no folder", [](Platform& p) { return p.DirectoryExists("C:\\file.txt"); }, false, 3},
-        {"create", [](Platform& p) { return p.CreateDirectory("C:\\new"); }, true, 0},
-        {"create existing", [](Platform& p) { return p.CreateDirectory("C:\\empty"); }, false, 183},
-        {"create without parent", [](Platform& p) { return p.CreateDirectory("C:\\a\\b"); }, false, 3},
-        {"force", [](Platform& p) { return p.ForceDirectories("C:\\a\\b\\c"); }, true, 0},
-        {"force existing", [](Platform& p) { return p.ForceDirectories("C:\\full"); }, true, 0},
-        {"force through file", [](Platform& p) { return p.ForceDirectories("C:\\file.txt\\d"); }, false, 183},
-        {"remove empty", [](Platform& p) { return p.RemoveDirectory("C:\\empty"); }, true, 0},
-        {"remove full", [](Platform& p) { return p.RemoveDirectory("C:\\full"); }, false, 145},
-        {"remove missing", [](Platform& p) { return p.RemoveDirectory("C:\\none"); }, false, 2},
-        {"remove a file", [](Platform& p) { return p.RemoveDirectory("C:\\file.txt"); }, false, 267},
-        {"delete", [](Platform& p) { return p.DeleteFile("C:\\full\\inside.txt"); }, true, 0},
-        {"delete a folder", [](Platform& p) { return p.DeleteFile("C:\\empty"); }, false, 5},
-        {"delete missing", [](Platform& p) { return p.DeleteFile("C:\\none.txt"); }, false, 2},
-        {"delete without parent", [](Platform& p) { return p.DeleteFile("C:\\no\\x.txt"); }, false, 3},
-        {"move", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\moved.txt"); }, true, 0},
-        {"move folder", [](Platform& p) { return p.MoveFile("C:\\full", "C:\\empty2"); }, true, 0},
-        {"move onto file", [](Platform& p) { return p.MoveFile("C:\\full\\inside.txt", "C:\\file.txt"); },
-         false, 183},
-        {"move onto folder", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\empty"); }, false, 183},
-        {"move missing", [](Platform& p) { return p.MoveFile("C:\\none", "C:\\x"); }, false, 2},
-        {"move to missing folder", [](Platform& p) { return p.MoveFile("C:\\file.txt", "C:\\no\\x"); }, false,
-         3},
-        {"copy", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\copy.txt", true); }, true, 0},
-        {"copy over", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", false); },
-         true, 0},
-        {"copy not over",
-         [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\full\\inside.txt", true); }, false, 80},
-        {"copy onto itself", [](Platform& p) { return p.CopyFile("C:\\file.txt", "C:\\file.txt", false); },
-         false, 32},
-        {"copy a folder", [](Platform& p) { return p.CopyFile("C:\\full", "C:\\x", false); }, false, 5},
-        {"copy missing", [](Platform& p) { return p.CopyFile("C:\\none", "C:\\x", false); }, false, 2},
+        {"file exists", [] { return FileExists("C:\\file.txt"); }, true, 0},
+        {"file through link", [] { return FileExists("C:\\link-to-file"); }, true, 0},
+        {"folder is no file", [] { return FileExists("C:\\empty"); }, false, 2},
+        {"missing file", [] { return FileExists("C:\\none.txt"); }, false, 2},
+        {"missing parent", [] { return FileExists("C:\\no\\none.txt"); }, false, 3},
+        {"below a file", [] { return FileExists("C:\\file.txt\\x"); }, false, 3},
+        {"unmapped drive", [] { return FileExists("Q:\\file.txt"); }, false, 3},
+        {"folder exists", [] { return DirectoryExists("\\\\?\\C:\\full"); }, true, 0},
+        {"folder through link", [] { return DirectoryExists("C:\\link-to-dir"); }, true, 0},
+        {"file is no folder", [] { return DirectoryExists("C:\\file.txt"); }, false, 3},
+        {"create", [] { return CreateDirectory("C:\\new"); }, true, 0},
+        {"create existing", [] { return CreateDirectory("C:\\empty"); }, false, 183},
+        {"create without parent", [] { return CreateDirectory("C:\\a\\b"); }, false, 3},
+        {"force", [] { return ForceDirectories("C:\\a\\b\\c"); }, true, 0},
+        {"force existing", [] { return ForceDirectories("C:\\full"); }, true, 0},
+        {"force through file", [] { return ForceDirectories("C:\\file.txt\\d"); }, false, 183},
+        {"remove empty", [] { return RemoveDirectory("C:\\empty"); }, true, 0},
+        {"remove full", [] { return RemoveDirectory("C:\\full"); }, false, 145},
+        {"remove missing", [] { return RemoveDirectory("C:\\none"); }, false, 2},
+        {"remove a file", [] { return RemoveDirectory("C:\\file.txt"); }, false, 267},
+        {"delete", [] { return DeleteFile("C:\\full\\inside.txt"); }, true, 0},
+        {"delete a folder", [] { return DeleteFile("C:\\empty"); }, false, 5},
+        {"delete missing", [] { return DeleteFile("C:\\none.txt"); }, false, 2},
+        {"delete without parent", [] { return DeleteFile("C:\\no\\x.txt"); }, false, 3},
+        {"move", [] { return MoveFile("C:\\file.txt", "C:\\moved.txt"); }, true, 0},
+        {"move folder", [] { return MoveFile("C:\\full", "C:\\empty2"); }, true, 0},
+        {"move onto file", [] { return MoveFile("C:\\full\\inside.txt", "C:\\file.txt"); }, false, 183},
+        {"move onto folder", [] { return MoveFile("C:\\file.txt", "C:\\empty"); }, false, 183},
+        {"move missing", [] { return MoveFile("C:\\none", "C:\\x"); }, false, 2},
+        {"move to missing folder", [] { return MoveFile("C:\\file.txt", "C:\\no\\x"); }, false, 3},
+        {"copy", [] { return CopyFile("C:\\file.txt", "C:\\copy.txt", true); }, true, 0},
+        {"copy over", [] { return CopyFile("C:\\file.txt", "C:\\full\\inside.txt", false); }, true, 0},
+        {"copy not over", [] { return CopyFile("C:\\file.txt", "C:\\full\\inside.txt", true); }, false, 80},
+        {"copy onto itself", [] { return CopyFile("C:\\file.txt", "C:\\file.txt", false); }, false, 32},
+        {"copy a folder", [] { return CopyFile("C:\\full", "C:\\x", false); }, false, 5},
+        {"copy missing", [] { return CopyFile("C:\\none", "C:\\x", false); }, false, 2},
     };
     for (const auto& c : cases) {
         Stage();  // each case starts from the same folder
 
-        const auto [ok, error] = Outcome([&] { return c.op(p()); });
+        const auto [ok, error] = Outcome(c.op);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
@@ -102,7 +98,7 @@ TEST_F(FileOpsTest, OperationsAndTheirErrorCodes) {
 
 TEST_F(FileOpsTest, MoveNeverReplacesTheTarget) {
     WriteTextFile(Host("target.txt"), "ancien");
-    EXPECT_FALSE(p().MoveFile("C:\\file.txt", "C:\\target.txt"));
+    EXPECT_FALSE(MoveFile("C:\\file.txt", "C:\\target.txt"));
     EXPECT_EQ(ReadHostFile(Host("target.txt")), "ancien");
     EXPECT_EQ(ReadHostFile(Host("file.txt")), "contenu");
 }
@@ -110,7 +106,7 @@ TEST_F(FileOpsTest, MoveNeverReplacesTheTarget) {
 TEST_F(FileOpsTest, CopyKeepsModificationTime) {
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(48);
     fs::last_write_time(Host("file.txt"), past);
-    ASSERT_TRUE(p().CopyFile("C:\\file.txt", "C:\\copy.txt", true));
+    ASSERT_TRUE(CopyFile("C:\\file.txt", "C:\\copy.txt", true));
     EXPECT_EQ(fs::last_write_time(Host("copy.txt")), past);
     EXPECT_EQ(ReadHostFile(Host("copy.txt")), "contenu");
 }
@@ -144,26 +140,26 @@ QV_TEST_SUITE_LABELS(CrossVolumeMoveTest, kSecondFileSystem);
 TEST_F(CrossVolumeMoveTest, FileIsCopiedThenRemoved) {
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(3);
     fs::last_write_time(Host("file.txt"), past);
-    ASSERT_TRUE(p().MoveFile("C:\\file.txt", "T:\\file.txt"));
+    ASSERT_TRUE(MoveFile("C:\\file.txt", "T:\\file.txt"));
     EXPECT_FALSE(fs::exists(Host("file.txt")));
     EXPECT_EQ(ReadHostFile(other_->path() / "file.txt"), "contenu");
     EXPECT_EQ(fs::last_write_time(other_->path() / "file.txt"), past);
 }
 
 TEST_F(CrossVolumeMoveTest, FolderIsRefusedAndExistingTargetKept) {
-    EXPECT_FALSE(p().MoveFile("C:\\full", "T:\\full"));
-    EXPECT_EQ(p().GetLastError(), 17u);
+    EXPECT_FALSE(MoveFile("C:\\full", "T:\\full"));
+    EXPECT_EQ(GetLastError(), 17u);
     EXPECT_TRUE(fs::exists(Host("full/inside.txt")));
 
     WriteTextFile(other_->path() / "file.txt", "ancien");
-    EXPECT_FALSE(p().MoveFile("C:\\file.txt", "T:\\file.txt"));
-    EXPECT_EQ(p().GetLastError(), 183u);
+    EXPECT_FALSE(MoveFile("C:\\file.txt", "T:\\file.txt"));
+    EXPECT_EQ(GetLastError(), 183u);
     EXPECT_EQ(ReadHostFile(other_->path() / "file.txt"), "ancien");
     EXPECT_TRUE(fs::exists(Host("file.txt")));
 }
 
 TEST_F(FileOpsTest, ListingReportsLinksAsLinks) {
-    const auto entries = p().ListDirectory("C:\\");
+    const auto entries = ListDirectory("C:\\");
     ASSERT_TRUE(entries);
     std::vector<std::tuple<std::string, bool, bool, std::uint64_t>> got;
     for (const auto& e : *entries) got.emplace_back(e.name, e.isDirectory, e.isSymlink, e.size);
@@ -175,44 +171,44 @@ TEST_F(FileOpsTest, ListingReportsLinksAsLinks) {
     };
     EXPECT_EQ(got, expected);
 
-    EXPECT_EQ(p().ListDirectory("C:\\empty")->size(), 0u);
-    EXPECT_FALSE(p().ListDirectory("C:\\none"));
-    EXPECT_EQ(p().GetLastError(), 3u);
-    EXPECT_FALSE(p().ListDirectory("C:\\file.txt"));
-    EXPECT_EQ(p().GetLastError(), 3u);
+    EXPECT_EQ(ListDirectory("C:\\empty")->size(), 0u);
+    EXPECT_FALSE(ListDirectory("C:\\none"));
+    EXPECT_EQ(GetLastError(), 3u);
+    EXPECT_FALSE(ListDirectory("C:\\file.txt"));
+    EXPECT_EQ(GetLastError(), 3u);
 }
 
 TEST_F(FileOpsTest, FindEntryFollowsNothing) {
-    const auto link = p().FindEntry("C:\\link-to-dir");
+    const auto link = FindEntry("C:\\link-to-dir");
     ASSERT_TRUE(link);
     EXPECT_EQ(link->name, "link-to-dir");
     EXPECT_TRUE(link->isSymlink);
     EXPECT_FALSE(link->isDirectory);
 
-    const auto file = p().FindEntry("C:\\full\\inside.txt");
+    const auto file = FindEntry("C:\\full\\inside.txt");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->name, "inside.txt");
     EXPECT_EQ(file->size, 1u);
 
-    EXPECT_FALSE(p().FindEntry("C:\\"));
-    EXPECT_EQ(p().GetLastError(), 2u);
-    EXPECT_FALSE(p().FindEntry("C:\\no\\x"));
-    EXPECT_EQ(p().GetLastError(), 3u);
+    EXPECT_FALSE(FindEntry("C:\\"));
+    EXPECT_EQ(GetLastError(), 2u);
+    EXPECT_FALSE(FindEntry("C:\\no\\x"));
+    EXPECT_EQ(GetLastError(), 3u);
 }
 
 TEST_F(FileOpsTest, ReadFailureRaisesFrenchError) {
-    EXPECT_EQ(p().ReadWholeFile("C:\\file.txt"), "contenu");
+    EXPECT_EQ(ReadWholeFile("C:\\file.txt"), "contenu");
     const std::pair<const char*, std::uint32_t> failures[] = {
         {"C:\\none.txt", 2}, {"C:\\no\\none.txt", 3}, {"C:\\full", 5}, {"Q:\\x", 3}};
     for (const auto& [path, code] : failures) {
         try {
-            p().ReadWholeFile(path);
+            ReadWholeFile(path);
             ADD_FAILURE() << path;
         } catch (const OsError& e) {
             EXPECT_EQ(e.code(), code) << path;
             EXPECT_EQ(std::string(e.what()), "Impossible d'ouvrir le fichier \"" + std::string(path) +
-                                                 "\". " + p().SystemErrorText(code));
-            EXPECT_EQ(p().GetLastError(), code);
+                                                 "\". " + SystemErrorText(code));
+            EXPECT_EQ(GetLastError(), code);
         }
     }
 }
@@ -226,12 +222,12 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 
 TEST_F(FileOpsTest, AtomicWriteReplacesContentAndKeepsMode) {
     fs::permissions(Host("file.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    p().WriteWholeFileAtomic("C:\\file.txt", "nouveau contenu");
+    WriteWholeFileAtomic("C:\\file.txt", "nouveau contenu");
     EXPECT_EQ(ReadHostFile(Host("file.txt")), "nouveau contenu");
     EXPECT_EQ(fs::status(Host("file.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    p().WriteWholeFileAtomic("C:\\empty\\new.txt", "");
+    WriteWholeFileAtomic("C:\\empty\\new.txt", "");
     EXPECT_EQ(FolderNames(Host("empty")), std::vector<std::string>{"new.txt"});
 }
 
@@ -247,12 +243,12 @@ TEST_F(FileOpsTest, FailedAtomicWriteLeavesTargetAndNoTemporaryFile) {
     const auto before = FolderNames(Host(""));
     for (const auto& c : cases) {
         try {
-            p().WriteWholeFileAtomic(c.path, "x");
+            WriteWholeFileAtomic(c.path, "x");
             ADD_FAILURE() << c.path;
         } catch (const OsError& e) {
             EXPECT_EQ(e.code(), c.code) << c.path;
             EXPECT_EQ(std::string(e.what()), "Impossible d'écrire le fichier \"" + std::string(c.path) +
-                                                 "\". " + p().SystemErrorText(c.code));
+                                                 "\". " + SystemErrorText(c.code));
         }
         EXPECT_EQ(FolderNames(Host("")), before) << c.path;
     }
@@ -270,7 +266,7 @@ TEST_F(FileOpsTest, AtomicWriteThatRunsOutOfSpaceKeepsOldContent) {
 
     std::optional<std::uint32_t> code;
     try {
-        p().WriteWholeFileAtomic("C:\\file.txt", std::string(4096, 'y'));
+        WriteWholeFileAtomic("C:\\file.txt", std::string(4096, 'y'));
     } catch (const OsError& e) {
         code = e.code();
     }

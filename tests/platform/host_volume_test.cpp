@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/drives.h"
 #include "platform/fixtures/staged_drives.h"
 #include "platform/posix/mountinfo.h"
 #include "platform/text_encoding.h"

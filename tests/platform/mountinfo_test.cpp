@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/drives.h"
 #include "platform/fixtures/staged_drives.h"
+#include "platform/host_state.h"
 
 namespace qv::platform::posix {
 namespace {
@@ -103,14 +105,14 @@ TEST(MountInfoTest, MountsBeyondZGetNoLetter) {
 TEST(MountInfoTest, AutomaticTableOfThisHostHasRootAsC) {
     testing::TempDir temp;
     testing::ScopedEnv noMap("QV_DRIVES", temp / "no-such.map");
-    auto platform = CreatePlatform();
-    const auto letters = platform->LogicalDrives();
+    ResetHostStateForTesting();
+    const auto letters = LogicalDrives();
     ASSERT_FALSE(letters.empty());
     EXPECT_EQ(letters.front(), 'C');
-    EXPECT_EQ(platform->DriveHostFolder('C'), "/");
-    EXPECT_EQ(platform->GetDriveType("C:\\"), DriveType::Fixed);
-    EXPECT_EQ(platform->ToWindowsPath("/usr/lib"), std::optional<std::string>("C:\\usr\\lib"));
-    EXPECT_TRUE(platform->GetVolumeInformation("C:\\").has_value());
+    EXPECT_EQ(DriveHostFolder('C'), "/");
+    EXPECT_EQ(GetDriveType("C:\\"), DriveType::Fixed);
+    EXPECT_EQ(ToWindowsPath("/usr/lib"), std::optional<std::string>("C:\\usr\\lib"));
+    EXPECT_TRUE(GetVolumeInformation("C:\\").has_value());
 }
 
 }  // namespace

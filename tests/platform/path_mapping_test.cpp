@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "platform/drives.h"
 #include "platform/fixtures/staged_drives.h"
 
 namespace qv::platform::posix {
@@ -49,7 +50,7 @@ TEST(PathMappingTest, WindowsPathsToHostPaths) {
         {"\\\\.\\pipe\\x", ""},
     };
     for (const auto& [windows, expected] : cases) {
-        EXPECT_EQ(host.platform().ToHostPath(windows), expected) << windows;
+        EXPECT_EQ(ToHostPath(windows), expected) << windows;
     }
 }
 
@@ -71,7 +72,7 @@ TEST(PathMappingTest, HostPathsToWindowsPaths) {
         {"", std::nullopt},
     };
     for (const auto& [hostPath, expected] : cases) {
-        EXPECT_EQ(host.platform().ToWindowsPath(hostPath), expected) << hostPath;
+        EXPECT_EQ(ToWindowsPath(hostPath), expected) << hostPath;
     }
 }
 
@@ -81,7 +82,7 @@ TEST(PathMappingTest, RelativeHostPathsStartAtTheCurrentFolder) {
     char previous[PATH_MAX];
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
     ASSERT_EQ(::chdir((host / "c/work").c_str()), 0);
-    const auto mapped = host.platform().ToWindowsPath("sub/../file.txt");
+    const auto mapped = ToWindowsPath("sub/../file.txt");
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_EQ(mapped, std::optional<std::string>("C:\\work\\file.txt"));
 }

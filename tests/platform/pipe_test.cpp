@@ -12,8 +12,10 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/fixtures/staged_drives.h"
-#include "platform/posix/pipe_client.h"
+#include "platform/pipes.h"
+#include "platform/posix/pipes_posix.h"
 #include "support/test_labels.h"
 #include "support/unix_socket.h"
 
@@ -52,13 +54,12 @@ private:
 
 class PipeTest : public ::testing::Test {
 protected:
-    PipeTest() : pipes_("QV_PIPE_DIR", temp_.path().string()), platform_(CreatePlatform()) {
+    PipeTest() : pipes_("QV_PIPE_DIR", temp_.path().string()) {
         // Whatever the umask, a folder only the user can write to.
         std::filesystem::permissions(temp_.path(), std::filesystem::perms::owner_all);
     }
     TempDir temp_;
     ScopedEnv pipes_;
-    std::unique_ptr<Platform> platform_;
 };
 
 TEST_F(PipeTest, ExchangesWithAServer) {
@@ -81,8 +82,8 @@ TEST_F(PipeTest, ExchangesWithAServer) {
         const std::string name = "qv-test";
         std::filesystem::remove(temp_.path() / name);
         PipeServer server(temp_ / name, request.size(), c.answer, c.reply);
-        const auto reply = platform_->PipeTransact("\\\\.\\pipe\\" + name, request, c.replySize,
-                                                   std::chrono::milliseconds(5000));
+        const auto reply =
+            PipeTransact("\\\\.\\pipe\\" + name, request, c.replySize, std::chrono::milliseconds(5000));
         EXPECT_EQ(reply, std::optional<std::string>(c.expected)) << c.what;
         EXPECT_EQ(server.Received(), request) << c.what;
     }
@@ -91,11 +92,10 @@ TEST_F(PipeTest, ExchangesWithAServer) {
 TEST_F(PipeTest, ServerThatNeverAnswersCostsOnlyTheTimeout) {
     PipeServer server(temp_ / "silent", 5, Answer::Never, "");
     const auto start = Clock::now();
-    const auto reply =
-        platform_->PipeTransact("\\\\.\\pipe\\silent", "HELLO", 16, std::chrono::milliseconds(300));
+    const auto reply = PipeTransact("\\\\.\\pipe\\silent", "HELLO", 16, std::chrono::milliseconds(300));
     const auto elapsed = Clock::now() - start;
     EXPECT_EQ(reply, std::optional<std::string>(""));
-    EXPECT_EQ(platform_->GetLastError(), err::kSemTimeout);
+    EXPECT_EQ(GetLastError(), err::kSemTimeout);
     EXPECT_GE(elapsed, std::chrono::milliseconds(250));
     EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
 }
@@ -112,12 +112,12 @@ TEST_F(PipeTest, BusyPipeIsWaitedForThenGivenUp) {
     ASSERT_EQ(::connect(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     const auto start = Clock::now();
-    const auto reply = platform_->PipeTransact("\\\\.\\pipe\\busy", "x", 4, std::chrono::milliseconds(200));
+    const auto reply = PipeTransact("\\\\.\\pipe\\busy", "x", 4, std::chrono::milliseconds(200));
     const auto elapsed = Clock::now() - start;
     ::close(holder);
     ::close(listener);
     EXPECT_EQ(reply, std::nullopt);
-    EXPECT_EQ(platform_->GetLastError(), err::kPipeBusy);
+    EXPECT_EQ(GetLastError(), err::kPipeBusy);
     EXPECT_GE(elapsed, std::chrono::milliseconds(190));
     EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
 }
@@ -131,10 +131,9 @@ TEST_F(PipeTest, NoServerOrBadName) {
         {"\\\\.\\pipe\\", err::kInvalidName},
     };
     for (const auto& [name, code] : cases) {
-        platform_->SetLastError(0);
-        EXPECT_EQ(platform_->PipeTransact(name, "x", 4, std::chrono::milliseconds(100)), std::nullopt)
-            << name;
-        EXPECT_EQ(platform_->GetLastError(), code) << name;
+        SetLastError(0);
+        EXPECT_EQ(PipeTransact(name, "x", 4, std::chrono::milliseconds(100)), std::nullopt) << name;
+        EXPECT_EQ(GetLastError(), code) << name;
     }
 }
 
@@ -165,7 +164,7 @@ TEST_F(PipeTest, ServedFromTheRuntimeFolderByDefault) {
     std::filesystem::permissions(temp_ / "qv-pipes", std::filesystem::perms::owner_all);
     PipeServer server(temp_ / "qv-pipes" / "qvTaskInterop9", 1, Answer::Full, "TACHE");
     const auto reply =
-        platform_->PipeTransact("\\\\.\\pipe\\qvTaskInterop9", "\x01", 5, std::chrono::milliseconds(5000));
+        PipeTransact("\\\\.\\pipe\\qvTaskInterop9", "\x01", 5, std::chrono::milliseconds(5000));
     EXPECT_EQ(reply, std::optional<std::string>("TACHE"));
 }
 
@@ -206,15 +205,14 @@ TEST_F(PipeTest, RefusesAFolderSomeoneElseCouldWrite) {
             ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         }
 
-        platform_->SetLastError(0);
-        const auto reply =
-            platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000));
+        SetLastError(0);
+        const auto reply = PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000));
         if (c.trusted) {
             EXPECT_EQ(reply, std::optional<std::string>("TACHE")) << c.what;
             EXPECT_EQ(server.Received(), "\x01") << c.what;
         } else {
             EXPECT_EQ(reply, std::nullopt) << c.what;
-            EXPECT_EQ(platform_->GetLastError(), err::kFileNotFound) << c.what;
+            EXPECT_EQ(GetLastError(), err::kFileNotFound) << c.what;
         }
     }
 }
@@ -303,12 +301,11 @@ TEST_F(PipeTest, RefusesAPeerOfAnotherUser) {
         std::filesystem::remove(temp_ / "engine");
         ForeignServer server((temp_ / "engine").string(), c.runAs);
         ASSERT_TRUE(server.Listening()) << c.what;
-        platform_->SetLastError(0);
-        EXPECT_EQ(platform_->PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000)),
-                  c.reply)
+        SetLastError(0);
+        EXPECT_EQ(PipeTransact("\\\\.\\pipe\\engine", "\x01", 5, std::chrono::milliseconds(2000)), c.reply)
             << c.what;
         if (!c.reply) {
-            EXPECT_EQ(platform_->GetLastError(), err::kFileNotFound) << c.what;
+            EXPECT_EQ(GetLastError(), err::kFileNotFound) << c.what;
         }
         EXPECT_EQ(server.Received(), c.received) << c.what;
     }

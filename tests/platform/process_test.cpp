@@ -1,12 +1,14 @@
-#include "platform/posix/process.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/fixtures/staged_drives.h"
+#include "platform/posix/processes_posix.h"
+#include "platform/processes.h"
+#include "platform/shell.h"
 
 namespace qv::platform {
 namespace {
@@ -39,7 +41,6 @@ protected:
         WriteScript(host_ / "bin/fake.exe", kRecorder);
         WriteScript(host_ / "c/prog files/fake.exe", kRecorder);
     }
-    Platform& p() { return host_.platform(); }
     std::string Recorded() { return ReadHostFile(host_ / "out.txt"); }
 
     bool WaitForRecord() {
@@ -69,7 +70,7 @@ TEST_F(ProcessTest, RunsWithWindowsArgumentRulesAndWaits) {
     };
     for (const auto& [commandLine, expected] : cases) {
         fs::remove(host_ / "out.txt");
-        EXPECT_TRUE(p().RunProcessAndWait(commandLine)) << commandLine;
+        EXPECT_TRUE(RunProcessAndWait(commandLine)) << commandLine;
         // Waited for: the record is complete on return.
         EXPECT_EQ(Recorded(), expected) << commandLine;
     }
@@ -83,9 +84,9 @@ TEST_F(ProcessTest, ProgramNotFound) {
         "",
     };
     for (const char* commandLine : cases) {
-        p().SetLastError(0);
-        EXPECT_FALSE(p().RunProcessAndWait(commandLine)) << commandLine;
-        EXPECT_EQ(p().GetLastError(), err::kFileNotFound) << commandLine;
+        SetLastError(0);
+        EXPECT_FALSE(RunProcessAndWait(commandLine)) << commandLine;
+        EXPECT_EQ(GetLastError(), err::kFileNotFound) << commandLine;
     }
 }
 
@@ -121,7 +122,7 @@ int ZombieChildren() {
 }
 
 TEST_F(ProcessTest, ShellExecuteStartsWithoutWaitingAndLeavesNoZombie) {
-    EXPECT_EQ(p().ShellExecute("fake.exe", "\"a b\" c"), 42);
+    EXPECT_EQ(ShellExecute("fake.exe", "\"a b\" c"), 42);
     ASSERT_TRUE(WaitForRecord());
     EXPECT_EQ(Recorded(), (host_ / "bin/fake.exe") + "\n[a b]\n[c]\n");
     int zombies = 1;
@@ -130,21 +131,21 @@ TEST_F(ProcessTest, ShellExecuteStartsWithoutWaitingAndLeavesNoZombie) {
     }
     EXPECT_EQ(zombies, 0);
 
-    EXPECT_EQ(p().ShellExecute("nosuch.exe", ""), 2);
-    EXPECT_EQ(p().GetLastError(), err::kFileNotFound);
+    EXPECT_EQ(ShellExecute("nosuch.exe", ""), 2);
+    EXPECT_EQ(GetLastError(), err::kFileNotFound);
 }
 
 TEST_F(ProcessTest, ExplorerSelectOpensTheContainingFolder) {
     WriteScript(host_ / "bin/xdg-open", kRecorder);
     fs::create_directories(host_ / "c/dossier avec espace");
-    EXPECT_EQ(p().ShellExecute("explorer.exe", "/select,\"C:\\dossier avec espace\\f.txt\""), 42);
+    EXPECT_EQ(ShellExecute("explorer.exe", "/select,\"C:\\dossier avec espace\\f.txt\""), 42);
     ASSERT_TRUE(WaitForRecord());
     EXPECT_EQ(Recorded(), (host_ / "bin/xdg-open") + "\n[" + (host_ / "c/dossier avec espace") + "]\n");
 }
 
 TEST_F(ProcessTest, ExplorerWithoutFileManagerIsNotFound) {
     ScopedEnv noOpener("PATH", host_ / "bin");
-    EXPECT_EQ(p().ShellExecute("explorer.exe", "/select,\"C:\\prog files\\fake.exe\""), 2);
+    EXPECT_EQ(ShellExecute("explorer.exe", "/select,\"C:\\prog files\\fake.exe\""), 2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/fixtures/staged_drives.h"
+#include "platform/host_state.h"
 #include "platform/posix/registry_file.h"
 #include "platform/text_encoding.h"
 
@@ -145,15 +148,13 @@ TEST(RegistryTest, FileWithoutHeaderHoldsNothing) {
 TEST(RegistryTest, PlatformReadsTheFileNamedByTheEnvironment) {
     TempDir temp;
     ScopedEnv registry("QV_REGISTRY", temp / "registry.reg");
-    auto platform = CreatePlatform();
-    EXPECT_EQ(
-        platform->ReadRegistryString(RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Langue").status,
-        RegistryStatus::KeyMissing);
+    ResetHostStateForTesting();
+    EXPECT_EQ(ReadRegistryString(RegistryView::Native64, "Software\\Quorvel\\Vadi 5", "Langue").status,
+              RegistryStatus::KeyMissing);
 
     testing::WriteTextFile(temp / "registry.reg", AsRegeditFile(kExport));
-    EXPECT_TRUE(platform->RegistryKeyExists(RegistryView::Wow32, "Software\\Quorvel\\Vadi 5"));
-    const auto value =
-        platform->ReadRegistryString(RegistryView::Wow32, "Software\\Quorvel\\Vadi 5", "InstallDir");
+    EXPECT_TRUE(RegistryKeyExists(RegistryView::Wow32, "Software\\Quorvel\\Vadi 5"));
+    const auto value = ReadRegistryString(RegistryView::Wow32, "Software\\Quorvel\\Vadi 5", "InstallDir");
     EXPECT_EQ(value.status, RegistryStatus::Ok);
     EXPECT_EQ(value.text, "C:\\Program Files (x86)\\Quorvel");
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/fixtures/staged_drives.h"
+#include "platform/shell.h"
 #include "support/shell_link.h"
 #include "support/test_labels.h"
 
@@ -25,7 +26,7 @@ TEST(ShellLinkName, TheLastNameEndsInLnk) {
         {"C:\\lnk", false},
         {"", false},
     };
-    for (const auto& [path, expected] : cases) EXPECT_EQ(Platform::IsShellLinkName(path), expected) << path;
+    for (const auto& [path, expected] : cases) EXPECT_EQ(IsShellLinkName(path), expected) << path;
 }
 
 // C: holds a folder, a file, symbolic links to each, a link whose target
@@ -41,7 +42,6 @@ protected:
         std::ofstream(host_ / "c/rapport.lnk", std::ios::binary) << test::ShellLink("C:\\Rapports");
         std::ofstream(host_ / "c/vide.LNK", std::ios::binary) << "pas un raccourci";
     }
-    Platform& p() { return host_.platform(); }
 
     StagedDrives host_;
 };
@@ -61,7 +61,7 @@ TEST_F(ShortcutTest, SymbolicLinksLeadToTheEntryTheyFinallyName) {
         {"Q:\\sans-lecteur", false, std::nullopt},
     };
     for (const auto& c : cases) {
-        const ShortcutTarget shortcut = p().ResolveShortcut(c.path);
+        const ShortcutTarget shortcut = ResolveShortcut(c.path);
         EXPECT_EQ(shortcut.isShortcut, c.isShortcut) << c.path;
         EXPECT_EQ(shortcut.target, c.target) << c.path;
     }
@@ -70,14 +70,14 @@ TEST_F(ShortcutTest, SymbolicLinksLeadToTheEntryTheyFinallyName) {
 // .lnk files read through the shell link library.
 QV_TEST_LABELS(ShortcutTest, ShellLinksGiveTheirStoredTarget, kShellLinkLibrary);
 TEST_F(ShortcutTest, ShellLinksGiveTheirStoredTarget) {
-    const ShortcutTarget good = p().ResolveShortcut("C:\\rapport.lnk");
+    const ShortcutTarget good = ResolveShortcut("C:\\rapport.lnk");
     ASSERT_TRUE(good.isShortcut);
     EXPECT_EQ(good.target, "C:\\Rapports");
-    const ShortcutTarget damaged = p().ResolveShortcut("C:\\vide.LNK");
+    const ShortcutTarget damaged = ResolveShortcut("C:\\vide.LNK");
     EXPECT_TRUE(damaged.isShortcut);
     EXPECT_EQ(damaged.target, std::nullopt);
     // A link that is not there is still named as one: nothing to read.
-    const ShortcutTarget absent = p().ResolveShortcut("C:\\absent.lnk");
+    const ShortcutTarget absent = ResolveShortcut("C:\\absent.lnk");
     EXPECT_TRUE(absent.isShortcut);
     EXPECT_EQ(absent.target, std::nullopt);
 }

@@ -1,10 +1,11 @@
-#include "platform/posix/time_locale.h"
+#include "platform/time_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "platform/fixtures/staged_drives.h"
+#include "platform/posix/time_locale_posix.h"
 
 namespace qv::platform::posix {
 namespace {
@@ -61,13 +62,13 @@ TEST(TimeZoneTest, WindowsBiasesInEachSeason) {
         EXPECT_EQ(info.bias, c.bias) << c.zone;
         EXPECT_EQ(info.standardBias, 0) << c.zone;
         EXPECT_EQ(info.daylightBias, c.daylightBias) << c.zone;
-        EXPECT_EQ(CreatePlatform()->LocalOffsetSeconds(c.at), c.offsetSeconds) << c.zone;
+        EXPECT_EQ(LocalOffsetSeconds(c.at), c.offsetSeconds) << c.zone;
     }
 }
 
 TEST(TimeZoneTest, PresentAnswerAgreesWithLocalTime) {
     ScopedZone zone("Europe/Paris");
-    const auto info = CreatePlatform()->GetTimeZoneInformation();
+    const auto info = GetTimeZoneInformation();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
@@ -95,7 +96,7 @@ private:
 
 TEST(LocaleTest, FrenchTablesAsOnAFrenchWindows) {
     ScopedLocaleEnvironment env({{"QV_LOCALE", "fr_FR.UTF-8"}, {"LANG", "en_US.UTF-8"}});
-    const auto f = CreatePlatform()->GetLocaleFormats();
+    const auto f = GetLocaleFormats();
     EXPECT_EQ(f.decimalSeparator, ",");
     EXPECT_EQ(f.thousandSeparator, "\xC2\xA0");
     EXPECT_EQ(f.shortDateFormat, "dd/MM/yyyy");
@@ -118,7 +119,7 @@ TEST(LocaleTest, FrenchTablesAsOnAFrenchWindows) {
 TEST(LocaleTest, CLocaleAndUnknownLocalesGetTheEnglishTable) {
     for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
         ScopedLocaleEnvironment env({{"LC_ALL", name}});
-        const auto f = CreatePlatform()->GetLocaleFormats();
+        const auto f = GetLocaleFormats();
         EXPECT_EQ(f.decimalSeparator, ".") << name;
         EXPECT_EQ(f.thousandSeparator, ",") << name;
         EXPECT_EQ(f.shortDateFormat, "M/d/yyyy") << name;
@@ -132,7 +133,7 @@ TEST(LocaleTest, CLocaleAndUnknownLocalesGetTheEnglishTable) {
 
 TEST(LocaleTest, DatesAndNumbersMayComeFromDifferentLocales) {
     ScopedLocaleEnvironment env({{"LC_TIME", "fr_FR.UTF-8"}, {"LANG", "C"}});
-    const auto f = CreatePlatform()->GetLocaleFormats();
+    const auto f = GetLocaleFormats();
     EXPECT_EQ(f.shortDateFormat, "dd/MM/yyyy");
     EXPECT_EQ(f.decimalSeparator, ".");
 }

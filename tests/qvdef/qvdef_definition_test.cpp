@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "model/json_document.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "qvdef/qvdef_commands.h"
 #include "qvdef/qvdef_runner.h"
-#include "support/test_labels.h"
 #include "repository/repository_guard.h"
 #include "shell/qv_env.h"
+#include "support/test_labels.h"
 #include "support/test_support.h"
 
 namespace qv {
@@ -88,8 +88,8 @@ TEST(QvdefNormalize, HoldsTheRepositoryLock) {
     const auto path = host.dir().Write("c/ProgramData/Quorvel Vadi/5/BackupDefinitions/Photos.qvdef", kDaily);
     const std::string file = definitions + "\\Photos.qvdef";
     TQvRepositoryLock::SetDefaultTimeoutForTesting(std::chrono::milliseconds(300));
-    auto other = platform::Platform::Get().LockFileExclusive(definitions + "\\qvrepository.lock",
-                                                             std::chrono::milliseconds(0));
+    auto other =
+        platform::LockFileExclusive(definitions + "\\qvrepository.lock", std::chrono::milliseconds(0));
     ASSERT_NE(other, nullptr);
     const Result busy = Qvdef({"normalize", file});
     EXPECT_EQ(busy.code, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
 #include "support/test_labels.h"

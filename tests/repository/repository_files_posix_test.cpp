@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
 #include "repository/repository_guard.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_fixture.h"
 
@@ -156,8 +156,8 @@ protected:
 
     // A lock taken on a descriptor of its own, as another process would.
     std::unique_ptr<platform::FileLock> HoldAsAnotherProgram() const {
-        return platform::Platform::Get().LockFileExclusive(
-            StagedRepository::Definitions() + "\\qvrepository.lock", std::chrono::milliseconds(0));
+        return platform::LockFileExclusive(StagedRepository::Definitions() + "\\qvrepository.lock",
+                                           std::chrono::milliseconds(0));
     }
 };
 

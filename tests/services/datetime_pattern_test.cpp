@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/qv_backup.h"
+#include "platform/time_locale.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
 #include "services/samba_server.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
@@ -56,20 +56,19 @@ TEST_F(NetworkResources, MountGivesTheWindowsCodeAndLeavesItAsLastError) {
         {"no server on that port", "\\\\127.0.0.1\\backup", user, kPassword, 53, closedPort},
         {"unknown server name", "\\\\serveur-inconnu.invalid\\backup", user, kPassword, 53, ""},
     };
-    auto& os = platform::Platform::Get();
     for (const auto& c : cases) {
         std::optional<test::ScopedEnv> port;
         if (!c.portOverride.empty()) port.emplace("QV_SMB_PORT", c.portOverride);
-        os.SetLastError(12345);
+        platform::SetLastError(12345);
         const std::uint32_t code = MountNetworkResource(c.path, c.user, c.password);
         EXPECT_EQ(code, c.expected) << c.name;
-        EXPECT_EQ(os.GetLastError(), c.expected) << c.name;
+        EXPECT_EQ(platform::GetLastError(), c.expected) << c.name;
         if (code == 0) {
             EXPECT_EQ(UnmountNetworkResource(c.path), 0u) << c.name;
-            EXPECT_EQ(os.GetLastError(), 0u) << c.name;
+            EXPECT_EQ(platform::GetLastError(), 0u) << c.name;
         }
         EXPECT_EQ(UnmountNetworkResource(c.path), 2250u) << c.name << ": a connection was left open";
-        EXPECT_EQ(os.GetLastError(), 2250u) << c.name;
+        EXPECT_EQ(platform::GetLastError(), 2250u) << c.name;
     }
 }
 

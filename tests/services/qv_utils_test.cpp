@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/time_locale.h"
 #include "support/target_drives.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
@@ -179,7 +182,7 @@ TEST_F(ListDrivesTest, EveryDriveInLetterOrderWithTheVolumesThatAreReady) {
     for (const TQvDrive& drive : ListDrives()) {
         letters += drive.Letter;
         EXPECT_EQ(drive.Root, std::string(1, drive.Letter) + ":\\");
-        EXPECT_EQ(drive.Type, platform::Platform::Get().GetDriveType(drive.Root)) << drive.Root;
+        EXPECT_EQ(drive.Type, platform::GetDriveType(drive.Root)) << drive.Root;
         // The card readers without a card have no volume to read.
         EXPECT_EQ(drive.Volume.has_value(), drive.Letter != 'D' && drive.Letter != 'K') << drive.Root;
         if (drive.Letter == 'E') {
@@ -258,20 +261,20 @@ TEST_F(DrivesTest, VolumeLabelAndSerial) {
     EXPECT_EQ(GetVolumeSerialNumber("E:\\"), 0x0A1B2C3Du);
     EXPECT_EQ(VolumeSerialToText(GetVolumeSerialNumber("E:\\")), "0A1B-2C3D");
     EXPECT_EQ(GetVolumeSerialNumber("F:\\"), 0u);
-    EXPECT_EQ(platform::Platform::Get().SetErrorMode(0), 0u);
+    EXPECT_EQ(platform::SetErrorMode(0), 0u);
 }
 
 // Compares with Windows' own French text of an error.
 QV_TEST_LABELS(LastErrorTextTest, UsesTheSystemTextOfTheLastError, kWindowsSystemTexts);
 TEST(LastErrorTextTest, UsesTheSystemTextOfTheLastError) {
-    auto& os = platform::Platform::Get();
-    EXPECT_EQ(GetLastErrorText(0), os.SystemErrorText(0));
-    os.SetLastError(platform::err::kLogonFailure);
+    EXPECT_EQ(GetLastErrorText(0), platform::SystemErrorText(0));
+    platform::SetLastError(platform::err::kLogonFailure);
     EXPECT_EQ(GetLastErrorText(platform::err::kLogonFailure), "Nom d'utilisateur ou mot de passe incorrect.");
-    os.SetLastError(0);
-    EXPECT_EQ(GetLastErrorText(platform::err::kBadNetName), os.SystemErrorText(platform::err::kBadNetName));
+    platform::SetLastError(0);
+    EXPECT_EQ(GetLastErrorText(platform::err::kBadNetName),
+              platform::SystemErrorText(platform::err::kBadNetName));
     // An extended network error without provider detail has no text.
-    os.SetLastError(platform::err::kExtendedError);
+    platform::SetLastError(platform::err::kExtendedError);
     EXPECT_EQ(GetLastErrorText(platform::err::kExtendedError), "?");
 }
 

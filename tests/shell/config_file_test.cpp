@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "shell/qv_env.h"
 #include "shell/qv_settings.h"
 #include "support/test_support.h"

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/host_state.h"
+
 namespace qv::test {
 
 TaskDialogResult ScriptedPresenter::Show(const TaskDialogRequest& request) {
@@ -131,7 +133,7 @@ StagedHost::StagedHost(const std::string& driveMapLines)
 }
 
 StagedHost::~StagedHost() {
-    platform::Platform::SetForTesting(platform::CreatePlatform());
+    platform::ResetHostStateForTesting();
 }
 
 void StagedHost::WriteDriveMap(const std::string& lines) {
@@ -147,7 +149,7 @@ void StagedHost::WriteRegistry(const std::string& regText) {
 }
 
 void StagedHost::Reload() {
-    platform::Platform::SetForTesting(platform::CreatePlatform());
+    platform::ResetHostStateForTesting();
 }
 
 }  // namespace qv::test

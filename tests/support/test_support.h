@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "services/date_time.h"
 #include "shell/task_dialogs.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "uninstall/program.h"
 #include "uninstall/staged_installation.h"
 
@@ -40,10 +40,9 @@ TEST(UninstallCommandLines, FollowTheInstallationAndTheInstallerFormats) {
 TEST(UninstallPathMapping, ADoubledBackslashNamesTheSameFile) {
     StagedInstallation staged;
     staged.InstallProductProgram();
-    auto& os = platform::Platform::Get();
-    EXPECT_TRUE(os.FileExists("C:\\Program Files\\Quorvel\\\\bin\\qv.exe"));
-    EXPECT_TRUE(os.FileExists("C:\\Program Files\\Quorvel\\bin\\qv.exe"));
-    EXPECT_FALSE(os.FileExists("C:\\Program Files\\Quorvel\\\\bin\\qvadmin.exe"));
+    EXPECT_TRUE(platform::FileExists("C:\\Program Files\\Quorvel\\\\bin\\qv.exe"));
+    EXPECT_TRUE(platform::FileExists("C:\\Program Files\\Quorvel\\bin\\qv.exe"));
+    EXPECT_FALSE(platform::FileExists("C:\\Program Files\\Quorvel\\\\bin\\qvadmin.exe"));
 }
 
 TEST(Uninstall, WithoutAUsableInstallationShowsNothingAndStartsNothing) {

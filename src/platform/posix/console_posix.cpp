@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 namespace qv::platform {
 
@@ -32,7 +32,7 @@ std::string RebuildArgument(const std::string& arg) {
         if (colon != std::string::npos && colon > 1 && (space == std::string::npos || space > colon)) {
             std::string value = arg.substr(colon + 1);
             if (!value.empty() && value[0] == '/') {
-                if (auto windows = Platform::Get().ToWindowsPath(value)) value = *windows;
+                if (auto windows = ToWindowsPath(value)) value = *windows;
             }
             return arg.substr(0, colon + 1) + "\"" + value + "\"";
         }

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 namespace qv::platform::posix {
 

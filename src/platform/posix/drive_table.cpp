@@ -170,6 +170,16 @@ DriveTable::~DriveTable() {
     if (mountInfoFd_ >= 0) ::close(mountInfoFd_);
 }
 
+void DriveTable::Reset() {
+    std::lock_guard lock(mutex_);
+    if (mountInfoFd_ >= 0) ::close(mountInfoFd_);
+    mountInfoFd_ = -1;
+    mapPath_.clear();
+    mapStamp_ = {};
+    mountInfo_.clear();
+    snapshot_.reset();
+}
+
 std::shared_ptr<const DriveSnapshot> DriveTable::Current() {
     const std::string mapPath = DriveMapFilePath();
     const FileStamp mapStamp = StampOf(mapPath);
@@ -189,6 +199,11 @@ std::shared_ptr<const DriveSnapshot> DriveTable::Current() {
     mapPath_ = mapPath;
     mapStamp_ = mapStamp;
     return snapshot_;
+}
+
+DriveTable& ProcessDriveTable() {
+    static DriveTable table;
+    return table;
 }
 
 }  // namespace qv::platform::posix

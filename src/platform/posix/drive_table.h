@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_env.h"
 #include "platform/posix/mountinfo.h"
@@ -61,6 +61,8 @@ public:
 
     // The current snapshot; safe to call from any thread.
     std::shared_ptr<const DriveSnapshot> Current();
+    // Forgets everything read, as if the table had just been made.
+    void Reset();
 
 private:
     // The mount table's text when it changed since the last read (or when
@@ -74,5 +76,8 @@ private:
     std::string mountInfo_;
     std::shared_ptr<const DriveSnapshot> snapshot_;
 };
+
+// The drive table of the process, which every facet of the backend reads.
+DriveTable& ProcessDriveTable();
 
 }  // namespace qv::platform::posix

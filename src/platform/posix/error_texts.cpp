@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
-
 namespace qv::platform::posix {
 
 namespace {

@@ -1,9 +1,13 @@
-// Windows error codes and their French system texts, and the translation of
-// host errno values into those codes.
+// Windows error codes and their French system texts, the translation of
+// host errno values into those codes, and the recording of a failure as the
+// calling thread's last error.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/errors.h"
 
 namespace qv::platform::posix {
 
@@ -24,5 +28,19 @@ std::uint32_t MissingPathError(const std::string& hostPath);
 
 // WindowsErrorFromErrno, with ENOENT refined by MissingPathError.
 std::uint32_t WindowsErrorForPath(int error, const std::string& hostPath);
+
+// True for kSuccess; any other code becomes the last error and gives false.
+inline bool Succeeded(std::uint32_t code) {
+    if (code == err::kSuccess) return true;
+    SetLastError(code);
+    return false;
+}
+
+// nullopt, with the code as the last error.
+template <typename T>
+std::optional<T> Fail(std::uint32_t code) {
+    SetLastError(code);
+    return std::nullopt;
+}
 
 }  // namespace qv::platform::posix

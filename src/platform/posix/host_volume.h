@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/posix/mountinfo.h"
 
 namespace qv::platform::posix {

@@ -275,4 +275,16 @@ std::shared_ptr<const RegistryData> RegistryFile::Current() {
     return data_;
 }
 
+void RegistryFile::Reset() {
+    std::lock_guard lock(mutex_);
+    path_.clear();
+    stamp_ = {};
+    data_.reset();
+}
+
+RegistryFile& ProcessRegistryFile() {
+    static RegistryFile file;
+    return file;
+}
+
 }  // namespace qv::platform::posix

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "platform/posix/host_env.h"
+#include "platform/registry.h"
 
 namespace qv::platform::posix {
 
@@ -48,6 +48,8 @@ RegistryValue ReadRegistryStringIn(const RegistryData& data, RegistryView view, 
 class RegistryFile {
 public:
     std::shared_ptr<const RegistryData> Current();
+    // Forgets what was read, as if the file had never been read.
+    void Reset();
 
 private:
     std::mutex mutex_;
@@ -55,5 +57,8 @@ private:
     FileStamp stamp_;
     std::shared_ptr<const RegistryData> data_;
 };
+
+// The registry file of the process, which the registry facet reads.
+RegistryFile& ProcessRegistryFile();
 
 }  // namespace qv::platform::posix

@@ -9,7 +9,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
 #include "platform/posix/host_env.h"
 #include "platform/shared_library.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/tree_walk.h"
 
 namespace qv::platform {
@@ -251,11 +251,11 @@ void WalkHostFolderTree(const std::string& hostFolder, TreeTotals& totals, const
 }
 
 void WalkFolderTree(const std::string& windowsFolder, TreeTotals& totals, const TreeWalkControl& control) {
-    WalkHostFolderTree(Platform::Get().ToHostPath(windowsFolder), totals, control);
+    WalkHostFolderTree(ToHostPath(windowsFolder), totals, control);
 }
 
 bool CountSingleEntry(const std::string& windowsPath, TreeTotals& totals) {
-    std::string host = Platform::Get().ToHostPath(windowsPath);
+    std::string host = ToHostPath(windowsPath);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     if (host.empty()) return false;
     struct stat st;

@@ -1,8 +1,8 @@
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/tree_walk.h"
 #include "platform/win32/win32_api.h"
-#include "platform/win32/win32_files.h"
 
 namespace qv::platform {
 
@@ -88,7 +88,7 @@ void WalkHostFolderTree(const std::string& hostFolder, TreeTotals& totals, const
 }
 
 bool CountSingleEntry(const std::string& windowsPath, TreeTotals& totals) {
-    const auto entry = win32::FindOne(win32::FilePath(windowsPath));
+    const auto entry = FindEntry(windowsPath);
     if (!entry) return false;
     totals.files += 1;
     totals.bytes += entry->isDirectory ? 0 : static_cast<std::int64_t>(entry->size);

@@ -80,6 +80,11 @@ std::wstring FilePath(std::string_view utf8) {
     return Wide(LongPathForm(utf8));
 }
 
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return path;
+}
+
 bool EnvironmentValue(const char* name, std::string& value) {
     const std::wstring wname = Wide(name);
     std::vector<wchar_t> buffer(256);

@@ -1,7 +1,7 @@
 // The Windows headers the backend needs, with the ANSI/wide macros that
-// collide with the member names of Platform taken back, so that every
-// translation unit sees the same interface whether or not it includes
-// <windows.h>. The backend names the wide functions explicitly.
+// collide with the names of the platform's own functions taken back, so
+// that every translation unit sees the same functions whether or not it
+// includes <windows.h>. The backend names the wide functions explicitly.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -52,6 +52,10 @@ std::string Narrow(const wchar_t* utf16);
 // as it is.
 std::string LongPathForm(std::string_view path);
 std::wstring FilePath(std::string_view utf8);
+
+// A path without its trailing separators ("\\server\share\" gives
+// "\\server\share"); a lone separator stays.
+std::string WithoutTrailingSeparator(std::string path);
 
 // A process environment variable as Windows keeps it (the C runtime's
 // _putenv_s updates the same block); nullopt-like "" with found = false.

@@ -23,7 +23,8 @@
 #include "editor/backup_editor_main_form.h"
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/host_state.h"
 #include "services/date_time.h"
 
 namespace {
@@ -67,10 +68,10 @@ int main(int argc, char** argv) {
     qputenv("QV_PROGRAMDATA", QByteArray::fromStdString((root / "c" / "ProgramData").string()));
     qputenv("QV_REGISTRY", QByteArray::fromStdString((root / "none.reg").string()));
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qv::platform::Platform::SetForTesting(qv::platform::CreatePlatform());
+    qv::platform::ResetHostStateForTesting();
     const auto item = [&](const char* relative) {
         const auto host = (root / "c" / relative).string();
-        return qv::platform::Platform::Get().ToWindowsPath(host).value_or(host);
+        return qv::platform::ToWindowsPath(host).value_or(host);
     };
 
     QApplication app(argc, argv);

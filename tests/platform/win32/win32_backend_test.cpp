@@ -11,16 +11,25 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/environment.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/network.h"
+#include "platform/pipes.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/text_encoding.h"
 #include "platform/thread_support.h"
+#include "platform/time_locale.h"
 #include "platform/tree_walk.h"
 #include "services/qv_utils.h"
 #include "support/shell_link.h"
 #include "support/test_labels.h"
 
 // The backend's own path form (platform/win32/win32_api.h, which cannot be
-// included after <windows.h> without renaming the interface's members).
+// included after <windows.h> without renaming the platform's functions).
 namespace qv::platform::win32 {
 std::string LongPathForm(std::string_view path);
 }  // namespace qv::platform::win32
@@ -29,10 +38,6 @@ namespace {
 
 using namespace qv::platform;
 using namespace std::chrono_literals;
-
-std::unique_ptr<Platform> Backend() {
-    return CreatePlatform();
-}
 
 std::string TempFolder() {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -46,29 +51,26 @@ std::string TempFolder() {
 // ---- Drives -----------------------------------------------------------
 
 TEST(Win32Drives, CAndZAreListedWithTheirTypes) {
-    auto os = Backend();
-    const auto drives = os->LogicalDrives();
+    const auto drives = LogicalDrives();
     EXPECT_NE(std::find(drives.begin(), drives.end(), 'C'), drives.end());
     EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
-    EXPECT_EQ(os->GetDriveType("C:\\"), DriveType::Fixed);
-    EXPECT_EQ(os->GetDriveType("["), DriveType::NoRootDir);
-    EXPECT_EQ(os->DriveHostFolder('c'), "C:\\");
+    EXPECT_EQ(GetDriveType("C:\\"), DriveType::Fixed);
+    EXPECT_EQ(GetDriveType("["), DriveType::NoRootDir);
+    EXPECT_EQ(DriveHostFolder('c'), "C:\\");
 }
 
 TEST(Win32Drives, VolumeInformationOfC) {
-    auto os = Backend();
-    const auto info = os->GetVolumeInformation("C:\\");
+    const auto info = GetVolumeInformation("C:\\");
     ASSERT_TRUE(info.has_value());
     EXPECT_FALSE(info->fileSystemName.empty());
     EXPECT_GT(info->maxComponentLength, 0u);
 }
 
 TEST(Win32Drives, MissingDriveHasNoVolumeAndTheErrorModeIsRestored) {
-    auto os = Backend();
     const UINT before = ::SetErrorMode(0);
     ::SetErrorMode(before);
     char missing = 0;
-    const auto drives = os->LogicalDrives();
+    const auto drives = LogicalDrives();
     for (char c = 'Y'; c > 'D'; --c) {
         if (std::find(drives.begin(), drives.end(), c) == drives.end()) {
             missing = c;
@@ -76,8 +78,8 @@ TEST(Win32Drives, MissingDriveHasNoVolumeAndTheErrorModeIsRestored) {
         }
     }
     ASSERT_NE(missing, 0);
-    EXPECT_FALSE(os->GetVolumeInformation(std::string(1, missing) + ":\\").has_value());
-    EXPECT_FALSE(os->GetHotplugInfo(missing).has_value());
+    EXPECT_FALSE(GetVolumeInformation(std::string(1, missing) + ":\\").has_value());
+    EXPECT_FALSE(GetHotplugInfo(missing).has_value());
     const UINT after = ::SetErrorMode(0);
     ::SetErrorMode(after);
     EXPECT_EQ(after, before);
@@ -86,8 +88,7 @@ TEST(Win32Drives, MissingDriveHasNoVolumeAndTheErrorModeIsRestored) {
 TEST(Win32Drives, HotplugQueryOfCNeverCrashes) {
     // Wine does not implement the storage IOCTL on every device; Windows
     // answers it for a fixed disk. Either way the call returns cleanly.
-    auto os = Backend();
-    const auto info = os->GetHotplugInfo('C');
+    const auto info = GetHotplugInfo('C');
     if (info) {
         EXPECT_FALSE(info->deviceHotplug);
     }
@@ -139,77 +140,72 @@ protected:
 };
 
 TEST_F(Win32Registry, EachViewReadsItsOwnValue) {
-    auto os = Backend();
-    const auto native =
-        os->ReadRegistryString(RegistryView::Native64, "\\Software\\QvWin32BackendTest", "Text");
+    const auto native = ReadRegistryString(RegistryView::Native64, "\\Software\\QvWin32BackendTest", "Text");
     EXPECT_EQ(native.status, RegistryStatus::Ok);
     EXPECT_EQ(native.text, "natif 64 \xC3\xA9");
-    const auto wow = os->ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Text");
+    const auto wow = ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Text");
     EXPECT_EQ(wow.status, RegistryStatus::Ok);
     EXPECT_EQ(wow.text, "vue 32");
-    EXPECT_TRUE(os->RegistryKeyExists(RegistryView::Wow32, "Software\\QvWin32BackendTest"));
+    EXPECT_TRUE(RegistryKeyExists(RegistryView::Wow32, "Software\\QvWin32BackendTest"));
     // Only the 64-bit view has the other values.
-    EXPECT_EQ(os->ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Expand").status,
+    EXPECT_EQ(ReadRegistryString(RegistryView::Wow32, "Software\\QvWin32BackendTest", "Expand").status,
               RegistryStatus::ValueMissing);
 }
 
 TEST_F(Win32Registry, ExpandableStringsAreReadAsStored) {
-    const auto v =
-        Backend()->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Expand");
+    const auto v = ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Expand");
     EXPECT_EQ(v.status, RegistryStatus::Ok);
     EXPECT_EQ(v.text, "%SystemRoot%\\x");
 }
 
 TEST_F(Win32Registry, MissingAndWrongTypedValues) {
-    auto os = Backend();
-    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Number").status,
+    EXPECT_EQ(ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Number").status,
               RegistryStatus::WrongType);
-    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Absent").status,
+    EXPECT_EQ(ReadRegistryString(RegistryView::Native64, "Software\\QvWin32BackendTest", "Absent").status,
               RegistryStatus::ValueMissing);
-    EXPECT_EQ(os->ReadRegistryString(RegistryView::Native64, "Software\\QvNoSuchKey", "Text").status,
+    EXPECT_EQ(ReadRegistryString(RegistryView::Native64, "Software\\QvNoSuchKey", "Text").status,
               RegistryStatus::KeyMissing);
-    EXPECT_FALSE(os->RegistryKeyExists(RegistryView::Native64, "Software\\QvNoSuchKey"));
+    EXPECT_FALSE(RegistryKeyExists(RegistryView::Native64, "Software\\QvNoSuchKey"));
 }
 
 // ---- Files --------------------------------------------------------------
 
 TEST(Win32Files, AtomicWriteReadMoveCopyListAndRemove) {
-    auto os = Backend();
     const std::string root = TempFolder();
     // Past MAX_PATH: only the "\\?\" form reaches it.
     const std::string a = "\\" + std::string(120, 'a');
     const std::string deep = "\\\\?\\" + root + a + "\\" + std::string(120, 'b');
     ASSERT_GT(deep.size(), 260u);
-    ASSERT_TRUE(os->ForceDirectories(deep));
-    EXPECT_TRUE(os->DirectoryExists(deep));
+    ASSERT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(DirectoryExists(deep));
     const std::string file = deep + "\\doc.qvdef";
-    os->WriteWholeFileAtomic(file, "premier");
-    os->WriteWholeFileAtomic(file, std::string("second\0x", 8));
-    EXPECT_EQ(os->ReadWholeFile(file), std::string("second\0x", 8));
-    EXPECT_TRUE(os->FileExists(file));
-    EXPECT_FALSE(os->FileExists(deep));
-    EXPECT_TRUE(os->CopyFile(file, deep + "\\copy", true));
-    EXPECT_FALSE(os->CopyFile(file, deep + "\\copy", true));
-    EXPECT_EQ(os->GetLastError(), err::kFileExists);
-    EXPECT_FALSE(os->MoveFile(file, deep + "\\copy"));
-    EXPECT_TRUE(os->MoveFile(file, deep + "\\moved"));
-    const auto entries = os->ListDirectory(deep);
+    WriteWholeFileAtomic(file, "premier");
+    WriteWholeFileAtomic(file, std::string("second\0x", 8));
+    EXPECT_EQ(ReadWholeFile(file), std::string("second\0x", 8));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(FileExists(deep));
+    EXPECT_TRUE(CopyFile(file, deep + "\\copy", true));
+    EXPECT_FALSE(CopyFile(file, deep + "\\copy", true));
+    EXPECT_EQ(qv::platform::GetLastError(), err::kFileExists);
+    EXPECT_FALSE(MoveFile(file, deep + "\\copy"));
+    EXPECT_TRUE(MoveFile(file, deep + "\\moved"));
+    const auto entries = ListDirectory(deep);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(entries->size(), 2u);  // only the two files: no temporary left
-    const auto one = os->FindEntry(deep + "\\moved");
+    const auto one = FindEntry(deep + "\\moved");
     ASSERT_TRUE(one.has_value());
     EXPECT_EQ(one->size, 8u);
     TreeTotals totals;
     WalkFolderTree(root, totals);
     EXPECT_EQ(totals.files, 2);
     EXPECT_EQ(totals.bytes, 16);
-    EXPECT_FALSE(os->RemoveDirectory(deep));
-    EXPECT_EQ(os->GetLastError(), err::kDirNotEmpty);
-    EXPECT_TRUE(os->DeleteFile(deep + "\\moved"));
-    EXPECT_TRUE(os->DeleteFile(deep + "\\copy"));
-    EXPECT_TRUE(os->RemoveDirectory(deep));
-    EXPECT_TRUE(os->RemoveDirectory("\\\\?\\" + root + a));
-    EXPECT_TRUE(os->RemoveDirectory(root));
+    EXPECT_FALSE(RemoveDirectory(deep));
+    EXPECT_EQ(qv::platform::GetLastError(), err::kDirNotEmpty);
+    EXPECT_TRUE(DeleteFile(deep + "\\moved"));
+    EXPECT_TRUE(DeleteFile(deep + "\\copy"));
+    EXPECT_TRUE(RemoveDirectory(deep));
+    EXPECT_TRUE(RemoveDirectory("\\\\?\\" + root + a));
+    EXPECT_TRUE(RemoveDirectory(root));
 }
 
 TEST(Win32Files, EveryFileCallTakesTheLongFormItself) {
@@ -243,45 +239,43 @@ TEST(Win32Files, EveryFileCallTakesTheLongFormItself) {
 }
 
 TEST(Win32Files, PathsPastMaxPathNeedNoPrefixFromTheCaller) {
-    auto os = Backend();
     const std::string root = TempFolder();
     const std::string a = root + "\\" + std::string(120, 'a');
     const std::string deep = a + "/" + std::string(120, 'b');
     ASSERT_GT(deep.size(), 260u);
-    ASSERT_TRUE(os->ForceDirectories(deep));
+    ASSERT_TRUE(ForceDirectories(deep));
     const std::string file = deep + "\\doc.qvdef";
-    os->WriteWholeFileAtomic(file, "contenu");
-    EXPECT_EQ(os->ReadWholeFile(file), "contenu");
-    const auto entries = os->ListDirectory(deep);
+    WriteWholeFileAtomic(file, "contenu");
+    EXPECT_EQ(ReadWholeFile(file), "contenu");
+    const auto entries = ListDirectory(deep);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(entries->size(), 1u);
     TreeTotals totals;
     WalkFolderTree(root, totals);
     EXPECT_EQ(totals.files, 1);
-    EXPECT_TRUE(os->DeleteFile(file));
-    EXPECT_TRUE(os->RemoveDirectory(deep));
-    EXPECT_TRUE(os->RemoveDirectory(a));
-    EXPECT_TRUE(os->RemoveDirectory(root));
+    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_TRUE(RemoveDirectory(deep));
+    EXPECT_TRUE(RemoveDirectory(a));
+    EXPECT_TRUE(RemoveDirectory(root));
 }
 
 TEST(Win32Shortcuts, AShellLinkGivesItsStoredTarget) {
-    auto os = Backend();
     const std::string root = TempFolder();
-    ASSERT_TRUE(os->ForceDirectories(root));
-    os->WriteWholeFileAtomic(root + "\\rapport.lnk", qv::test::ShellLink("C:\\windows"));
-    os->WriteWholeFileAtomic(root + "\\vide.LNK", "pas un raccourci");
-    os->WriteWholeFileAtomic(root + "\\texte.txt", "x");
-    const ShortcutTarget good = os->ResolveShortcut(root + "\\rapport.lnk");
+    ASSERT_TRUE(ForceDirectories(root));
+    WriteWholeFileAtomic(root + "\\rapport.lnk", qv::test::ShellLink("C:\\windows"));
+    WriteWholeFileAtomic(root + "\\vide.LNK", "pas un raccourci");
+    WriteWholeFileAtomic(root + "\\texte.txt", "x");
+    const ShortcutTarget good = ResolveShortcut(root + "\\rapport.lnk");
     EXPECT_TRUE(good.isShortcut);
     ASSERT_TRUE(good.target.has_value());
     EXPECT_TRUE(qv::text::SameTextAscii(*good.target, "C:\\windows")) << *good.target;
-    const ShortcutTarget damaged = os->ResolveShortcut(root + "\\vide.LNK");
+    const ShortcutTarget damaged = ResolveShortcut(root + "\\vide.LNK");
     EXPECT_TRUE(damaged.isShortcut);
     EXPECT_FALSE(damaged.target.has_value());
-    const ShortcutTarget plain = os->ResolveShortcut(root + "\\texte.txt");
+    const ShortcutTarget plain = ResolveShortcut(root + "\\texte.txt");
     EXPECT_FALSE(plain.isShortcut);
-    for (const char* name : {"\\rapport.lnk", "\\vide.LNK", "\\texte.txt"}) os->DeleteFile(root + name);
-    EXPECT_TRUE(os->RemoveDirectory(root));
+    for (const char* name : {"\\rapport.lnk", "\\vide.LNK", "\\texte.txt"}) DeleteFile(root + name);
+    EXPECT_TRUE(RemoveDirectory(root));
 }
 
 // A folder of three files (1 + 10 + 100 bytes) in two levels, and a
@@ -295,11 +289,10 @@ protected:
 
     void SetUp() override {
         root_ = TempFolder();
-        auto os = Backend();
-        ASSERT_TRUE(os->ForceDirectories(root_ + "\\Photos\\Été"));
-        os->WriteWholeFileAtomic(root_ + "\\un.txt", "1");
-        os->WriteWholeFileAtomic(root_ + "\\Photos\\dix.jpg", std::string(10, 'x'));
-        os->WriteWholeFileAtomic(root_ + "\\Photos\\Été\\cent.jpg", std::string(100, 'x'));
+        ASSERT_TRUE(ForceDirectories(root_ + "\\Photos\\Été"));
+        WriteWholeFileAtomic(root_ + "\\un.txt", "1");
+        WriteWholeFileAtomic(root_ + "\\Photos\\dix.jpg", std::string(10, 'x'));
+        WriteWholeFileAtomic(root_ + "\\Photos\\Été\\cent.jpg", std::string(100, 'x'));
         ::CreateSymbolicLinkW(Wide(root_ + kLink).c_str(), Wide(root_).c_str(),
                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
         if (IsDirectoryLink(root_ + kLink)) return;
@@ -317,13 +310,12 @@ protected:
     }
     void Remove() {
         ::RemoveDirectoryW(Wide(root_ + kLink).c_str());
-        auto os = Backend();
-        os->DeleteFile(root_ + "\\Photos\\Été\\cent.jpg");
-        os->DeleteFile(root_ + "\\Photos\\dix.jpg");
-        os->DeleteFile(root_ + "\\un.txt");
-        os->RemoveDirectory(root_ + "\\Photos\\Été");
-        os->RemoveDirectory(root_ + "\\Photos");
-        os->RemoveDirectory(root_);
+        DeleteFile(root_ + "\\Photos\\Été\\cent.jpg");
+        DeleteFile(root_ + "\\Photos\\dix.jpg");
+        DeleteFile(root_ + "\\un.txt");
+        RemoveDirectory(root_ + "\\Photos\\Été");
+        RemoveDirectory(root_ + "\\Photos");
+        RemoveDirectory(root_);
     }
     static bool IsDirectoryLink(const std::string& path) {
         const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
@@ -372,9 +364,8 @@ TEST_F(Win32TreeWalk, TicksReportProgressAndACancelStopsTheWalk) {
 }
 
 TEST(Win32Files, ReadingAMissingFileRaisesWithTheCode) {
-    auto os = Backend();
     try {
-        os->ReadWholeFile(TempFolder() + "\\absent.qvdef");
+        ReadWholeFile(TempFolder() + "\\absent.qvdef");
         FAIL() << "no error raised";
     } catch (const OsError& e) {
         EXPECT_EQ(e.code(), err::kPathNotFound);
@@ -383,7 +374,7 @@ TEST(Win32Files, ReadingAMissingFileRaisesWithTheCode) {
 }
 
 TEST(Win32Files, SystemTextHasNoFinalLineBreak) {
-    const std::string text = Backend()->SystemErrorText(err::kFileNotFound);
+    const std::string text = SystemErrorText(err::kFileNotFound);
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.back(), '\n');
     EXPECT_NE(text.back(), '\r');
@@ -395,10 +386,9 @@ TEST(Win32Files, SystemTextHasNoFinalLineBreak) {
 constexpr std::size_t kReply = 1038;
 
 TEST(Win32Pipe, NoServerFailsAtOnce) {
-    auto os = Backend();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(os->PipeTransact("\\\\.\\pipe\\qvTaskInterop0", std::string(1, '\x01'), kReply, 5000ms));
-    EXPECT_EQ(os->GetLastError(), err::kFileNotFound);
+    EXPECT_FALSE(PipeTransact("\\\\.\\pipe\\qvTaskInterop0", std::string(1, '\x01'), kReply, 5000ms));
+    EXPECT_EQ(qv::platform::GetLastError(), err::kFileNotFound);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
@@ -447,13 +437,12 @@ private:
 // pixels opaque, some transparent), and a registered type gets its own
 // picture rather than the one of unknown types.
 TEST_F(Win32ShellIcons, EachTypeHasAShapedPictureAtTheSystemSizes) {
-    auto os = Backend();
     const auto alpha = [](std::uint32_t pixel) { return pixel >> 24; };
     std::vector<std::uint32_t> registered, unknown;
     for (const char* extension : {".qvtypeessai", ".qvtypeinconnu", ".txt", ""}) {
         for (const bool large : {false, true}) {
             SCOPED_TRACE(std::string("\"") + extension + (large ? "\" large" : "\" small"));
-            const auto icon = os->FileTypeIcon(extension, large);
+            const auto icon = FileTypeIcon(extension, large);
             ASSERT_TRUE(icon.has_value());
             const int side = ::GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
             EXPECT_EQ(icon->width, side);
@@ -473,11 +462,10 @@ TEST_F(Win32ShellIcons, EachTypeHasAShapedPictureAtTheSystemSizes) {
 // ---- Processes, threads, environment --------------------------------------
 
 TEST(Win32Process, RunsAndWaitsForCmd) {
-    auto os = Backend();
-    EXPECT_TRUE(os->RunProcessAndWait("cmd.exe /c exit 3"));
-    EXPECT_FALSE(os->RunProcessAndWait("\"C:\\no such folder\\nothing.exe\" -x"));
-    EXPECT_NE(os->GetLastError(), err::kSuccess);
-    EXPECT_EQ(os->CurrentProcessId(), ::GetCurrentProcessId());
+    EXPECT_TRUE(RunProcessAndWait("cmd.exe /c exit 3"));
+    EXPECT_FALSE(RunProcessAndWait("\"C:\\no such folder\\nothing.exe\" -x"));
+    EXPECT_NE(qv::platform::GetLastError(), err::kSuccess);
+    EXPECT_EQ(CurrentProcessId(), ::GetCurrentProcessId());
 }
 
 TEST(Win32Threads, PriorityGoesOneStepBelowNormal) {
@@ -495,28 +483,26 @@ TEST(Win32Threads, PriorityGoesOneStepBelowNormal) {
 }
 
 TEST(Win32Environment, FoldersVersionAndProgramData) {
-    auto os = Backend();
-    const auto common = os->CommonAppDataFolder();
+    const auto common = CommonAppDataFolder();
     ASSERT_TRUE(common.has_value());
     EXPECT_EQ(common->substr(1, 2), ":\\");
-    const std::string folder = os->ProgramFolder();
+    const std::string folder = ProgramFolder();
     EXPECT_EQ(folder.substr(1, 2), ":\\");
-    EXPECT_GE(os->WindowsVersion().first, 5);
-    EXPECT_EQ(os->ToHostPath("C:\\x\\y"), "C:\\x\\y");
-    EXPECT_EQ(os->ToWindowsPath("C:\\x\\..\\y"), std::optional<std::string>("C:\\y"));
+    EXPECT_GE(WindowsVersion().first, 5);
+    EXPECT_EQ(ToHostPath("C:\\x\\y"), "C:\\x\\y");
+    EXPECT_EQ(ToWindowsPath("C:\\x\\..\\y"), std::optional<std::string>("C:\\y"));
     ::SetEnvironmentVariableW(L"QV_PROGRAMDATA", L"C:\\staged\\data");
-    EXPECT_EQ(os->CommonAppDataFolder(), std::optional<std::string>("C:\\staged\\data"));
+    EXPECT_EQ(CommonAppDataFolder(), std::optional<std::string>("C:\\staged\\data"));
     ::SetEnvironmentVariableW(L"QV_PROGRAMDATA", nullptr);
 }
 
 TEST(Win32Locale, FormatsAndAnsiPage) {
-    auto os = Backend();
-    const auto f = os->GetLocaleFormats();
+    const auto f = GetLocaleFormats();
     EXPECT_EQ(f.longMonthNames.size(), 12u);
     EXPECT_EQ(f.shortDayNames.size(), 7u);
     EXPECT_FALSE(f.decimalSeparator.empty());
-    EXPECT_EQ(os->AnsiToUtf8("abc"), "abc");
-    const auto tz = os->GetTimeZoneInformation();
+    EXPECT_EQ(AnsiToUtf8("abc"), "abc");
+    const auto tz = GetTimeZoneInformation();
     EXPECT_NE(tz.state, TimeZoneInfo::State::Failed);
 }
 
@@ -545,10 +531,9 @@ TEST(Win32TimeZone, BiasIsTheSystemClocksOffsetFromUtc) {
 }
 
 TEST(Win32Network, UnknownServerGivesAWindowsCode) {
-    auto os = Backend();
-    EXPECT_NE(os->AddNetworkConnection("\\\\qv-no-such-server.invalid\\share\\", "", ""), err::kSuccess);
-    EXPECT_NE(os->CancelNetworkConnection("\\\\qv-no-such-server.invalid\\share"), err::kSuccess);
-    EXPECT_FALSE(os->UniversalNameOfDrive('C').has_value());
+    EXPECT_NE(AddNetworkConnection("\\\\qv-no-such-server.invalid\\share\\", "", ""), err::kSuccess);
+    EXPECT_NE(CancelNetworkConnection("\\\\qv-no-such-server.invalid\\share"), err::kSuccess);
+    EXPECT_FALSE(UniversalNameOfDrive('C').has_value());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "platform/posix/process.h"
+// Programs named the Windows way, started on the host.
+#include "platform/posix/processes_posix.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,7 +8,10 @@
 
 #include <cerrno>
 
+#include "platform/drives.h"
+#include "platform/posix/error_texts.h"
 #include "platform/posix/host_env.h"
+#include "platform/processes.h"
 
 extern char** environ;
 
@@ -156,3 +160,25 @@ void WaitForChild(pid_t pid) {
 }
 
 }  // namespace qv::platform::posix
+
+namespace qv::platform {
+
+using namespace posix;
+
+bool RunProcessAndWait(const std::string& commandLine) {
+    const auto args = SplitWindowsCommandLine(commandLine);
+    if (args.empty()) return Succeeded(err::kFileNotFound);
+    const auto program = FindProgram(args[0], ToHostPath);
+    if (!program) return Succeeded(err::kFileNotFound);
+    int error = 0;
+    const auto pid = SpawnProgram(*program, {args.begin() + 1, args.end()}, error);
+    if (!pid) return Succeeded(WindowsErrorFromErrno(error));
+    WaitForChild(*pid);
+    return true;
+}
+
+std::uint32_t CurrentProcessId() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+}  // namespace qv::platform

@@ -1,4 +1,5 @@
-// Starting programs named the Windows way on the host.
+// Starting programs named the Windows way on the host: the rules that the
+// processes and shell facets of the backend share.
 #pragma once
 
 #include <sys/types.h>

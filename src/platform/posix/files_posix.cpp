@@ -1,5 +1,6 @@
-#include "platform/posix/file_ops.h"
-
+// Files and folders over the host: each Windows path is mapped to its host
+// path (drives.h), and each host call's failure is told as its Windows code
+// and left as the last error.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,21 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/posix/error_texts.h"
-#include "platform/posix/relocation_ops.h"
+#include "platform/posix/host_io.h"
+#include "platform/posix/path_mapping.h"
 
-namespace qv::platform::posix {
+namespace qv::platform {
 
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
+namespace posix {
 
 namespace {
 
@@ -152,7 +147,8 @@ int LinkUnnamedFile(int fd, const std::string& temporary, const std::string& to)
     return ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-}  // namespace
+// The host operations below return the Windows code of their failure, 0 on
+// success; the facet's functions map the paths and record the code.
 
 std::uint32_t CheckIsFile(const std::string& path) {
     struct stat st {};
@@ -203,6 +199,9 @@ std::uint32_t RemoveFile(const std::string& path) {
     return WindowsErrorForPath(errno, path);
 }
 
+// A rename that never replaces the target; across file systems a regular
+// file is copied (content, permission bits, modification time) then
+// removed, other kinds fail with ERROR_NOT_SAME_DEVICE.
 std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) return WindowsErrorForPath(errno, from);
@@ -250,6 +249,8 @@ std::uint32_t CopyHostFile(const std::string& from, const std::string& to, bool 
     return result;
 }
 
+// The entries of a folder by lstat: a symbolic link is reported as one,
+// never as what it points at. Sorted by name.
 std::uint32_t ListHostDirectory(const std::string& path, std::vector<DirEntry>& entries) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir) {
@@ -330,6 +331,10 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
     return result;
 }
 
+// Temporary file beside the target, written, flushed, renamed over it and
+// the folder flushed; the target's permission bits are kept, a new file is
+// private (0600), and with `secret` the bits of other users go. On failure
+// the temporary file is gone and the target untouched.
 std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& bytes, bool secret) {
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -361,6 +366,8 @@ std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& by
     return err::kSuccess;
 }
 
+// A new file, written and flushed before it gets its name (linked, never
+// renamed over anything); kFileExists when the name is taken.
 std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string& bytes) {
     const std::string folder = ParentOf(path);
     int fd = -1;
@@ -381,8 +388,6 @@ std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string
     return err::kSuccess;
 }
 
-namespace {
-
 class HostFileLock final : public FileLock {
 public:
     explicit HostFileLock(int fd) : fd_(fd) {}
@@ -394,8 +399,7 @@ private:
     int fd_;
 };
 
-}  // namespace
-
+// flock(LOCK_EX) on the file, polled until the timeout.
 std::uint32_t LockHostFile(const std::string& path, std::chrono::milliseconds timeout,
                            std::unique_ptr<FileLock>& VLock) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
@@ -416,6 +420,7 @@ std::uint32_t LockHostFile(const std::string& path, std::chrono::milliseconds ti
     return err::kSuccess;
 }
 
+// realpath of the folder and of the path's parent, compared byte for byte.
 std::uint32_t HostPathIsInside(const std::string& path, const std::string& folder, bool& VInside) {
     VInside = false;
     char resolvedFolder[PATH_MAX];
@@ -435,4 +440,124 @@ std::uint32_t HostPathIsInside(const std::string& path, const std::string& folde
     return err::kSuccess;
 }
 
-}  // namespace qv::platform::posix
+}  // namespace
+
+}  // namespace posix
+
+using namespace posix;
+
+namespace {
+
+bool Run(const std::string& path, std::uint32_t (*operation)(const std::string&)) {
+    const std::string host = ToHostPath(path);
+    return Succeeded(host.empty() ? err::kPathNotFound : operation(host));
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    return Run(path, CheckIsFile);
+}
+
+bool DirectoryExists(const std::string& path) {
+    return Run(path, CheckIsDirectory);
+}
+
+bool CreateDirectory(const std::string& path) {
+    return Run(path, MakeDirectory);
+}
+
+bool ForceDirectories(const std::string& path) {
+    return Run(path, MakeDirectories);
+}
+
+bool RemoveDirectory(const std::string& path) {
+    return Run(path, RemoveEmptyDirectory);
+}
+
+bool DeleteFile(const std::string& path) {
+    return Run(path, RemoveFile);
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    const std::string hostFrom = ToHostPath(from);
+    const std::string hostTo = ToHostPath(to);
+    if (hostFrom.empty() || hostTo.empty()) return Succeeded(err::kPathNotFound);
+    return Succeeded(MoveHostFile(hostFrom, hostTo));
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    const std::string hostFrom = ToHostPath(from);
+    const std::string hostTo = ToHostPath(to);
+    if (hostFrom.empty() || hostTo.empty()) return Succeeded(err::kPathNotFound);
+    return Succeeded(CopyHostFile(hostFrom, hostTo, failIfExists));
+}
+
+std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) {
+    const std::string host = ToHostPath(path);
+    if (host.empty()) return Fail<std::vector<DirEntry>>(err::kPathNotFound);
+    std::vector<DirEntry> entries;
+    if (!Succeeded(ListHostDirectory(host, entries))) return std::nullopt;
+    return entries;
+}
+
+std::optional<DirEntry> FindEntry(const std::string& path) {
+    const auto parts = ParseWindowsPath(path);
+    const std::size_t rootComponents = parts.kind == WindowsPathParts::Kind::Unc ? 2 : 0;
+    // FindFirstFileW finds no entry for a root, which has no name.
+    if (parts.kind != WindowsPathParts::Kind::Invalid && parts.components.size() <= rootComponents) {
+        return Fail<DirEntry>(err::kFileNotFound);
+    }
+    const std::string host = ToHostPath(path);
+    if (host.empty()) return Fail<DirEntry>(err::kPathNotFound);
+    DirEntry entry;
+    if (!Succeeded(FindHostEntry(host, entry))) return std::nullopt;
+    return entry;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const std::string host = ToHostPath(path);
+    std::string content;
+    const std::uint32_t code = host.empty() ? err::kPathNotFound : ReadHostFileContent(host, content);
+    if (code != err::kSuccess) {
+        SetLastError(code);
+        throw OsError(code, "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code));
+    }
+    return content;
+}
+
+void WriteWholeFileAtomic(const std::string& path, const std::string& bytes, bool secret) {
+    const std::string host = ToHostPath(path);
+    const std::uint32_t code = host.empty() ? err::kPathNotFound : WriteHostFileAtomic(host, bytes, secret);
+    if (code != err::kSuccess) {
+        SetLastError(code);
+        throw OsError(code, "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code));
+    }
+}
+
+void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) {
+    const std::string host = ToHostPath(path);
+    const std::uint32_t code = host.empty() ? err::kPathNotFound : CreateHostFileExclusive(host, bytes);
+    if (code != err::kSuccess) {
+        SetLastError(code);
+        throw OsError(code, "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code));
+    }
+}
+
+std::unique_ptr<FileLock> LockFileExclusive(const std::string& path, std::chrono::milliseconds timeout) {
+    const std::string host = ToHostPath(path);
+    std::unique_ptr<FileLock> lock;
+    if (!Succeeded(host.empty() ? err::kPathNotFound : LockHostFile(host, timeout, lock))) return nullptr;
+    return lock;
+}
+
+bool IsResolvedPathInside(const std::string& path, const std::string& folder) {
+    const std::string hostPath = ToHostPath(path);
+    const std::string hostFolder = ToHostPath(folder);
+    if (hostPath.empty() || hostFolder.empty()) return Succeeded(err::kPathNotFound);
+    bool inside = false;
+    if (!Succeeded(HostPathIsInside(hostPath, hostFolder, inside))) return false;
+    return inside;
+}
+
+}  // namespace qv::platform

@@ -1,9 +1,13 @@
-#include "platform/win32/win32_pipe.h"
-
+// The client side of a named-pipe transaction, bounded in time.
 #include <algorithm>
 #include <thread>
 
-namespace qv::platform::win32 {
+#include "platform/pipes.h"
+#include "platform/win32/win32_api.h"
+
+namespace qv::platform {
+
+using namespace win32;
 
 namespace {
 
@@ -37,8 +41,11 @@ bool Complete(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, DWORD& transfer
     return true;
 }
 
-}  // namespace
-
+// Connects to the pipe (waiting for a busy one with WaitNamedPipeW), writes
+// the request and reads up to replySize bytes; the whole exchange ends by
+// the timeout. The bytes read (fewer when the server closed early or went
+// silent) or nullopt when no connection or write worked; error receives the
+// Windows code of what went wrong, ERROR_SUCCESS otherwise.
 std::optional<std::string> TransactOverPipe(const std::wstring& pipeName, const std::string& request,
                                             std::size_t replySize, std::chrono::milliseconds timeout,
                                             DWORD& error) {
@@ -122,4 +129,14 @@ std::optional<std::string> TransactOverPipe(const std::wstring& pipeName, const 
     return reply;
 }
 
-}  // namespace qv::platform::win32
+}  // namespace
+
+std::optional<std::string> PipeTransact(const std::string& pipeName, const std::string& request,
+                                        std::size_t replySize, std::chrono::milliseconds busyTimeout) {
+    DWORD error = ERROR_SUCCESS;
+    auto reply = TransactOverPipe(win32::Wide(pipeName), request, replySize, busyTimeout, error);
+    if (error != ERROR_SUCCESS) ::SetLastError(error);
+    return reply;
+}
+
+}  // namespace qv::platform

@@ -1,8 +1,16 @@
-#include "platform/win32/win32_files.h"
-
+// Files and folders through the system's own calls. Every path goes
+// through win32::FilePath, which gives full drive and UNC paths their long
+// form; each failure leaves the system's code as the last error.
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
-namespace qv::platform::win32 {
+#include "platform/files.h"
+#include "platform/win32/win32_api.h"
+
+namespace qv::platform {
+
+namespace win32 {
 
 namespace {
 
@@ -54,8 +62,6 @@ std::size_t RootLength(const std::wstring& p) {
 }
 
 std::atomic<unsigned> gTemporaryCounter{0};
-
-}  // namespace
 
 bool IsFile(const std::wstring& path) {
     DWORD attributes = 0;
@@ -179,8 +185,6 @@ DWORD ReadContent(const std::wstring& path, std::string& content) {
     return ERROR_SUCCESS;
 }
 
-namespace {
-
 std::wstring FolderOf(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator);
@@ -220,8 +224,6 @@ DWORD WriteTemporaryBeside(const std::wstring& path, const std::string& bytes, s
     return error;
 }
 
-}  // namespace
-
 DWORD WriteContentAtomic(const std::wstring& path, const std::string& bytes) {
     std::wstring temporary;
     DWORD error = WriteTemporaryBeside(path, bytes, temporary);
@@ -245,8 +247,6 @@ DWORD CreateContentExclusive(const std::wstring& path, const std::string& bytes)
     }
     return error;
 }
-
-namespace {
 
 class Win32FileLock final : public FileLock {
 public:
@@ -280,8 +280,6 @@ bool FinalPathOf(const std::wstring& path, std::wstring& VFinal) {
     VFinal = std::move(buffer);
     return true;
 }
-
-}  // namespace
 
 std::unique_ptr<FileLock> LockFileExclusive(const std::wstring& path, std::chrono::milliseconds timeout) {
     Handle h(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -319,4 +317,90 @@ bool IsResolvedPathInside(const std::wstring& path, const std::wstring& folder) 
            IsSeparator(resolvedParent[resolvedFolder.size()]);
 }
 
-}  // namespace qv::platform::win32
+}  // namespace
+
+}  // namespace win32
+
+using win32::FilePath;
+
+bool FileExists(const std::string& path) {
+    return win32::IsFile(FilePath(path));
+}
+
+bool DirectoryExists(const std::string& path) {
+    return win32::IsDirectory(FilePath(path));
+}
+
+bool CreateDirectory(const std::string& path) {
+    return ::CreateDirectoryW(FilePath(path).c_str(), nullptr) != FALSE;
+}
+
+bool ForceDirectories(const std::string& path) {
+    return win32::MakeDirectories(FilePath(path));
+}
+
+bool RemoveDirectory(const std::string& path) {
+    return ::RemoveDirectoryW(FilePath(path).c_str()) != FALSE;
+}
+
+bool DeleteFile(const std::string& path) {
+    return ::DeleteFileW(FilePath(path).c_str()) != FALSE;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    return ::CopyFileW(FilePath(from).c_str(), FilePath(to).c_str(), failIfExists ? TRUE : FALSE) != FALSE;
+}
+
+std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) {
+    return win32::ListFolder(FilePath(path));
+}
+
+std::optional<DirEntry> FindEntry(const std::string& path) {
+    return win32::FindOne(FilePath(path));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::string content;
+    const DWORD code = win32::ReadContent(FilePath(path), content);
+    if (code != ERROR_SUCCESS) {
+        const std::string message =
+            "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code);
+        ::SetLastError(code);
+        throw OsError(code, message);
+    }
+    return content;
+}
+
+void WriteWholeFileAtomic(const std::string& path, const std::string& bytes, bool) {
+    const DWORD code = win32::WriteContentAtomic(FilePath(path), bytes);
+    if (code != ERROR_SUCCESS) {
+        const std::string message =
+            "Impossible d'écrire le fichier \"" + path + "\". " + SystemErrorText(code);
+        ::SetLastError(code);
+        throw OsError(code, message);
+    }
+}
+
+void CreateWholeFileExclusive(const std::string& path, const std::string& bytes) {
+    const DWORD code = win32::CreateContentExclusive(FilePath(path), bytes);
+    if (code != ERROR_SUCCESS) {
+        const std::string message =
+            "Impossible de créer le fichier \"" + path + "\". " + SystemErrorText(code);
+        ::SetLastError(code);
+        throw OsError(code, message);
+    }
+}
+
+std::unique_ptr<FileLock> LockFileExclusive(const std::string& path, std::chrono::milliseconds timeout) {
+    return win32::LockFileExclusive(FilePath(path), timeout);
+}
+
+bool IsResolvedPathInside(const std::string& path, const std::string& folder) {
+    return win32::IsResolvedPathInside(FilePath(path), FilePath(folder));
+}
+
+}  // namespace qv::platform

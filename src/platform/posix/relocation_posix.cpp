@@ -1,5 +1,6 @@
-#include "platform/posix/relocation_ops.h"
-
+// The calls of the storage move over the host: Windows paths mapped to host
+// paths (drives.h), failures told as Windows codes and left as the last
+// error.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "platform/posix/error_texts.h"
-#include "platform/posix/file_ops.h"
+#include "platform/posix/host_io.h"
+#include "platform/relocation.h"
 
-namespace qv::platform::posix {
+namespace qv::platform {
+
+namespace posix {
 
 namespace {
 
@@ -22,30 +26,10 @@ namespace {
 // whatever a caller asks for.
 constexpr std::uint64_t kLargestChunk = 64ull << 20;
 
-}  // namespace
-
-std::uint32_t RenameHostEntry(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return WindowsErrorForPath(errno, from);
-    int error = 0;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) {
-            // File systems that cannot promise not to replace: a check just
-            // before the rename is the best left. EINVAL is also the answer
-            // for a folder moved into itself, which the plain rename refuses
-            // the same way.
-            struct stat target {};
-            if (::lstat(to.c_str(), &target) == 0) return err::kAlreadyExists;
-            error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-        }
-    }
-    if (error == 0) return err::kSuccess;
-    if (error == EEXIST || error == ENOTEMPTY) return err::kAlreadyExists;
-    if (error == EXDEV) return err::kNotSameDevice;
-    return WindowsErrorForPath(error, to);
-}
-
+// A regular file (links followed) copied into a new file, `chunkSize` bytes
+// at a time, with its permission bits and times, then fsync'ed. `onChunk`
+// gets the bytes copied so far after each piece; false stops the copy with
+// ERROR_REQUEST_ABORTED. Any failure removes the new file.
 std::uint32_t CopyHostFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
                                    const std::function<bool(std::uint64_t)>& onChunk) {
     // O_NONBLOCK keeps a named pipe from holding the open; it is refused
@@ -101,6 +85,8 @@ std::uint32_t CopyHostFileInChunks(const std::string& from, const std::string& t
     return result;
 }
 
+// readlink: the text of a symbolic link; ERROR_NOT_A_REPARSE_POINT when the
+// entry is something else.
 std::uint32_t ReadHostLink(const std::string& path, std::string& VText) {
     std::vector<char> buffer(256);
     for (;;) {
@@ -119,6 +105,8 @@ std::uint32_t ReadHostLink(const std::string& path, std::string& VText) {
     }
 }
 
+// A new symbolic link at `to` holding the text of the one at `from`, with
+// its modification time.
 std::uint32_t CopyHostLink(const std::string& from, const std::string& to) {
     std::string text;
     if (const std::uint32_t code = ReadHostLink(from, text)) return code;
@@ -135,6 +123,7 @@ std::uint32_t CopyHostLink(const std::string& from, const std::string& to) {
     return err::kSuccess;
 }
 
+// realpath of an existing entry.
 std::uint32_t ResolveHostPath(const std::string& path, std::string& VResolved) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return WindowsErrorForPath(errno, path);
@@ -143,4 +132,51 @@ std::uint32_t ResolveHostPath(const std::string& path, std::string& VResolved) {
     return err::kSuccess;
 }
 
-}  // namespace qv::platform::posix
+}  // namespace
+
+}  // namespace posix
+
+using namespace posix;
+
+namespace {
+
+bool RunOnTwo(const std::string& from, const std::string& to,
+              std::uint32_t (*operation)(const std::string&, const std::string&)) {
+    const std::string hostFrom = ToHostPath(from);
+    const std::string hostTo = ToHostPath(to);
+    return Succeeded(hostFrom.empty() || hostTo.empty() ? err::kPathNotFound : operation(hostFrom, hostTo));
+}
+
+}  // namespace
+
+bool RenameEntry(const std::string& from, const std::string& to) {
+    return RunOnTwo(from, to, RenameHostEntry);
+}
+
+bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
+                      const std::function<bool(std::uint64_t)>& onChunk) {
+    const std::string hostFrom = ToHostPath(from);
+    const std::string hostTo = ToHostPath(to);
+    if (hostFrom.empty() || hostTo.empty()) return Succeeded(err::kPathNotFound);
+    return Succeeded(CopyHostFileInChunks(hostFrom, hostTo, chunkSize, onChunk));
+}
+
+std::optional<std::string> ReadLink(const std::string& path) {
+    const std::string host = ToHostPath(path);
+    std::string text;
+    if (!Succeeded(host.empty() ? err::kPathNotFound : ReadHostLink(host, text))) return std::nullopt;
+    return text;
+}
+
+bool CopyLink(const std::string& from, const std::string& to) {
+    return RunOnTwo(from, to, CopyHostLink);
+}
+
+std::optional<std::string> ResolvePath(const std::string& path) {
+    const std::string host = ToHostPath(path);
+    std::string resolved;
+    if (!Succeeded(host.empty() ? err::kPathNotFound : ResolveHostPath(host, resolved))) return std::nullopt;
+    return resolved;
+}
+
+}  // namespace qv::platform

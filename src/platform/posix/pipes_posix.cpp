@@ -1,4 +1,4 @@
-#include "platform/posix/pipe_client.h"
+#include "platform/posix/pipes_posix.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/pipes.h"
 #include "platform/posix/error_texts.h"
 #include "platform/posix/host_env.h"
 #include "platform/text_encoding.h"
@@ -186,3 +187,17 @@ std::optional<std::string> TransactOverSocket(const std::string& socketPath, con
 }
 
 }  // namespace qv::platform::posix
+
+namespace qv::platform {
+
+std::optional<std::string> PipeTransact(const std::string& pipeName, const std::string& request,
+                                        std::size_t replySize, std::chrono::milliseconds busyTimeout) {
+    std::uint32_t error = err::kSuccess;
+    const auto socketPath = posix::PipeSocketPath(pipeName, error);
+    std::optional<std::string> reply;
+    if (socketPath) reply = posix::TransactOverSocket(*socketPath, request, replySize, busyTimeout, error);
+    if (error != err::kSuccess) SetLastError(error);
+    return reply;
+}
+
+}  // namespace qv::platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/time_locale.h"
 
 namespace qv::platform::posix {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/time_locale.h"
+#include "platform/posix/time_locale_posix.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -344,3 +344,27 @@ LocaleFormats HostLocaleFormats() {
 }
 
 }  // namespace qv::platform::posix
+
+namespace qv::platform {
+
+std::chrono::system_clock::time_point Now() {
+    return std::chrono::system_clock::now();
+}
+
+std::int64_t LocalOffsetSeconds(std::chrono::system_clock::time_point at) {
+    return posix::LocalOffsetAt(at);
+}
+
+TimeZoneInfo GetTimeZoneInformation() {
+    return posix::HostTimeZoneInformation();
+}
+
+LocaleFormats GetLocaleFormats() {
+    return posix::HostLocaleFormats();
+}
+
+std::string AnsiToUtf8(const std::string& bytes) {
+    return text::Windows1252ToUtf8(bytes);
+}
+
+}  // namespace qv::platform

@@ -1,14 +1,22 @@
-#include "platform/win32/win32_relocation.h"
-
+// The calls of the storage move through the system's own: a rename that
+// never turns into a copy, a file copy in pieces that can be stopped, links
+// and junctions copied as what they are, and the final path of an entry.
+// The helpers return a Windows code, ERROR_SUCCESS on success; the facet's
+// functions leave a failure's code as the last error.
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/relocation.h"
+#include "platform/win32/win32_api.h"
 
 #ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
 #define SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE 0x2
 #endif
 
-namespace qv::platform::win32 {
+namespace qv::platform {
+
+namespace win32 {
 
 namespace {
 
@@ -90,8 +98,6 @@ DWORD ReadReparseData(const std::wstring& path, ReparseData& data) {
     return IsReparseTagNameSurrogate(data.tag) ? ERROR_NOT_SUPPORTED : ERROR_NOT_A_REPARSE_POINT;
 }
 
-}  // namespace
-
 DWORD RenameWithoutCopy(const std::wstring& from, const std::wstring& to) {
     return ::MoveFileExW(from.c_str(), to.c_str(), 0) ? ERROR_SUCCESS : ::GetLastError();
 }
@@ -150,6 +156,10 @@ DWORD CopyFileInPieces(const std::wstring& from, const std::wstring& to, std::ui
     return ERROR_SUCCESS;
 }
 
+// The print name (else the substitute name) of a symbolic link or a
+// junction; ERROR_NOT_A_REPARSE_POINT for other entries and for reparse
+// points that hold data (deduplicated or cloud files), ERROR_NOT_SUPPORTED
+// for other kinds of name links.
 DWORD ReadLinkText(const std::wstring& path, std::string& VText) {
     ReparseData data;
     if (const DWORD error = ReadReparseData(path, data)) return error;
@@ -212,4 +222,46 @@ DWORD FinalPathOf(const std::wstring& path, std::string& VResolved) {
     return ::GetLastError();
 }
 
-}  // namespace qv::platform::win32
+}  // namespace
+
+}  // namespace win32
+
+namespace {
+
+// Leaves a failure's code as the last error.
+bool Done(DWORD error) {
+    if (error == ERROR_SUCCESS) return true;
+    ::SetLastError(error);
+    return false;
+}
+
+}  // namespace
+
+using win32::FilePath;
+
+bool RenameEntry(const std::string& from, const std::string& to) {
+    return Done(win32::RenameWithoutCopy(FilePath(from), FilePath(to)));
+}
+
+bool CopyFileInChunks(const std::string& from, const std::string& to, std::uint64_t chunkSize,
+                      const std::function<bool(std::uint64_t)>& onChunk) {
+    return Done(win32::CopyFileInPieces(FilePath(from), FilePath(to), chunkSize, onChunk));
+}
+
+std::optional<std::string> ReadLink(const std::string& path) {
+    std::string text;
+    if (!Done(win32::ReadLinkText(FilePath(path), text))) return std::nullopt;
+    return text;
+}
+
+bool CopyLink(const std::string& from, const std::string& to) {
+    return Done(win32::CopyLinkEntry(FilePath(from), FilePath(to)));
+}
+
+std::optional<std::string> ResolvePath(const std::string& path) {
+    std::string resolved;
+    if (!Done(win32::FinalPathOf(FilePath(path), resolved))) return std::nullopt;
+    return resolved;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,62 @@
+// The Windows shell: shortcuts, starting documents and programs the
+// shell's way (ShellExecuteW, explorer.exe), and the icons of file types.
+// Every other call of the shell (folder browsers, the network
+// neighbourhood, device arrival) belongs here too.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// <windows.h>, when a file included it first, renames this to its wide
+// function; the name below is the program's own.
+#undef ShellExecute
+
+namespace qv::platform {
+
+// ---- Shortcuts ----------------------------------------------------------
+
+// What a shortcut leads to (see ResolveShortcut).
+struct ShortcutTarget {
+    // A shell link (".lnk") that this system can read, or a symbolic link.
+    bool isShortcut = false;
+    // The Windows path it leads to; nullopt when it cannot be read (a
+    // damaged link, a link whose target is gone).
+    std::optional<std::string> target;
+};
+
+// A shell link is read the way the shell reads it, its network form first
+// (IShellLinkW with the UNC priority; liblnk on posix, opened when the first
+// link is read, and without it a ".lnk" file is a plain file). Any other
+// entry is a shortcut when it is a symbolic link, and its target is the
+// entry it finally leads to.
+ShortcutTarget ResolveShortcut(const std::string& path);
+// Whether the last name of a path has the ".lnk" extension (ASCII case
+// folded), which makes it a shell link.
+bool IsShellLinkName(const std::string& path);
+
+// ---- Starting -----------------------------------------------------------
+
+// ShellExecuteW(verb "open") of a program with parameters, not waited for.
+// Returns the shell's result code (> 32 on success).
+int ShellExecute(const std::string& program, const std::string& parameters);
+
+// ---- Icons --------------------------------------------------------------
+
+// A picture of the shell: straight (not premultiplied) alpha, each pixel
+// 0xAARRGGBB, rows from the top.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The shell's icon for the files of a type, asked by the extension alone
+// (".txt"; empty for files without one) through SHGetFileInfoW with
+// SHGFI_USEFILEATTRIBUTES, at the system's small or large icon size. nullopt
+// when the shell has none, and always on a host without a registry of file
+// types (posix), where the MIME type names the icon.
+std::optional<IconImage> FileTypeIcon(const std::string& extension, bool large);
+
+}  // namespace qv::platform

@@ -9,6 +9,7 @@
 
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/network.h"
 #include "platform/shell.h"
 #include "platform/text_encoding.h"

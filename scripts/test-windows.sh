@@ -168,6 +168,12 @@ EXCLUDED[qv_editor_tests]+=":ItemBrowserTest.OpensOnTheUsersFoldersAndTheDrivesB
 # form through the posix backend's drive map, like the core's TypedPathTest
 # cases; on Windows "/usr/share" is a path on the current drive.
 EXCLUDED[qv_editor_tests]+=":ContentFrameTest.ManualEntryAndSourceEditorAgreeOnTypedPaths"
+# The accessibility check reads the removable E: of the drive map (its disk
+# options button and drive pickers), and its list of the main window's
+# known faults is what Linux's reading gives: there a drop-down list is
+# named by its labels only (AT-SPI's way) and the Fusion style draws the
+# focus; Windows names it itself and draws the focus its own way.
+EXCLUDED[qv_editor_tests]+=":AccessibilityTest.*"
 # Not tests: they draw the screenshots for scripts/screenshots.sh, and
 # without its folder they skip.
 EXCLUDED[qv_editor_tests]+=":ItemsPageScreenshots.PageAndDialogs:DialogScreenshots.SchedulingAndAdvancedSettings"

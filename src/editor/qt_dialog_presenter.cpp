@@ -56,6 +56,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
 
     // The white upper band holds the message, as on a native task dialog.
     auto* band = new QFrame(this);
+    band_ = band;
     band->setAutoFillBackground(true);
     QPalette palette = band->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
@@ -74,6 +75,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     body_->setSpacing(10);
     auto* main = PlainLabel(instruction, band);
     main->setObjectName("mainInstruction");
+    instruction_ = main;
     QFont font = main->font();
     font.setPointSizeF(font.pointSizeF() * 1.35);
     main->setFont(font);
@@ -105,7 +107,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
             const QString caption = Utf8ToQString(request.commandLinks[i]);
             const int lineBreak = caption.indexOf('\n');
             const QString title = lineBreak < 0 ? caption : caption.left(lineBreak);
-            auto* link = new QCommandLinkButton(LiteralButtonText(title),
+            auto* link = new TCommandLinkButton(LiteralButtonText(title),
                                                 lineBreak < 0 ? QString() : caption.mid(lineBreak + 1), this);
             link->setAccessibleName(title);
             // A link's title does not wrap: the dialog grows to show it whole.
@@ -125,15 +127,20 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
     }
     lower->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
+    const auto button = [&](const char* caption, QDialogButtonBox::ButtonRole role) {
+        auto* b = new TPushButton(QString::fromUtf8(caption), this);
+        buttons->addButton(b, role);
+        return b;
+    };
     if (request.buttons == TaskDialogRequest::Buttons::Ok) {
-        QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        QPushButton* ok = button("&OK", QDialogButtonBox::AcceptRole);
         connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
         ok->setDefault(true);
         ok->setFocus();
         pressed_ = kIdOk;  // closing a message box is its OK
     } else if (request.buttons == TaskDialogRequest::Buttons::YesNo) {
-        QPushButton* yes = buttons->addButton(QStringLiteral("&Oui"), QDialogButtonBox::YesRole);
-        QPushButton* no = buttons->addButton(QStringLiteral("&Non"), QDialogButtonBox::NoRole);
+        QPushButton* yes = button("&Oui", QDialogButtonBox::YesRole);
+        QPushButton* no = button("&Non", QDialogButtonBox::NoRole);
         connect(yes, &QPushButton::clicked, this, [this] { Finish(kIdYes); });
         connect(no, &QPushButton::clicked, this, [this] { Finish(kIdNo); });
         QPushButton* def = request.defaultButton == kIdYes ? yes : no;
@@ -182,15 +189,18 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
 
 TaskDialog::TaskDialog(const QString& prompt, const QString& text, QWidget* parent) : QDialog(parent) {
     BuildFrame(prompt, QString(), MainIcon::None);
-    input_ = new QLineEdit(text, this);
-    input_->setAccessibleName(prompt);
+    // The prompt is the box's label: a reader names the box by it.
+    input_ = new QLineEdit(text, band_);
+    instruction_->setBuddy(input_);
     body_->addWidget(input_);
     auto* lower = new QHBoxLayout();
     lower->setContentsMargins(16, 10, 16, 10);
     lower->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    auto* ok = new TPushButton(QStringLiteral("&OK"), this);
+    auto* cancel = new TPushButton(QStringLiteral("&Annuler"), this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { Finish(kIdCancel); });
     ok->setDefault(true);

@@ -7,6 +7,7 @@
 #include "shell/task_dialogs.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -32,6 +33,8 @@ private:
     int pressed_ = kIdCancel;
     QCheckBox* verification_ = nullptr;
     QLineEdit* input_ = nullptr;
+    QLabel* instruction_ = nullptr;
+    QWidget* band_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QVBoxLayout* outer_ = nullptr;
 };

@@ -163,14 +163,30 @@ inline std::string Who(const QObject* o) {
     return who;
 }
 
-// The name a screen reader speaks for an object: the objects that label it
-// (LabelledBy on AT-SPI), else its own name. On Linux a combo box's own
-// name is its current text, so only a label names it there.
+inline bool IsAncestor(QAccessibleInterface* maybe, QAccessibleInterface* of) {
+    for (QAccessibleInterface* p = of->parent(); p; p = p->parent()) {
+        if (p == maybe || (p->object() && p->object() == maybe->object())) return true;
+    }
+    return false;
+}
+
+// The objects that label an object, as Orca takes them: LabelledBy on
+// AT-SPI, without those that hold it (Qt relates the controls of a titled
+// group box to the box, which Orca leaves aside).
+inline QList<QAccessibleInterface*> LabelsOf(QAccessibleInterface* iface) {
+    QList<QAccessibleInterface*> labels;
+    for (const auto& [label, relation] : iface->relations(QAccessible::Label)) {
+        if (label && label->isValid() && !IsAncestor(label, iface)) labels << label;
+    }
+    return labels;
+}
+
+// The name a screen reader speaks for an object: the objects that label it,
+// else its own name. On Linux a combo box's own name is its current text,
+// so only a label names it there.
 inline QString SpokenName(QAccessibleInterface* iface) {
     QStringList labels;
-    for (const auto& [label, relation] : iface->relations(QAccessible::Label)) {
-        if (label && label->isValid()) labels << label->text(QAccessible::Name);
-    }
+    for (QAccessibleInterface* label : LabelsOf(iface)) labels << label->text(QAccessible::Name);
     const QString joined = AsName(labels.join(QLatin1Char(' ')));
     return joined.isEmpty() ? iface->text(QAccessible::Name).trimmed() : joined;
 }
@@ -311,7 +327,7 @@ private:
 
         const QString name = SpokenName(iface);
         const QString value = iface->text(QAccessible::Value);
-        const bool hasLabel = !iface->relations(QAccessible::Label).isEmpty();
+        const bool hasLabel = !LabelsOf(iface).isEmpty();
         if (name.isEmpty()) {
             ++counts_.unnamed;
             Add(WhoIs(iface), Fault::Unnamed);
@@ -347,10 +363,15 @@ private:
     }
 
     void CheckValue(QAccessibleInterface* iface, QWidget* w) {
-        QAccessibleValueInterface* value = iface->valueInterface();
-        if (!value) return;
         auto* spin = qobject_cast<QAbstractSpinBox*>(w);
         if (!spin) return;
+        if (iface->text(QAccessible::Value) != spin->text()) {
+            Add(w, Fault::ValueMismatch,
+                "shows \"" + Str(spin->text()) + "\", reads \"" + Str(iface->text(QAccessible::Value)) +
+                    "\"");
+        }
+        QAccessibleValueInterface* value = iface->valueInterface();
+        if (!value) return;
         QString shown = spin->text();
         shown.remove(QLocale().groupSeparator()).remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(' ');
         bool ok = false;
@@ -398,7 +419,10 @@ private:
             } else if (auto* label = qobject_cast<QLabel*>(w)) {
                 QWidget* buddy = label->buddy();
                 if (!buddy || !Shown(buddy, top_)) continue;
-                if (MnemonicOf(label->text()).isNull()) Add(buddy, Fault::NoMnemonic, "its label has none");
+                // A label shown as plain text (a prompt given by the caller)
+                // shows "&" as it is and can have no Alt+letter.
+                if (MnemonicOf(label->text()).isNull() && label->textFormat() != Qt::PlainText)
+                    Add(buddy, Fault::NoMnemonic, "its label has none");
                 note(label->text(), Who(buddy));
             } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
                 note(group->title(), Who(group));
@@ -510,6 +534,12 @@ private:
     // focus, counted where the change is one a reader of the screen sees.
     int FocusPixels(QWidget* focused) {
         const QImage with = top_->grab().toImage();
+        // QV_A11Y_SHOTS=FOLDER keeps what each Tab stop looks like.
+        if (const char* shots = std::getenv("QV_A11Y_SHOTS")) {
+            QString file = QString::fromStdString(window_ + "-" + Who(ControlOf(focused)));
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
+            with.save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + file + QStringLiteral(".png"));
+        }
         focused->clearFocus();
         QApplication::processEvents();
         const QImage without = top_->grab().toImage();
@@ -570,6 +600,14 @@ private:
         }
         if (!closed && !trapped) Add(start, Fault::Trap, "Tab never comes back to it (" + state + ")");
 
+        // Tabs are reached with Tab like any control (Ctrl+Tab is a
+        // shortcut, not the way in).
+        for (QTabBar* bar : top_->findChildren<QTabBar*>()) {
+            int shownTabs = 0;
+            for (int i = 0; i < bar->count(); ++i) shownTabs += bar->isTabVisible(i) ? 1 : 0;
+            if (Shown(bar, top_) && shownTabs > 1 && !(bar->focusPolicy() & Qt::TabFocus))
+                Add(bar, Fault::NotReached, "its tabs take no focus (" + state + ")");
+        }
         for (QWidget* stop : stops) {
             if (std::find(visited.begin(), visited.end(), stop) != visited.end()) continue;
             std::string detail = state;

@@ -93,7 +93,19 @@ def labels_of(obj):
                 found += [relation.getTarget(i) for i in range(relation.getNTargets())]
     except Exception:
         pass
-    return [label for label in found if label is not None]
+    # Orca leaves aside the labels that hold the object (Qt relates the
+    # controls of a titled group box to the box).
+    def holds(label):
+        parent = obj.parent
+        for _ in range(40):
+            if parent is None:
+                return False
+            if parent == label:
+                return True
+            parent = parent.parent
+        return False
+
+    return [label for label in found if label is not None and not holds(label)]
 
 
 def spoken_name(obj):
@@ -272,7 +284,11 @@ class Session:
 
     def choose(self, name, item):
         """A closed drop-down list: the arrows go through its items."""
-        combo = self.find("combo box", name)
+        try:
+            combo = self.find("combo box", name)
+        except TaskFailed:
+            combo = self.combo_holding(item)
+            self.findings.append(f"combo box '{name}' is announced as its value '{clean(combo.name)}'")
         self.reach(combo, f"combo box '{name}'")
         for _ in range(2):
             for _ in range(20):
@@ -282,6 +298,16 @@ class Session:
             for _ in range(20):
                 key("Up")
         raise TaskFailed(f"no item '{item}' in the list '{name}' (it shows '{combo.name}')")
+
+    def combo_holding(self, item):
+        """The drop-down list that offers the item, for a list no name finds."""
+        for obj in walk(self.active_window()):
+            if role(obj) != "combo box":
+                continue
+            for listed in walk(obj, showing_only=False):
+                if role(listed) in ("list item", "menu item") and clean(listed.name) == clean(item):
+                    return obj
+        raise TaskFailed(f"no drop-down list offers '{item}'")
 
     def category(self, name):
         """The category list: arrows up and down to the page."""

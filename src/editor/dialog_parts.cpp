@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "platform/platform.h"
 #include "shell/task_dialogs.h"
@@ -44,6 +45,16 @@ void DrawFocusFrame(QWidget* button) {
     if (!button->hasFocus()) return;
     QPainter painter(button);
     DrawDottedFrame(painter, button->palette(), QPalette::ButtonText, button->rect().adjusted(3, 3, -4, -4));
+}
+
+QSize TPushButton::sizeHint() const {
+    QSize hint = QPushButton::sizeHint();
+    const QFontMetrics metrics(font());
+    // A character on each side, and the focus frame's inset.
+    int room = metrics.size(Qt::TextShowMnemonic, text()).width() + 2 * (metrics.averageCharWidth() + 4);
+    if (!icon().isNull()) room += iconSize().width() + 4;
+    hint.setWidth(std::max(hint.width(), room));
+    return hint;
 }
 
 void TPushButton::paintEvent(QPaintEvent* event) {

@@ -38,10 +38,13 @@ QWidget* DialogOwner();
 // with both on screen, nobody could tell which of them has the focus.
 void DrawFocusFrame(QWidget* button);
 
-// The push button of the editor's windows: it shows where the focus is.
+// The push button of the editor's windows: it shows where the focus is,
+// and its caption has room, at least a character's width on each side
+// (the styles leave a long caption a few pixels, at some scales none).
 class TPushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -45,7 +46,47 @@ QIcon IconFor(MainIcon icon) {
 // Wider links would make the dialog wider than a small screen.
 constexpr int kWidestLink = 900;
 
+// A label of the dialog: its text laid out with its units kept together, its
+// name for readers the text as given.
+QLabel* MessageLabel(const QString& text, QWidget* parent) {
+    const QString shown = KeepUnitsTogether(text);
+    auto* label = PlainLabel(shown, parent);
+    if (shown != text) label->setAccessibleName(text);
+    return label;
+}
+
 }  // namespace
+
+QString KeepUnitsTogether(const QString& text) {
+    static const QChar joiner(0x2060);
+    static const QChar noBreakSpace(0x00A0);
+    QString out = text;
+    // French punctuation set off by a space, and the inside of « ».
+    static const QRegularExpression spacedMark(QStringLiteral(" ([?!:;])(?=\\s|$)"));
+    out.replace(spacedMark, QString(noBreakSpace) + QStringLiteral("\\1"));
+    out.replace(QStringLiteral("« "), QStringLiteral("«") + noBreakSpace);
+    out.replace(QStringLiteral(" »"), QString(noBreakSpace) + QStringLiteral("»"));
+    // The root of a path holds together, and with what follows it: a drive
+    // ("C:\") and a share ("\\serveur\partage"), with the bracket before it.
+    static const QRegularExpression root(
+        QStringLiteral("(?<![\\\\\\w])(?:[A-Za-z]:\\\\|\\\\\\\\[^\\\\\\s()]+\\\\[^\\\\\\s()]+\\\\?)"));
+    QString joined;
+    qsizetype done = 0;
+    for (auto match = root.globalMatch(out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        qsizetype start = m.capturedStart();
+        const qsizetype end = m.capturedEnd();
+        if (start > 0 && out[start - 1] == QLatin1Char('(')) --start;
+        joined += out.mid(done, start - done);
+        for (qsizetype i = start; i < end; ++i) {
+            joined += out[i];
+            if (i + 1 < out.size() && !out[i + 1].isSpace()) joined += joiner;
+        }
+        done = end;
+    }
+    joined += out.mid(done);
+    return joined;
+}
 
 void TaskDialog::BuildFrame(const QString& instruction, const QString& content, MainIcon icon) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
@@ -73,7 +114,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     }
     body_ = new QVBoxLayout();
     body_->setSpacing(10);
-    auto* main = PlainLabel(instruction, band);
+    auto* main = MessageLabel(instruction, band);
     main->setObjectName("mainInstruction");
     instruction_ = main;
     QFont font = main->font();
@@ -84,7 +125,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     main->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body_->addWidget(main);
     if (!content.isEmpty()) {
-        auto* text = PlainLabel(content, band);
+        auto* text = MessageLabel(content, band);
         text->setObjectName("content");
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -179,7 +220,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
                 IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
             footer->addWidget(icon, 0, Qt::AlignTop);
         }
-        auto* text = PlainLabel(Utf8ToQString(request.texts.Footer), this);
+        auto* text = MessageLabel(Utf8ToQString(request.texts.Footer), this);
         text->setObjectName("footer");
         text->setWordWrap(true);
         footer->addWidget(text, 1);

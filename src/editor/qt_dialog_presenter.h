@@ -13,6 +13,13 @@ class QVBoxLayout;
 
 namespace qv::editor {
 
+// A message's text as the dialog lays it out: a line never breaks inside
+// the root of a path ("C:\", "\\serveur\partage"), before a "?", "!", ":"
+// or ";" set off by a space, nor inside « ». Only invisible characters are
+// added (word joiners, U+2060, and no-break spaces in place of those
+// spaces): the text read, stored and compared stays the caller's.
+QString KeepUnitsTogether(const QString& text);
+
 // One task dialog. Built from a request; exec() returns the identifier of
 // the pressed button (IDOK, IDYES, 100 + index of a command link...).
 class TaskDialog : public QDialog {

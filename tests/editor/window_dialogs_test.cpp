@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -114,6 +115,22 @@ TEST_F(WindowDialogsTest, RemovableValidationAndStorage) {
         }
         EXPECT_EQ(backup.LocateTargetDiskMode(), c.mode);
         EXPECT_EQ(backup.LocateTargetDiskValue(), c.value);
+    }
+}
+
+// "Nom de ce disque" and "N° de série de ce disque" keep a character's
+// width between their caption and their edges; CTest runs this at 150 %
+// and 200 % as well.
+TEST_F(WindowDialogsTest, RemovableButtonsGiveTheirCaptionsRoom) {
+    TRemovableDiskOptionsForm form(nullptr, backup_, "E:\\Sauvegardes");
+    form.show();
+    QApplication::processEvents();
+    for (const char* name : {"btnDiskName", "btnDiskID"}) {
+        auto* button = FindWidget<QPushButton>(form, name);
+        const QFontMetrics metrics(button->font());
+        const int caption = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+        EXPECT_GE((button->width() - caption) / 2, metrics.averageCharWidth())
+            << name << ": " << button->width() << " px for a caption of " << caption << " px";
     }
 }
 

@@ -29,6 +29,7 @@
 
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
+#include "editor/time_picker.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
 #include "services/qv_utils.h"
@@ -85,21 +86,22 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
 QComboBox* FixedList(QWidget* parent, const QStringList& items, const QString& name) {
     auto* combo = new QComboBox(parent);
     combo->addItems(items);
-    combo->setAccessibleName(name);
+    NameControl(combo, name);
     return combo;
 }
 
 QComboBox* IndexNumberCombo(QWidget* parent, const QString& name) {
-    auto* combo = FixedList(parent, IndexNumberItems(), name);
+    auto* combo = new QComboBox(parent);
+    combo->addItems(IndexNumberItems());
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaximumWidth(90);
+    NameControl(combo, name);
     return combo;
 }
 
 QTimeEdit* TimePicker(QWidget* parent, QTime value, const QString& name) {
-    auto* picker = new QTimeEdit(value, parent);
-    picker->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto* picker = new TTimePicker(value, parent);
     picker->setAccessibleName(name);
     return picker;
 }
@@ -262,6 +264,7 @@ TAdvancedSchedulingEditorForm::TAdvancedSchedulingEditorForm(QWidget* AOwner,
     : QDialog(AOwner), FSettings(ASettings) {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
+    TabsTakeNoFocus(PageControl);
     layout->addWidget(PageControl, 1);
     BuildParametersTab();
     BuildMissSchedulingTab();
@@ -377,7 +380,7 @@ void TAdvancedSchedulingEditorForm::BuildParametersTab() {
     PageControl->addTab(tsParameters, QStringLiteral("Paramètres"));
     auto* tab = new QVBoxLayout(tsParameters);
 
-    auto* kindGroup = new QGroupBox(QStringLiteral("Type de planification"), tsParameters);
+    auto* kindGroup = new QGroupBox(QStringLiteral("&Type de planification"), tsParameters);
     auto* kindLayout = new QHBoxLayout(kindGroup);
     KindComboBox = FixedList(kindGroup,
                              {QStringLiteral("Quotidienne"), QStringLiteral("Hebdomadaire"),
@@ -407,8 +410,8 @@ void TAdvancedSchedulingEditorForm::BuildDailyPage() {
     auto* v = new QVBoxLayout(DailyPage);
     v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée tous les jours."), DailyPage));
     DailyEvery1Day =
-        new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les jours de semaine"), DailyPage);
-    DailyEveryXDays = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les"), DailyPage);
+        new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous les jours de &semaine"), DailyPage);
+    DailyEveryXDays = new QRadioButton(QStringLiteral("Exécuter la sauvegarde tous &les"), DailyPage);
     DailyEveryXDaysEdit = NumberEdit(DailyPage, QStringLiteral("Nombre de jours entre deux sauvegardes"));
     v->addLayout(Row({DailyEvery1Day}));
     v->addLayout(Row({DailyEveryXDays, DailyEveryXDaysEdit, Text(QStringLiteral("jours"), DailyPage)}));
@@ -417,6 +420,7 @@ void TAdvancedSchedulingEditorForm::BuildDailyPage() {
     group->addButton(DailyEvery1Day);
     group->addButton(DailyEveryXDays);
     DailyEveryXDays->setChecked(true);
+    TabToCheckedRadio(group);
 }
 
 void TAdvancedSchedulingEditorForm::BuildWeeklyPage() {
@@ -434,13 +438,13 @@ void TAdvancedSchedulingEditorForm::BuildWeeklyPage() {
         box = new QCheckBox(QString::fromUtf8(caption), WeeklyPage);
         days->addWidget(box, index / 4, index % 4);
     };
-    day(WeeklyMonday, "Lundis", 0);
-    day(WeeklyTuesday, "Mardis", 1);
-    day(WeeklyWednesday, "Mercredis", 2);
-    day(WeeklyThursday, "Jeudis", 3);
-    day(WeeklyFriday, "Vendredis", 4);
-    day(WeeklySaturday, "Samedis", 5);
-    day(WeeklySunday, "Dimanches", 6);
+    day(WeeklyMonday, "&Lundis", 0);
+    day(WeeklyTuesday, "&Mardis", 1);
+    day(WeeklyWednesday, "Mer&credis", 2);
+    day(WeeklyThursday, "&Jeudis", 3);
+    day(WeeklyFriday, "&Vendredis", 4);
+    day(WeeklySaturday, "&Samedis", 5);
+    day(WeeklySunday, "&Dimanches", 6);
     WeeklyMonday->setChecked(true);
     v->addLayout(days);
     v->addStretch(1);
@@ -452,13 +456,13 @@ void TAdvancedSchedulingEditorForm::BuildMonthlyPage() {
     auto* v = new QVBoxLayout(MonthlyPage);
     v->addWidget(Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois tous les mois."),
                          MonthlyPage));
-    MonthlyDayNumber = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
+    MonthlyDayNumber = new QRadioButton(QStringLiteral("&Le"), MonthlyPage);
     MonthlyDayNumberEdit = NumberEdit(MonthlyPage, QStringLiteral("Jour du mois"));
     MonthlyEveryXMountEdit = NumberEdit(MonthlyPage, QStringLiteral("Nombre de mois entre deux sauvegardes"));
     v->addLayout(
         Row({MonthlyDayNumber, MonthlyDayNumberEdit, Text(QStringLiteral("du mois, tous les :"), MonthlyPage),
              MonthlyEveryXMountEdit, Text(QStringLiteral("mois"), MonthlyPage)}));
-    MonthlyDayInWeek = new QRadioButton(QStringLiteral("Le"), MonthlyPage);
+    MonthlyDayInWeek = new QRadioButton(QStringLiteral("L&e"), MonthlyPage);
     MonthlyDayInWeekNumber = IndexNumberCombo(MonthlyPage, QStringLiteral("Rang du jour dans le mois"));
     MonthlyDayInWeekDay = FixedList(MonthlyPage, IndexDayItems(), QStringLiteral("Jour"));
     MonthlyEveryYMountEdit = NumberEdit(MonthlyPage, QStringLiteral("Nombre de mois entre deux sauvegardes"));
@@ -470,6 +474,7 @@ void TAdvancedSchedulingEditorForm::BuildMonthlyPage() {
     group->addButton(MonthlyDayNumber);
     group->addButton(MonthlyDayInWeek);
     MonthlyDayNumber->setChecked(true);
+    TabToCheckedRadio(group);
 }
 
 void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
@@ -478,14 +483,14 @@ void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
     auto* v = new QVBoxLayout(YearlyPage);
     v->addWidget(
         Heading(QStringLiteral("La sauvegarde sera exécutée une ou plusieurs fois par an."), YearlyPage));
-    YearlyEveryXofXofXYears = new QRadioButton(QStringLiteral("Le"), YearlyPage);
+    YearlyEveryXofXofXYears = new QRadioButton(QStringLiteral("&Le"), YearlyPage);
     YearlyXDayEdit = NumberEdit(YearlyPage, QStringLiteral("Jour du mois"));
     YearlyXMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
     YearlyEveryYYearEdit = NumberEdit(YearlyPage, QStringLiteral("Nombre d'années entre deux sauvegardes"));
     v->addLayout(Row({YearlyEveryXofXofXYears, YearlyXDayEdit, Text(QStringLiteral("du mois de"), YearlyPage),
                       YearlyXMonthEdit, Text(QStringLiteral("toutes les"), YearlyPage), YearlyEveryYYearEdit,
                       Text(QStringLiteral("années"), YearlyPage)}));
-    YearlyEveryYofYofY = new QRadioButton(QStringLiteral("Le"), YearlyPage);
+    YearlyEveryYofYofY = new QRadioButton(QStringLiteral("L&e"), YearlyPage);
     YearlyYDayNumber = IndexNumberCombo(YearlyPage, QStringLiteral("Rang du jour dans le mois"));
     YearlyYDay = FixedList(YearlyPage, IndexDayItems(), QStringLiteral("Jour"));
     YearlyYMonthEdit = FixedList(YearlyPage, MonthItems(), QStringLiteral("Mois"));
@@ -502,15 +507,16 @@ void TAdvancedSchedulingEditorForm::BuildYearlyPage() {
     group->addButton(YearlyEveryXofXofXYears);
     group->addButton(YearlyEveryYofYofY);
     YearlyEveryXofXofXYears->setChecked(true);
+    TabToCheckedRadio(group);
 }
 
 void TAdvancedSchedulingEditorForm::BuildFrequencyPanel(QWidget* parent, QVBoxLayout* layout) {
     auto* panel = new QGroupBox(QStringLiteral("Fréquence de sauvegarde :"), parent);
     auto* v = new QVBoxLayout(panel);
-    FrequencyOneShot = new QRadioButton(QStringLiteral("Une seule fois à"), panel);
+    FrequencyOneShot = new QRadioButton(QStringLiteral("Une seule &fois à"), panel);
     OneShotDateTimePicker = TimePicker(panel, QTime(23, 0), QStringLiteral("Heure de la sauvegarde"));
     v->addLayout(Row({FrequencyOneShot, OneShotDateTimePicker}));
-    FrequencyInterval = new QRadioButton(QStringLiteral("Toutes les"), panel);
+    FrequencyInterval = new QRadioButton(QStringLiteral("To&utes les"), panel);
     FrequencyCnt = NumberEdit(panel, QStringLiteral("Fréquence de sauvegarde"));
     FrequencyType = FixedList(panel, {QStringLiteral("Minutes"), QStringLiteral("Heures")},
                               QStringLiteral("Unité de la fréquence"));
@@ -523,6 +529,7 @@ void TAdvancedSchedulingEditorForm::BuildFrequencyPanel(QWidget* parent, QVBoxLa
     group->addButton(FrequencyOneShot);
     group->addButton(FrequencyInterval);
     FrequencyOneShot->setChecked(true);
+    TabToCheckedRadio(group);
     layout->addWidget(panel);
 }
 
@@ -554,14 +561,14 @@ void TAdvancedSchedulingEditorForm::BuildMissSchedulingTab() {
                                "l'ordinateur était éteint, ou que le disque n'était pas connecté) :"),
                 tsMissScheduling));
     cbMissedEventWaitForNext =
-        new QRadioButton(QStringLiteral("Attendre la prochaine exécution planifiée"), tsMissScheduling);
+        new QRadioButton(QStringLiteral("Attendre la &prochaine exécution planifiée"), tsMissScheduling);
     cbMissedEventExecuteConditionnaly = new QRadioButton(
-        QStringLiteral("Exécuter si la prochaine exécution est planifiée dans plus de"), tsMissScheduling);
+        QStringLiteral("Exécuter &si la prochaine exécution est planifiée dans plus de"), tsMissScheduling);
     edtMissedEventHours =
         NumberEdit(tsMissScheduling, QStringLiteral("Délai des exécutions manquées, en heures"));
     edtMissedEventHours->setText(QStringLiteral("2"));
     cbMissedEventAlwaysExecute =
-        new QRadioButton(QStringLiteral("Exécuter inconditionnellement"), tsMissScheduling);
+        new QRadioButton(QStringLiteral("Exécuter &inconditionnellement"), tsMissScheduling);
     v->addLayout(Row({cbMissedEventWaitForNext}));
     v->addLayout(Row({cbMissedEventExecuteConditionnaly, edtMissedEventHours,
                       Text(QStringLiteral("heure(s)."), tsMissScheduling)}));
@@ -572,6 +579,7 @@ void TAdvancedSchedulingEditorForm::BuildMissSchedulingTab() {
     group->addButton(cbMissedEventExecuteConditionnaly);
     group->addButton(cbMissedEventAlwaysExecute);
     cbMissedEventExecuteConditionnaly->setChecked(true);
+    TabToCheckedRadio(group);
 }
 
 void TAdvancedSchedulingEditorForm::showEvent(QShowEvent* event) {

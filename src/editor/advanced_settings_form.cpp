@@ -33,6 +33,20 @@ QSpinBox* Spin(QWidget* parent, int min, int max, const QString& name) {
     return spin;
 }
 
+// The label of a field, beside it and tied to it: its Alt+letter goes to the
+// field, and readers name the field by it.
+QLabel* Label(const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
+// The unit after a number, which a reader says after the number.
+QLabel* Unit(const QString& unit, QWidget* field) {
+    field->setAccessibleDescription(unit);
+    return new QLabel(unit, field->parentWidget());
+}
+
 // A stored value beyond what the box can show comes in at its nearest bound.
 void SetClamped(QSpinBox* spin, std::uint64_t value) {
     spin->setValue(static_cast<int>(std::clamp<std::uint64_t>(
@@ -60,6 +74,7 @@ TAdvancedSettingsForm::TAdvancedSettingsForm(QWidget* AOwner, TQvBackup& ABackup
     : QDialog(AOwner), FBackup(ABackup), FStorageMode(ACurrentStorageMode) {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
+    TabsTakeNoFocus(PageControl);
     layout->addWidget(PageControl, 1);
     BuildGeneralTab();
     BuildZipTab();
@@ -107,12 +122,12 @@ void TAdvancedSettingsForm::BuildGeneralTab() {
     tsGeneral = new QWidget(PageControl);
     PageControl->addTab(tsGeneral, QStringLiteral("Général"));
     auto* v = new QVBoxLayout(tsGeneral);
-    cbThemeBackupFolder = new QCheckBox(QStringLiteral("Themer le dossier de sauvegarde"), tsGeneral);
-    cbRestartable = new QCheckBox(QStringLiteral("Activer la reprise des transferts"), tsGeneral);
-    cbNoBuffering = new QCheckBox(QStringLiteral("Désactiver la mise en tampon des données"), tsGeneral);
+    cbThemeBackupFolder = new QCheckBox(QStringLiteral("&Themer le dossier de sauvegarde"), tsGeneral);
+    cbRestartable = new QCheckBox(QStringLiteral("Activer la re&prise des transferts"), tsGeneral);
+    cbNoBuffering = new QCheckBox(QStringLiteral("Désactiver la mise en ta&mpon des données"), tsGeneral);
     cbFixFATDates =
-        new QCheckBox(QStringLiteral("Corriger les dates FAT pour le changement d'heure"), tsGeneral);
-    cbUseCopyFileEx = new QCheckBox(QStringLiteral("Utiliser CopyFileEx"), tsGeneral);
+        new QCheckBox(QStringLiteral("Corriger les dates &FAT pour le changement d'heure"), tsGeneral);
+    cbUseCopyFileEx = new QCheckBox(QStringLiteral("Utiliser &CopyFileEx"), tsGeneral);
     for (QCheckBox* box : {cbThemeBackupFolder, cbRestartable, cbNoBuffering, cbFixFATDates, cbUseCopyFileEx})
         v->addWidget(box);
 
@@ -120,18 +135,18 @@ void TAdvancedSettingsForm::BuildGeneralTab() {
     grid->setContentsMargins(0, 8, 0, 0);
     spVolumeBuffersSize = Spin(tsGeneral, 4, 65536, QStringLiteral("Taille des tampons sur le disque"));
     spTimeResolution = Spin(tsGeneral, 1, 3600000, QStringLiteral("Résolution temporelle"));
-    grid->addWidget(new QLabel(QStringLiteral("Taille des tampons sur le disque :"), tsGeneral), 0, 0);
+    grid->addWidget(Label(QStringLiteral("Taille des tampons sur le &disque :"), spVolumeBuffersSize), 0, 0);
     grid->addWidget(spVolumeBuffersSize, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Ko."), tsGeneral), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Résolution temporelle :"), tsGeneral), 1, 0);
+    grid->addWidget(Unit(QStringLiteral("Ko."), spVolumeBuffersSize), 0, 2);
+    grid->addWidget(Label(QStringLiteral("&Résolution temporelle :"), spTimeResolution), 1, 0);
     grid->addWidget(spTimeResolution, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("millisecondes."), tsGeneral), 1, 2);
+    grid->addWidget(Unit(QStringLiteral("millisecondes."), spTimeResolution), 1, 2);
     grid->setColumnStretch(3, 1);
     v->addLayout(grid);
 
-    v->addWidget(new QLabel(QStringLiteral("Suffixe pour l'horodatage :"), tsGeneral));
     lbeTimeStampSuffix = new QLineEdit(tsGeneral);
     lbeTimeStampSuffix->setAccessibleName(QStringLiteral("Suffixe pour l'horodatage"));
+    v->addWidget(Label(QStringLiteral("&Suffixe pour l'horodatage :"), lbeTimeStampSuffix));
     lbeTimeStampSuffix->setMinimumWidth(360);
     v->addWidget(lbeTimeStampSuffix);
     lblTimestampSuffix = new QLabel(tsGeneral);
@@ -145,8 +160,8 @@ void TAdvancedSettingsForm::BuildZipTab() {
     PageControl->addTab(tsZip, QStringLiteral("Compression ZIP"));
     auto* v = new QVBoxLayout(tsZip);
     cbAutoRecreateArchiveOnCorruption =
-        new QCheckBox(QStringLiteral("Recréer l'archive ZIP en cas de corruption"), tsZip);
-    cbUseZIPTransactions = new QCheckBox(QStringLiteral("Utiliser des transactions"), tsZip);
+        new QCheckBox(QStringLiteral("Recréer l'archive ZIP en cas de &corruption"), tsZip);
+    cbUseZIPTransactions = new QCheckBox(QStringLiteral("Utiliser des &transactions"), tsZip);
     v->addWidget(cbAutoRecreateArchiveOnCorruption);
     v->addWidget(cbUseZIPTransactions);
     v->addStretch(1);
@@ -157,14 +172,14 @@ void TAdvancedSettingsForm::BuildOpenFilesTab() {
     PageControl->addTab(tsOpenFiles, QStringLiteral("Fichiers ouverts"));
     auto* v = new QVBoxLayout(tsOpenFiles);
     cbEnableWriteInactivityPeriod = new QCheckBox(
-        QStringLiteral("Attendre la fin des écritures sur les éléments à sauvegarder"), tsOpenFiles);
+        QStringLiteral("Attendre la &fin des écritures sur les éléments à sauvegarder"), tsOpenFiles);
     v->addWidget(cbEnableWriteInactivityPeriod);
-    auto* note = new QLabel(
-        QStringLiteral(
-            "Cela permet de garantir que le cliché de données est créé à un moment ou les fichiers "
-            "ouverts ne sont pas mouvementés. Ceci permet de sauvegarder avec plus de fiabilité les "
-            "fichiers ouverts ne disposant pas de fournisseurs VSS compatibles."),
-        tsOpenFiles);
+    const QString noteText = QStringLiteral(
+        "Cela permet de garantir que le cliché de données est créé à un moment ou les fichiers "
+        "ouverts ne sont pas mouvementés. Ceci permet de sauvegarder avec plus de fiabilité les "
+        "fichiers ouverts ne disposant pas de fournisseurs VSS compatibles.");
+    cbEnableWriteInactivityPeriod->setAccessibleDescription(noteText);
+    auto* note = new QLabel(noteText, tsOpenFiles);
     note->setWordWrap(true);
     note->setContentsMargins(20, 0, 0, 0);
     v->addWidget(note);
@@ -173,9 +188,10 @@ void TAdvancedSettingsForm::BuildOpenFilesTab() {
     spWriteInactivityPeriod =
         Spin(tsOpenFiles, 1, 3600, QStringLiteral("Durée d'attente de la fin des écritures"));
     spWriteInactivityPeriod->setValue(3);
-    row->addWidget(new QLabel(QStringLiteral("Durée d'attente de la fin des écritures :"), tsOpenFiles));
+    row->addWidget(
+        Label(QStringLiteral("&Durée d'attente de la fin des écritures :"), spWriteInactivityPeriod));
     row->addWidget(spWriteInactivityPeriod);
-    row->addWidget(new QLabel(QStringLiteral("seconde(s)."), tsOpenFiles));
+    row->addWidget(Unit(QStringLiteral("seconde(s)."), spWriteInactivityPeriod));
     row->addStretch(1);
     v->addLayout(row);
     v->addStretch(1);
@@ -185,9 +201,9 @@ void TAdvancedSettingsForm::BuildReportingTab() {
     tsReporting = new QWidget(PageControl);
     PageControl->addTab(tsReporting, QStringLiteral("Reporting"));
     auto* v = new QVBoxLayout(tsReporting);
-    cbEnableReporting = new QCheckBox(QStringLiteral("Générer des rapports d'exécution"), tsReporting);
+    cbEnableReporting = new QCheckBox(QStringLiteral("&Générer des rapports d'exécution"), tsReporting);
     cbReportingIncludeExcludedFiles =
-        new QCheckBox(QStringLiteral("Inclure la liste des fichiers exclus"), tsReporting);
+        new QCheckBox(QStringLiteral("&Inclure la liste des fichiers exclus"), tsReporting);
     v->addWidget(cbEnableReporting);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(20, 0, 0, 0);

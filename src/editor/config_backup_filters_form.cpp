@@ -141,12 +141,13 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     pcIncludedOrExcludedFiles = new QTabWidget(this);
+    TabsTakeNoFocus(pcIncludedOrExcludedFiles);
     auto* tsIncludedOrExcludedFiles = new QWidget(pcIncludedOrExcludedFiles);
     pcIncludedOrExcludedFiles->addTab(tsIncludedOrExcludedFiles,
                                       QStringLiteral("Inclusion ou exclusion de fichiers"));
     auto* tab = new QVBoxLayout(tsIncludedOrExcludedFiles);
     tab->setContentsMargins(6, 6, 6, 6);
-    auto* lblMode = new QLabel(QStringLiteral("Comportement :"), tsIncludedOrExcludedFiles);
+    auto* lblMode = new QLabel(QStringLiteral("&Comportement :"), tsIncludedOrExcludedFiles);
     tab->addWidget(lblMode);
     cmbFilterMode = new QComboBox(tsIncludedOrExcludedFiles);
     cmbFilterMode->addItems({QStringLiteral("Copier tous les fichiers"),
@@ -154,22 +155,26 @@ TConfigBackupFiltersForm::TConfigBackupFiltersForm(QWidget* owner, TQvBackup& AB
                              QStringLiteral("Exclure les fichiers correspondants aux filtres suivants")});
     lblMode->setBuddy(cmbFilterMode);
     tab->addWidget(cmbFilterMode);
-    auto* lblFilters = new QLabel(QStringLiteral("Filtres :"), tsIncludedOrExcludedFiles);
+    auto* lblFilters = new QLabel(QStringLiteral("&Filtres :"), tsIncludedOrExcludedFiles);
     tab->addWidget(lblFilters);
     mmFilters = new QPlainTextEdit(tsIncludedOrExcludedFiles);
     mmFilters->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A filter holds no tab: Tab leaves the list, as in every other field.
+    mmFilters->setTabChangesFocus(true);
     lblFilters->setBuddy(mmFilters);
     tab->addWidget(mmFilters, 1);
-    auto* note =
-        new QLabel(QStringLiteral("Saisissez des chemins d'accès complets ou des masques correspondant aux "
-                                  "fichiers à inclure ou exclure, un par ligne. Par exemple, \"*.mp3\" "
-                                  "désigne tous les fichiers d'extension MP3."),
-                   tsIncludedOrExcludedFiles);
+    const QString noteText = QStringLiteral(
+        "Saisissez des chemins d'accès complets ou des masques correspondant aux "
+        "fichiers à inclure ou exclure, un par ligne. Par exemple, \"*.mp3\" "
+        "désigne tous les fichiers d'extension MP3.");
+    auto* note = new QLabel(noteText, tsIncludedOrExcludedFiles);
     note->setWordWrap(true);
+    mmFilters->setAccessibleDescription(noteText);
     tab->addWidget(note);
+    // No accessible name of its own: the label's name is then its text, and
+    // each new count reaches readers as a change of that name.
     lblPreview = new QLabel(tsIncludedOrExcludedFiles);
     lblPreview->setWordWrap(true);
-    lblPreview->setAccessibleName(QStringLiteral("Aperçu"));
     tab->addWidget(lblPreview);
     layout->addWidget(pcIncludedOrExcludedFiles, 1);
 

@@ -1,18 +1,23 @@
 // Small pieces every window and dialog of the editor builds the same way.
 #pragma once
 
+#include <QCommandLinkButton>
+#include <QPushButton>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+class QAbstractItemView;
 class QBoxLayout;
+class QButtonGroup;
 class QColor;
 class QDialog;
 class QFormLayout;
 class QLineEdit;
 class QObject;
-class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace qv::editor {
@@ -27,6 +32,58 @@ inline std::string QStringToUtf8(const QString& s) {
 
 // The owner of a dialog opened by a class operation: the active window.
 QWidget* DialogOwner();
+
+// The keyboard focus on a button, drawn as a dotted frame inside its edge.
+// The styles draw a focused button with the frame of the default button:
+// with both on screen, nobody could tell which of them has the focus.
+void DrawFocusFrame(QWidget* button);
+
+// The push button of the editor's windows: it shows where the focus is,
+// and its caption has room, at least a character's width on each side
+// (the styles leave a long caption a few pixels, at some scales none).
+class TPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A command link that shows where the focus is: the style draws a command
+// link flat, and a flat button has no focus frame of its own.
+class TCommandLinkButton : public QCommandLinkButton {
+public:
+    using QCommandLinkButton::QCommandLinkButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Draws a frame around the current item of a list or tree that has the
+// focus. The styles mark it only with the selection colour, which the
+// item has all the same when the list does not have the focus.
+class TFocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// Names a control for screen readers. On Linux's AT-SPI a drop-down list
+// is named only by the labels that label it (its own name there is its
+// current text), so a list without a label shown gets one that is not
+// shown; the edit of an editable list takes the name as well.
+void NameControl(QWidget* control, const QString& name);
+
+// Keeps the Tab stop of a group of radio buttons on the checked one, as
+// the system's dialogs do: Tab enters the group on the choice made, and
+// the arrows move to the others. Qt leaves it on the button focused last.
+void TabToCheckedRadio(QButtonGroup* group);
+
+// A tab control is a container: the keyboard reaches its tabs, so it takes
+// no focus of its own (a reader would announce it as a nameless control).
+void TabsTakeNoFocus(QTabWidget* tabs);
 
 // "&OK" and "&Annuler" at the bottom right of a dialog; "&Annuler" closes it
 // without storing anything. Which of the two is the default is the caller's.

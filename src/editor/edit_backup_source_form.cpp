@@ -35,7 +35,9 @@ namespace qv::editor {
 
 namespace {
 
-QLabel* Note(const QString& text, QWidget* parent) {
+// The note under a check box, which a reader says after it.
+QLabel* Note(QWidget* control, const QString& text, QWidget* parent) {
+    control->setAccessibleDescription(text);
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setContentsMargins(20, 0, 0, 6);
@@ -142,8 +144,9 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     tvItems->setColumnCount(1);
     tvItems->setHeaderHidden(true);
     tvItems->setAccessibleName(QStringLiteral("Eléments"));
+    tvItems->setItemDelegate(new TFocusFrameDelegate(tvItems));
     layout->addWidget(tvItems, 1);
-    cbShowHidden = new QCheckBox(QStringLiteral("Afficher les éléments cachés"), this);
+    cbShowHidden = new QCheckBox(QStringLiteral("Afficher les éléments cac&hés"), this);
     layout->addWidget(cbShowHidden);
     auto* pathLabel = new QLabel(QStringLiteral("&Chemin d'accès :"), this);
     edtPath = new QLineEdit(this);
@@ -304,14 +307,15 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     // Narrow margins: the fixed width must hold the longest caption.
     layout->setContentsMargins(6, 6, 6, 6);
     pcEditSource = new QTabWidget(this);
+    TabsTakeNoFocus(pcEditSource);
 
     tsLocalBackupSource = new QWidget(pcEditSource);
     {
         auto* v = new QVBoxLayout(tsLocalBackupSource);
         v->setContentsMargins(6, 6, 6, 6);
         lbeLocalPath =
-            LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsLocalBackupSource);
-        btnBrowse = new QPushButton(QStringLiteral("&Parcourir"), tsLocalBackupSource);
+            LabelledEdit(v, QStringLiteral("&Chemin d'accès à la ressource :"), tsLocalBackupSource);
+        btnBrowse = new TPushButton(QStringLiteral("&Parcourir"), tsLocalBackupSource);
         v->addWidget(btnBrowse, 0, Qt::AlignRight);
         v->addStretch(1);
     }
@@ -320,20 +324,20 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
         auto* v = new QVBoxLayout(tsNetworkBackupSource);
         v->setContentsMargins(6, 6, 6, 6);
         lbeNetworkPath =
-            LabelledEdit(v, QStringLiteral("Chemin d'accès à la ressource :"), tsNetworkBackupSource);
+            LabelledEdit(v, QStringLiteral("&Chemin d'accès à la ressource :"), tsNetworkBackupSource);
         lbeNetworkPath->setText(QStringLiteral("\\\\Serveur\\Resource"));
-        btnBrowseNetwork = new QPushButton(QStringLiteral("&Parcourir"), tsNetworkBackupSource);
+        btnBrowseNetwork = new TPushButton(QStringLiteral("&Parcourir"), tsNetworkBackupSource);
         v->addWidget(btnBrowseNetwork, 0, Qt::AlignRight);
         cbUseAuthentication = new QCheckBox(
-            QStringLiteral("L'accès à la ressource demande une authentification"), tsNetworkBackupSource);
+            QStringLiteral("L'accès à la ressource demande une aut&hentification"), tsNetworkBackupSource);
         v->addWidget(cbUseAuthentication);
         gbAuthent = new QGroupBox(QStringLiteral("Paramètres d'authentification"), tsNetworkBackupSource);
         auto* g = new QVBoxLayout(gbAuthent);
-        lbeUsername = LabelledEdit(g, QStringLiteral("Nom d'utilisateur :"), gbAuthent);
-        lbePassword = LabelledEdit(g, QStringLiteral("Mot de passe :"), gbAuthent);
+        lbeUsername = LabelledEdit(g, QStringLiteral("Nom d'&utilisateur :"), gbAuthent);
+        lbePassword = LabelledEdit(g, QStringLiteral("&Mot de passe :"), gbAuthent);
         lbePassword->setEchoMode(QLineEdit::Password);
         v->addWidget(gbAuthent);
-        btnTest = new QPushButton(QStringLiteral("&Tester"), tsNetworkBackupSource);
+        btnTest = new TPushButton(QStringLiteral("&Tester"), tsNetworkBackupSource);
         v->addWidget(btnTest, 0, Qt::AlignRight);
         v->addStretch(1);
     }
@@ -341,31 +345,33 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
     {
         auto* v = new QVBoxLayout(tsAdvanced);
         v->setContentsMargins(6, 6, 6, 6);
-        auto* label = new QLabel(QStringLiteral("Type de la ressource :"), tsAdvanced);
+        auto* label = new QLabel(QStringLiteral("&Type de la ressource :"), tsAdvanced);
         cmbSourceType = new QComboBox(tsAdvanced);
         cmbSourceType->addItems({QStringLiteral("Dossier"), QStringLiteral("Fichier")});
         label->setBuddy(cmbSourceType);
         v->addWidget(label);
         v->addWidget(cmbSourceType);
-        cbRecurseDirs = new QCheckBox(QStringLiteral("Sauvegarder les sous-dossiers"), tsAdvanced);
+        cbRecurseDirs = new QCheckBox(QStringLiteral("Sauvegarder les &sous-dossiers"), tsAdvanced);
         v->addWidget(cbRecurseDirs);
-        v->addWidget(
-            Note(QStringLiteral("Dans le cas de dossiers à sauvegarder, cochez cette case si vous désirez "
-                                "que le traitement soit récursif."),
-                 tsAdvanced));
+        v->addWidget(Note(cbRecurseDirs,
+                          QStringLiteral("Dans le cas de dossiers à sauvegarder, cochez cette case si vous "
+                                         "désirez que le traitement soit récursif."),
+                          tsAdvanced));
         cbIncludeInSnapshot =
-            new QCheckBox(QStringLiteral("Inclure le volume parent dans le cliché des données"), tsAdvanced);
+            new QCheckBox(QStringLiteral("&Inclure le volume parent dans le cliché des données"), tsAdvanced);
         v->addWidget(cbIncludeInSnapshot);
         v->addWidget(
-            Note(QStringLiteral("Le cliché des données ne sera réalisée que si l'utilisation de VSS a été "
-                                "activée dans les options avancées de la copie."),
+            Note(cbIncludeInSnapshot,
+                 QStringLiteral("Le cliché des données ne sera réalisée que si l'utilisation de VSS a "
+                                "été activée dans les options avancées de la copie."),
                  tsAdvanced));
         cbIsCaseSensitive = new QCheckBox(
-            QStringLiteral("Le répertoire ou le volume parent est sensible à la casse"), tsAdvanced);
+            QStringLiteral("Le répertoire ou le volume parent est sensible à la &casse"), tsAdvanced);
         v->addWidget(cbIsCaseSensitive);
         v->addWidget(
-            Note(QStringLiteral("Cochez cette case si les données sont stockées sur un système de fichiers "
-                                "où la différence minuscules/majuscules est prise en compte."),
+            Note(cbIsCaseSensitive,
+                 QStringLiteral("Cochez cette case si les données sont stockées sur un système de "
+                                "fichiers où la différence minuscules/majuscules est prise en compte."),
                  tsAdvanced));
         v->addStretch(1);
     }
@@ -407,8 +413,11 @@ TEditBackupSourceForm::TEditBackupSourceForm(QWidget* owner, TQvBackupSource& AS
 }
 
 void TEditBackupSourceForm::LoadControls() {
-    pcEditSource->setTabVisible(pcEditSource->indexOf(tsLocalBackupSource), !FIsNetworkSource);
-    pcEditSource->setTabVisible(pcEditSource->indexOf(tsNetworkBackupSource), FIsNetworkSource);
+    // The tab of the other kind goes, page and all: a hidden tab would still
+    // open with Ctrl+Tab, and readers would still list it.
+    QWidget* unused = FIsNetworkSource ? tsLocalBackupSource : tsNetworkBackupSource;
+    pcEditSource->removeTab(pcEditSource->indexOf(unused));
+    unused->hide();
     if (FIsNetworkSource) {
         lbeNetworkPath->setText(Utf8ToQString(FBackupSource.PathName()));
         cbUseAuthentication->setChecked(FBackupSource.NeedMounting());

@@ -172,7 +172,9 @@ QRadioButton* ItemList::AddRadio(const QString& caption, const QString& descript
         note->setContentsMargins(22, 0, 0, 4);
         SetTextColour(note, NoteColour(note->palette()));
         layout_->addWidget(note);
-        note->setBuddy(radio);
+        // A reader says the note after the choice it explains; a label
+        // would name the radio button instead of its caption.
+        radio->setAccessibleDescription(description);
     }
     return radio;
 }
@@ -184,7 +186,7 @@ QCheckBox* ItemList::AddCheck(const QString& caption) {
 }
 
 QPushButton* ItemList::AddButton(const QString& caption, int width) {
-    auto* button = new QPushButton(caption, body_);
+    auto* button = new TPushButton(caption, body_);
     button->setMinimumWidth(width);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout_->addWidget(button, 0, Qt::AlignLeft);

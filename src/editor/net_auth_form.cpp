@@ -19,18 +19,19 @@ TNetAuthForm::TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBa
     setFixedSize(394, 457);
     auto* layout = new QVBoxLayout(this);
     auto* pcGeneral = new QTabWidget(this);
+    TabsTakeNoFocus(pcGeneral);
     auto* tsGeneral = new QWidget(pcGeneral);
     pcGeneral->addTab(tsGeneral, QStringLiteral("Authentification réseau"));
     auto* tab = new QVBoxLayout(tsGeneral);
     cbMountableVolume =
-        new QCheckBox(QStringLiteral("Le volume réseau demande une authentification"), tsGeneral);
+        new QCheckBox(QStringLiteral("Le volume réseau demande une aut&hentification"), tsGeneral);
     tab->addWidget(cbMountableVolume);
     auto* form = new QFormLayout();
     lbeUsername = LabelledEdit(form, QStringLiteral("&Utilisateur :"), tsGeneral);
     lbePassword = LabelledEdit(form, QStringLiteral("&Mot de passe :"), tsGeneral);
     lbePassword->setEchoMode(QLineEdit::Password);
     tab->addLayout(form);
-    btnTest = new QPushButton(QStringLiteral("&Tester"), tsGeneral);
+    btnTest = new TPushButton(QStringLiteral("&Tester"), tsGeneral);
     tab->addWidget(btnTest, 0, Qt::AlignLeft);
     tab->addStretch(1);
     layout->addWidget(pcGeneral, 1);

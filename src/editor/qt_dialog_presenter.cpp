@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -45,7 +46,47 @@ QIcon IconFor(MainIcon icon) {
 // Wider links would make the dialog wider than a small screen.
 constexpr int kWidestLink = 900;
 
+// A label of the dialog: its text laid out with its units kept together, its
+// name for readers the text as given.
+QLabel* MessageLabel(const QString& text, QWidget* parent) {
+    const QString shown = KeepUnitsTogether(text);
+    auto* label = PlainLabel(shown, parent);
+    if (shown != text) label->setAccessibleName(text);
+    return label;
+}
+
 }  // namespace
+
+QString KeepUnitsTogether(const QString& text) {
+    static const QChar joiner(0x2060);
+    static const QChar noBreakSpace(0x00A0);
+    QString out = text;
+    // French punctuation set off by a space, and the inside of « ».
+    static const QRegularExpression spacedMark(QStringLiteral(" ([?!:;])(?=\\s|$)"));
+    out.replace(spacedMark, QString(noBreakSpace) + QStringLiteral("\\1"));
+    out.replace(QStringLiteral("« "), QStringLiteral("«") + noBreakSpace);
+    out.replace(QStringLiteral(" »"), QString(noBreakSpace) + QStringLiteral("»"));
+    // The root of a path holds together, and with what follows it: a drive
+    // ("C:\") and a share ("\\serveur\partage"), with the bracket before it.
+    static const QRegularExpression root(
+        QStringLiteral("(?<![\\\\\\w])(?:[A-Za-z]:\\\\|\\\\\\\\[^\\\\\\s()]+\\\\[^\\\\\\s()]+\\\\?)"));
+    QString joined;
+    qsizetype done = 0;
+    for (auto match = root.globalMatch(out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        qsizetype start = m.capturedStart();
+        const qsizetype end = m.capturedEnd();
+        if (start > 0 && out[start - 1] == QLatin1Char('(')) --start;
+        joined += out.mid(done, start - done);
+        for (qsizetype i = start; i < end; ++i) {
+            joined += out[i];
+            if (i + 1 < out.size() && !out[i + 1].isSpace()) joined += joiner;
+        }
+        done = end;
+    }
+    joined += out.mid(done);
+    return joined;
+}
 
 void TaskDialog::BuildFrame(const QString& instruction, const QString& content, MainIcon icon) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
@@ -56,6 +97,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
 
     // The white upper band holds the message, as on a native task dialog.
     auto* band = new QFrame(this);
+    band_ = band;
     band->setAutoFillBackground(true);
     QPalette palette = band->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
@@ -72,8 +114,9 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     }
     body_ = new QVBoxLayout();
     body_->setSpacing(10);
-    auto* main = PlainLabel(instruction, band);
+    auto* main = MessageLabel(instruction, band);
     main->setObjectName("mainInstruction");
+    instruction_ = main;
     QFont font = main->font();
     font.setPointSizeF(font.pointSizeF() * 1.35);
     main->setFont(font);
@@ -82,7 +125,7 @@ void TaskDialog::BuildFrame(const QString& instruction, const QString& content, 
     main->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body_->addWidget(main);
     if (!content.isEmpty()) {
-        auto* text = PlainLabel(content, band);
+        auto* text = MessageLabel(content, band);
         text->setObjectName("content");
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -105,7 +148,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
             const QString caption = Utf8ToQString(request.commandLinks[i]);
             const int lineBreak = caption.indexOf('\n');
             const QString title = lineBreak < 0 ? caption : caption.left(lineBreak);
-            auto* link = new QCommandLinkButton(LiteralButtonText(title),
+            auto* link = new TCommandLinkButton(LiteralButtonText(title),
                                                 lineBreak < 0 ? QString() : caption.mid(lineBreak + 1), this);
             link->setAccessibleName(title);
             // A link's title does not wrap: the dialog grows to show it whole.
@@ -125,15 +168,20 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
     }
     lower->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
+    const auto button = [&](const char* caption, QDialogButtonBox::ButtonRole role) {
+        auto* b = new TPushButton(QString::fromUtf8(caption), this);
+        buttons->addButton(b, role);
+        return b;
+    };
     if (request.buttons == TaskDialogRequest::Buttons::Ok) {
-        QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        QPushButton* ok = button("&OK", QDialogButtonBox::AcceptRole);
         connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
         ok->setDefault(true);
         ok->setFocus();
         pressed_ = kIdOk;  // closing a message box is its OK
     } else if (request.buttons == TaskDialogRequest::Buttons::YesNo) {
-        QPushButton* yes = buttons->addButton(QStringLiteral("&Oui"), QDialogButtonBox::YesRole);
-        QPushButton* no = buttons->addButton(QStringLiteral("&Non"), QDialogButtonBox::NoRole);
+        QPushButton* yes = button("&Oui", QDialogButtonBox::YesRole);
+        QPushButton* no = button("&Non", QDialogButtonBox::NoRole);
         connect(yes, &QPushButton::clicked, this, [this] { Finish(kIdYes); });
         connect(no, &QPushButton::clicked, this, [this] { Finish(kIdNo); });
         QPushButton* def = request.defaultButton == kIdYes ? yes : no;
@@ -172,7 +220,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
                 IconFor(fi == FooterIcon::Warning ? MainIcon::Warning : MainIcon::Shield).pixmap(16, 16));
             footer->addWidget(icon, 0, Qt::AlignTop);
         }
-        auto* text = PlainLabel(Utf8ToQString(request.texts.Footer), this);
+        auto* text = MessageLabel(Utf8ToQString(request.texts.Footer), this);
         text->setObjectName("footer");
         text->setWordWrap(true);
         footer->addWidget(text, 1);
@@ -182,15 +230,18 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
 
 TaskDialog::TaskDialog(const QString& prompt, const QString& text, QWidget* parent) : QDialog(parent) {
     BuildFrame(prompt, QString(), MainIcon::None);
-    input_ = new QLineEdit(text, this);
-    input_->setAccessibleName(prompt);
+    // The prompt is the box's label: a reader names the box by it.
+    input_ = new QLineEdit(text, band_);
+    instruction_->setBuddy(input_);
     body_->addWidget(input_);
     auto* lower = new QHBoxLayout();
     lower->setContentsMargins(16, 10, 16, 10);
     lower->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    auto* ok = new TPushButton(QStringLiteral("&OK"), this);
+    auto* cancel = new TPushButton(QStringLiteral("&Annuler"), this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     connect(ok, &QPushButton::clicked, this, [this] { Finish(kIdOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { Finish(kIdCancel); });
     ok->setDefault(true);

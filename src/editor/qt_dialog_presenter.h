@@ -7,10 +7,18 @@
 #include "shell/task_dialogs.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace qv::editor {
+
+// A message's text as the dialog lays it out: a line never breaks inside
+// the root of a path ("C:\", "\\serveur\partage"), before a "?", "!", ":"
+// or ";" set off by a space, nor inside « ». Only invisible characters are
+// added (word joiners, U+2060, and no-break spaces in place of those
+// spaces): the text read, stored and compared stays the caller's.
+QString KeepUnitsTogether(const QString& text);
 
 // One task dialog. Built from a request; exec() returns the identifier of
 // the pressed button (IDOK, IDYES, 100 + index of a command link...).
@@ -32,6 +40,8 @@ private:
     int pressed_ = kIdCancel;
     QCheckBox* verification_ = nullptr;
     QLineEdit* input_ = nullptr;
+    QLabel* instruction_ = nullptr;
+    QWidget* band_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QVBoxLayout* outer_ = nullptr;
 };

@@ -27,27 +27,34 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
     : QDialog(owner), FSelectedPath(ASelectedPath), FBackup(ABackup) {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
+    TabsTakeNoFocus(tabs);
     auto* page = new QWidget(tabs);
     tabs->addTab(page, QStringLiteral("Options des disques amovible"));
     auto* v = new QVBoxLayout(page);
     rbNoDiskCheck =
-        new QRadioButton(QStringLiteral("Ne pas vérifier la présence du disque de stockage"), page);
+        new QRadioButton(QStringLiteral("Ne &pas vérifier la présence du disque de stockage"), page);
     rbLocateByDriveLetter =
-        new QRadioButton(QStringLiteral("Vérifier la présence du disque dans le lecteur"), page);
-    rbLocateByName = new QRadioButton(QStringLiteral("Vérifier que le disque de stockage est nommé :"), page);
+        new QRadioButton(QStringLiteral("Vérifier la présence du disque dans le &lecteur"), page);
+    rbLocateByName =
+        new QRadioButton(QStringLiteral("Vérifier que le disque de stockage est no&mmé :"), page);
     v->addWidget(rbNoDiskCheck);
     v->addWidget(rbLocateByDriveLetter);
     v->addWidget(rbLocateByName);
-    const auto pickerRow = [&](const QString& caption, QLineEdit*& edit, QComboBox*& picker,
-                               QPushButton*& button, const QString& buttonCaption, const QString& note) {
+    // The note under a row explains the choice: readers get it with the
+    // radio button and the field.
+    const auto pickerRow = [&](QRadioButton* choice, const QString& caption, QLineEdit*& edit,
+                               QComboBox*& picker, const QString& pickerName, QPushButton*& button,
+                               const QString& buttonCaption, const QString& note) {
         auto* form = new QFormLayout();
         form->setContentsMargins(22, 0, 0, 0);
         edit = LabelledEdit(form, caption, page);
         auto* row = new QHBoxLayout();
         picker = new QComboBox(page);
-        picker->setAccessibleName(QStringLiteral("Lecteur"));
+        NameControl(picker, pickerName);
         FillDrivePicker(picker);
-        button = new QPushButton(buttonCaption, page);
+        button = new TPushButton(buttonCaption, page);
+        choice->setAccessibleDescription(note);
+        edit->setAccessibleDescription(note);
         row->addWidget(picker);
         row->addWidget(button);
         row->addStretch(1);
@@ -57,16 +64,18 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
         form->addRow(QString(), text);
         v->addLayout(form);
     };
-    pickerRow(QStringLiteral("&Nom du disque :"), lbeDiskName, cmbDiskName, btnDiskName,
-              QStringLiteral("Nom de ce disque"),
+    pickerRow(rbLocateByName, QStringLiteral("&Nom du disque :"), lbeDiskName, cmbDiskName,
+              QStringLiteral("Lecteur du disque dont copier le nom"), btnDiskName,
+              QStringLiteral("Nom de &ce disque"),
               QStringLiteral(
                   "Si un disque de stockage du nom choisi est connecté sur un autre lecteur, le logiciel "
                   "utilisera ce lecteur comme nouvelle cible de sauvegarde."));
     rbLocateBySID =
-        new QRadioButton(QStringLiteral("Vérifier que le disque de stockage possède le S/N :"), page);
+        new QRadioButton(QStringLiteral("Vérifier que le disque de stockage possède le &S/N :"), page);
     v->addWidget(rbLocateBySID);
-    pickerRow(QStringLiteral("N&uméro de série :"), lbeDiskID, cmbDiskID, btnDiskID,
-              QStringLiteral("N° de série de ce disque"),
+    pickerRow(rbLocateBySID, QStringLiteral("N&uméro de série :"), lbeDiskID, cmbDiskID,
+              QStringLiteral("Lecteur du disque dont copier le numéro de série"), btnDiskID,
+              QStringLiteral("N° de série de ce &disque"),
               QStringLiteral(
                   "Si un disque de stockage du numéro de série choisi est connecté sur un autre lecteur, le "
                   "logiciel utilisera ce lecteur comme nouvelle cible de sauvegarde."));
@@ -81,6 +90,7 @@ TRemovableDiskOptionsForm::TRemovableDiskOptionsForm(QWidget* owner, TQvBackup& 
         group->addButton(r);
         connect(r, &QRadioButton::clicked, this, [this] { UpdateDiskControls(); });
     }
+    TabToCheckedRadio(group);
     const auto copyFrom = [](QComboBox* picker, QLineEdit* edit, bool serial) {
         const QString drive = picker->currentData().toString();
         if (drive.isEmpty() || !DriveExists(QStringToUtf8(drive))) {

@@ -48,9 +48,15 @@ bool ConsoleWarningDialog::AskOkCancel(const std::string& title, const std::stri
             out_ << "\n";
             return false;
         }
+        // The obvious answers, whatever their case; Enter takes the one in
+        // brackets.
         const std::string answer = TrimmedLower(line);
-        if (answer == "ok" || answer == "o") return true;
-        if (answer.empty() || answer == "annuler" || answer == "a") return false;
+        if (answer == "ok" || answer == "o" || answer == "oui") return true;
+        if (answer.empty() || answer == "annuler" || answer == "a" || answer == "non" || answer == "n")
+            return false;
+        out_ << "Réponse non comprise. Tapez " << kOkButton << " (ou O, Oui) pour désinstaller la version "
+             << "précédente, " << kCancelButton << " (ou N, Non), ou seulement Entrée, pour passer cette "
+             << "étape.\n";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -35,6 +36,23 @@ protected:
     }
 };
 
+// A button that shows the keyboard focus with a dotted frame inside its
+// edge: the style draws a focused button like the default one, and OK is
+// both when the box opens.
+class FocusFramedButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
+};
+
 }  // namespace
 
 bool QtWarningDialog::AskOkCancel(const std::string& title, const std::string& caption,
@@ -47,8 +65,10 @@ bool QtWarningDialog::AskOkCancel(const std::string& title, const std::string& c
     box.setTextFormat(Qt::PlainText);
     // Buttons of our own: the standard ones take their French names only
     // when a Qt translation happens to be installed.
-    QPushButton* ok = box.addButton(Utf8ToQString(kOkButton), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(Utf8ToQString(kCancelButton), QMessageBox::RejectRole);
+    auto* ok = new FocusFramedButton(Utf8ToQString(kOkButton), &box);
+    auto* cancel = new FocusFramedButton(Utf8ToQString(kCancelButton), &box);
+    box.addButton(ok, QMessageBox::AcceptRole);
+    box.addButton(cancel, QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
     box.exec();

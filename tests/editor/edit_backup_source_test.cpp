@@ -53,6 +53,11 @@ TEST_F(EditBackupSourceTest, OnlyTheTabOfTheItemsKindIsShown) {
         EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(FindWidget<QWidget>(form, "tsNetworkBackupSource"))),
                   network);
         EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(FindWidget<QWidget>(form, "tsAdvanced"))));
+        // The other kind's page is no tab at all: Ctrl+Tab cannot open it.
+        EXPECT_EQ(tabs->count(), 2);
+        EXPECT_EQ(tabs->indexOf(
+                      FindWidget<QWidget>(form, network ? "tsLocalBackupSource" : "tsNetworkBackupSource")),
+                  -1);
         EXPECT_EQ(FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->isEnabled(), !network);
     }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/test_labels.h"
 #include "support/test_support.h"
@@ -95,12 +96,21 @@ TEST(EditorProgram, AFileThatCannotBeLoadedEndsTheProgram) {
 
 TEST(EditorProgram, ADisplayThatDoesNotAnswerGivesTheNoDisplayMessage) {
     test::StagedHost host;
-    for (const std::optional<std::string>& platform :
-         {std::optional<std::string>(), std::optional<std::string>("xcb")}) {
-        SCOPED_TRACE(platform.value_or("-"));
-        const ProgramRun run = RunEditor("-createbackup", test::DeadXDisplay(), platform);
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find("aucun affichage graphique n'est disponible"), std::string::npos) << run.err;
+    // No server at all, and one that takes the connection and never answers.
+    test::SilentXDisplay silent;
+    std::vector<std::string> displays{test::DeadXDisplay()};
+    if (!silent.Display().empty()) displays.push_back(silent.Display());
+    for (const std::string& display : displays) {
+        for (const std::optional<std::string>& platform :
+             {std::optional<std::string>(), std::optional<std::string>("xcb")}) {
+            SCOPED_TRACE(display + " " + platform.value_or("-"));
+            const auto start = std::chrono::steady_clock::now();
+            const ProgramRun run = RunEditor("-createbackup", display, platform);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_NE(run.err.find("aucun affichage graphique n'est disponible"), std::string::npos)
+                << run.err;
+        }
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 QPushButton* ButtonOf(QDialog& dialog, const QString& caption) {
     for (auto* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == caption) return button;
+        if (button->text().remove(QLatin1Char('&')) == caption) return button;
     }
     return nullptr;
 }

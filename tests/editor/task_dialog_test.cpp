@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCommandLinkButton>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTranslator>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,12 @@
 
 namespace qv::editor {
 namespace {
+
+// A text as the eye sees it: word joiners are not seen, a no-break space is
+// a space.
+QString Visible(QString text) {
+    return text.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+}
 
 namespace fs = std::filesystem;
 
@@ -175,7 +183,7 @@ TEST_F(ClosedChoiceTest, ContentFrameQuestionsFollowTheirOtherAnswer) {
             frame->SetSession(&session);
             QStringList questions;
             test::ModalDriver<TaskDialog> driver([&](TaskDialog& dialog) {
-                questions << dialog.findChild<QLabel*>("mainInstruction")->text();
+                questions << Visible(dialog.findChild<QLabel*>("mainInstruction")->text());
                 DismissDialog(dialog, how);
             });
             c.act(*frame);
@@ -193,7 +201,7 @@ TEST_F(ClosedChoiceTest, DefaultDiskQuestionClosedKeepsTheDefaultDisk) {
         TBackupEditorMainForm form;
         QStringList questions;
         test::ModalDriver<TaskDialog> driver([&](TaskDialog& dialog) {
-            questions << dialog.findChild<QLabel*>("mainInstruction")->text();
+            questions << Visible(dialog.findChild<QLabel*>("mainInstruction")->text());
             DismissDialog(dialog, how);
         });
         form.InitForNewBackup();
@@ -216,9 +224,17 @@ TEST(TaskDialogTexts, UserDataIsShownAsTyped) {
         ASSERT_NE(label, nullptr) << part;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << part;
     }
-    EXPECT_EQ(dialog.findChild<QLabel*>("mainInstruction")->text(), Utf8ToQString(request.texts.Text));
-    EXPECT_EQ(dialog.findChild<QLabel*>("content")->text(), Utf8ToQString(request.texts.Description));
-    EXPECT_EQ(dialog.findChild<QLabel*>("footer")->text(), Utf8ToQString(request.texts.Footer));
+    // Shown as typed, give or take the invisible characters that keep a
+    // path's root on one line; read out exactly as typed.
+    for (const auto& [part, typed] :
+         {std::pair{"mainInstruction", request.texts.Text}, std::pair{"content", request.texts.Description},
+          std::pair{"footer", request.texts.Footer}}) {
+        auto* label = dialog.findChild<QLabel*>(part);
+        EXPECT_EQ(Visible(label->text()), Utf8ToQString(typed)) << part;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), Utf8ToQString(typed)) << part;
+    }
 
     const auto links = dialog.findChildren<QCommandLinkButton*>();
     ASSERT_EQ(links.size(), 2);
@@ -226,6 +242,52 @@ TEST(TaskDialogTexts, UserDataIsShownAsTyped) {
     EXPECT_TRUE(QKeySequence::mnemonic(links[0]->text()).isEmpty());
     EXPECT_EQ(QString(links[0]->text()).replace("&&", "&"), "Ajouter \\\\nas\\R&D <b>");
     EXPECT_EQ(links[1]->description(), Utf8ToQString("note <i>" + name + "</i>"));
+}
+
+// Where a message may break: at no width does a line end inside the root
+// of a path, before a "?" or ":" set off by a space, or inside « ».
+TEST(TaskDialogTexts, LinesNeverBreakInsideAPathRootOrBeforeAMark) {
+    const struct {
+        QString text;
+        QStringList units;  // pieces of the text that must stay on one line
+    } cases[] = {
+        {QStringLiteral("Saisissez le chemin d'une ressource réseau (\\\\serveur\\partage) :"),
+         {QStringLiteral("(\\\\serveur\\partage)"), QStringLiteral("partage) :")}},
+        {QStringLiteral("Les fichiers sauvegardés seront déplacés de : C:\\Users\\moi\\Documents vers : "
+                        "E:\\Sauvegardes\\Photos de famille. Souhaitez-vous procéder à l'opération ?"),
+         {QStringLiteral("C:\\Users"), QStringLiteral("E:\\Sauvegardes"), QStringLiteral("opération ?"),
+          QStringLiteral("de :"), QStringLiteral("vers :")}},
+        {QStringLiteral("Champ « Nombre de jours entre deux sauvegardes » : « 0 » ne convient pas. Entrez un "
+                        "nombre entier de 1 à 9999."),
+         {QStringLiteral("« 0 »"), QStringLiteral("« Nombre"), QStringLiteral("sauvegardes » :")}},
+    };
+    QLabel probe;
+    for (const auto& c : cases) {
+        const QString shown = KeepUnitsTogether(c.text);
+        EXPECT_EQ(Visible(shown), c.text);
+        // Where each line of the shown text starts, in characters of the text.
+        for (int width = 60; width <= 700; width += 5) {
+            QTextLayout layout(shown, probe.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QList<int> starts;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (line.textStart() > 0) starts << Visible(shown.left(line.textStart())).size();
+            }
+            layout.endLayout();
+            for (const QString& unit : c.units) {
+                const int at = static_cast<int>(c.text.indexOf(unit));
+                ASSERT_GE(at, 0) << unit.toStdString();
+                for (int start : starts) {
+                    EXPECT_FALSE(start > at && start < at + unit.size())
+                        << "\"" << unit.toStdString() << "\" broken at width " << width;
+                }
+            }
+        }
+    }
 }
 
 TEST(TaskDialogTexts, InputPromptIsPlainText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -122,8 +123,26 @@ TEST_F(WindowDialogsTest, RemovableValidationAndStorage) {
     }
 }
 
+// "Nom de ce disque" and "N° de série de ce disque" keep a character's
+// width between their caption and their edges, at every scale (CTest runs
+// the scaled-screen group at 150 % and 200 % as well).
+QV_TEST_LABELS(WindowDialogsTest, RemovableButtonsGiveTheirCaptionsRoom, kScaledScreen);
+TEST_F(WindowDialogsTest, RemovableButtonsGiveTheirCaptionsRoom) {
+    TRemovableDiskOptionsForm form(nullptr, backup_, "E:\\Sauvegardes");
+    form.show();
+    QApplication::processEvents();
+    for (const char* name : {"btnDiskName", "btnDiskID"}) {
+        auto* button = FindWidget<QPushButton>(form, name);
+        const QFontMetrics metrics(button->font());
+        const int caption = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+        EXPECT_GE((button->width() - caption) / 2, metrics.averageCharWidth())
+            << name << ": " << button->width() << " px for a caption of " << caption << " px";
+    }
+}
+
 // Drives with their serial numbers, staged through the posix backend's drive map.
 QV_TEST_LABELS(WindowDialogsTest, RemovableCopiesTheSerialOfThePickedDrive, kPosixHost);
+
 TEST_F(WindowDialogsTest, RemovableCopiesTheSerialOfThePickedDrive) {
     TRemovableDiskOptionsForm form(nullptr, backup_, "");
     QTest::mouseClick(FindWidget<QRadioButton>(form, "rbLocateBySID"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -62,8 +63,21 @@ TEST(ProbeDisplay, FollowsTheToolkitsChoiceAndOpensTheDisplay) {
     }
 }
 
+TEST(ProbeDisplay, AnXServerThatNeverAnswersIsNoDisplayWithinItsBound) {
+    test::SilentXDisplay silent;
+    if (silent.Display().empty()) GTEST_SKIP() << "no socket can be made in /tmp/.X11-unix";
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    for (const std::optional<std::string>& platform :
+         {std::optional<std::string>(), std::optional<std::string>("xcb")}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ProbeWith({silent.Display(), std::nullopt, platform}), DisplayKind::None);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+}
+
 // An X server that answers: a private Xvfb.
 QV_TEST_LABELS(ProbeDisplay, AnXServerThatAnswersIsVisible, kXvfb);
+
 TEST(ProbeDisplay, AnXServerThatAnswersIsVisible) {
     test::PrivateXvfb server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";

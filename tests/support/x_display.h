@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "support/unix_socket.h"
 
 namespace qv::test {
 
@@ -30,6 +31,42 @@ inline std::string DeadXDisplay() {
     }
     return ":399";
 }
+
+// An X display whose server takes the connection and never answers, as a
+// hung server does: a socket that listens and is never read. Display() is
+// empty when no socket could be made in /tmp/.X11-unix.
+class SilentXDisplay {
+public:
+    SilentXDisplay() {
+        std::error_code ignored;
+        if (!std::filesystem::exists("/tmp/.X11-unix")) {
+            std::filesystem::create_directory("/tmp/.X11-unix", ignored);
+            std::filesystem::permissions(
+                "/tmp/.X11-unix", std::filesystem::perms::all | std::filesystem::perms::sticky_bit, ignored);
+        }
+        for (int n = 311; n < 400 && fd_ < 0; ++n) {
+            if (!XDisplayNumberFree(n)) continue;
+            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
+            fd_ = ListenOnUnixSocket(path_, 8);
+            if (fd_ >= 0) display_ = ":" + std::to_string(n);
+        }
+    }
+    ~SilentXDisplay() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    SilentXDisplay(const SilentXDisplay&) = delete;
+    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+
+    const std::string& Display() const { return display_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    std::string display_;
+};
 
 // A private Xvfb on a free display number well away from the ones people
 // use (:0, :99); stopped at the end. Display() is empty when Xvfb is not

@@ -53,13 +53,15 @@ TEST(ConsoleWarningDialog, AcceptsOnlyAnExplicitOk) {
         bool expected;
         int prompts;
     };
+    // The obvious answers in any case; anything else is explained and
+    // asked again.
     const Case cases[] = {
         {false, "OK\n", false, 0},  // no terminal: nothing is read
-        {true, "OK\n", true, 1},   {true, "  ok \n", true, 1},
-        {true, "o\n", true, 1},    {true, "Annuler\n", false, 1},
-        {true, "a\n", false, 1},   {true, "\n", false, 1},
-        {true, "", false, 1},      {true, "oui\npeut-être\nOK\n", true, 3},
-        {true, "non\n", false, 2},  // then the end of the input
+        {true, "OK\n", true, 1},   {true, "  ok \n", true, 1}, {true, "o\n", true, 1},
+        {true, "Oui\n", true, 1},  {true, "OUI\n", true, 1},   {true, "Annuler\n", false, 1},
+        {true, "a\n", false, 1},   {true, "non\n", false, 1},  {true, "N\n", false, 1},
+        {true, "\n", false, 1},    {true, "", false, 1},       {true, "peut-être\nOK\n", true, 2},
+        {true, "si\n", false, 2},  // then the end of the input
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -83,6 +85,10 @@ TEST(ConsoleWarningDialog, AcceptsOnlyAnExplicitOk) {
             ++prompts;
         }
         EXPECT_EQ(prompts, c.prompts);
+        const std::string explained =
+            "Réponse non comprise. Tapez OK (ou O, Oui) pour désinstaller la version précédente, Annuler (ou "
+            "N, Non), ou seulement Entrée, pour passer cette étape.\n";
+        EXPECT_EQ(shown.find(explained) != std::string::npos, c.prompts > 1) << shown;
     }
 }
 
@@ -161,13 +167,16 @@ ProgramRun RunProgram(const qv::test::TempDir& work, const std::string& args, co
 }
 
 TEST(QvuninstallProgram, UnattendedItAnswersAnnulerAndEndsWithZero) {
-    // No display, a display that does not answer, or a toolkit platform
-    // that draws for nobody: the question goes to the absent terminal.
-    const DisplayEnv envs[] = {
+    // No display, a display that does not answer (no server, or one that
+    // takes the connection and never answers), or a toolkit platform that
+    // draws for nobody: the question goes to the absent terminal.
+    qv::test::SilentXDisplay silent;
+    std::vector<DisplayEnv> envs = {
         {std::nullopt, std::nullopt},          {qv::test::DeadXDisplay(), std::nullopt},
         {qv::test::DeadXDisplay(), "xcb"},     {std::nullopt, "offscreen"},
         {qv::test::DeadXDisplay(), "minimal"},
     };
+    if (!silent.Display().empty()) envs.push_back({silent.Display(), std::nullopt});
     for (const auto& env : envs) {
         SCOPED_TRACE(env.display.value_or("-") + " " + env.platform.value_or("-"));
         StagedInstallation staged;

@@ -3,8 +3,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "platform/display.h"
 
@@ -33,7 +36,15 @@ bool X11Reachable() {
     const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
     bool reachable = false;
     if (connect && hasError && disconnect) {
-        void* connection = connect(nullptr, nullptr);
+        // A server that accepts the connection and never answers would hold
+        // xcb_connect for ever: it runs on a thread of its own, and a
+        // display that has not answered within the bound is none. That
+        // thread is left waiting; the program ends without a window.
+        std::packaged_task<void*()> opening([connect] { return connect(nullptr, nullptr); });
+        std::future<void*> opened = opening.get_future();
+        std::thread(std::move(opening)).detach();
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
+        void* connection = opened.get();
         // xcb_connect never returns null; a failed connection carries its error.
         if (connection) {
             reachable = hasError(connection) == 0;

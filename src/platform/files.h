@@ -46,8 +46,17 @@ bool CreateDirectory(const std::string& path);   // one level
 bool ForceDirectories(const std::string& path);  // with every parent
 bool RemoveDirectory(const std::string& path);   // only when empty
 bool DeleteFile(const std::string& path);
-// MoveFileExW with MOVEFILE_COPY_ALLOWED: a rename, or a copy then a delete
-// across volumes. Never replaces an existing target.
+// Makes the changes made so far to the entries of a folder (names created,
+// renamed, removed) durable: after a power cut they are all there. A step
+// that depends on an earlier one (a record removed only once its definition
+// is gone for good) flushes the earlier one's folder first. The moves and
+// the whole-file writes below flush their folders themselves. A file
+// system that has no such flush succeeds at once.
+bool FlushDirectory(const std::string& path);
+// MoveFileExW with MOVEFILE_COPY_ALLOWED and MOVEFILE_WRITE_THROUGH: a
+// rename, or a copy then a delete across volumes, durable when it returns
+// (a rename whose folders cannot be flushed is undone and fails). Never
+// replaces an existing target.
 bool MoveFile(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 // FindFirstFileW / FindNextFileW over the entries of a folder ("." and ".."
@@ -62,8 +71,11 @@ std::optional<DirEntry> FindEntry(const std::string& path);
 // being read. Raises OsError on failure.
 std::string ReadWholeFile(const std::string& path);
 // Replaces the whole content of a file atomically: a temporary file in the
-// same folder, flushed, then renamed over the target. A failure leaves the
-// previous content intact. The temporary name does not grow with the
+// same folder, flushed, then renamed over the target, and the folder
+// flushed so that the new content survives a power cut once the call
+// returns. A failure leaves the previous content intact, except a failing
+// flush of the folder after the rename: the new content is in place then,
+// but the call raises since the disk did not confirm it. The temporary name does not grow with the
 // target's, so any name the folder can hold can be rewritten. A rewritten
 // file keeps its permissions; a new one is private to the user. With
 // `secret` (the bytes hold a password in clear), a rewritten file keeps its
@@ -72,8 +84,9 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFileAtomic(const std::string& path, const std::string& bytes, bool secret = false);
 // Creates a file that must not exist yet, whole and flushed: it appears
 // complete or not at all, and an entry already at the path, whatever it is,
-// is never replaced (kFileExists). Private to the user. Raises OsError on
-// failure.
+// is never replaced (kFileExists). Private to the user. Its folder is
+// flushed before the call returns; when that flush fails the new name is
+// removed again. Raises OsError on failure.
 void CreateWholeFileExclusive(const std::string& path, const std::string& bytes);
 // Whether a file or folder name starts with the prefix of the temporary
 // files the two writes above may leave behind when the process is killed;

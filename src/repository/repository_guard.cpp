@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -64,11 +65,27 @@ void Move(const std::string& AFrom, const std::string& ATo) {
     if (!platform::MoveFile(AFrom, ATo)) RaiseLastError("Impossible de déplacer le fichier", AFrom);
 }
 
-void DeleteIfThere(const std::string& APath) {
-    if (platform::DeleteFile(APath)) return;
+// The changes of a folder made so far reach the disk before the next step
+// that depends on them: without it, a power cut could keep a later step
+// and lose this one (a record gone while its definition comes back).
+void FlushFolder(const std::string& AFolder) {
+    if (!platform::FlushDirectory(AFolder)) RaiseLastError("Impossible d'enregistrer le dossier", AFolder);
+}
+
+std::string FolderOf(const std::string& APath) {
+    return ExcludeTrailingBackslash(ExtractFilePath(ExcludeTrailingBackslash(APath)));
+}
+
+// Whether the file was there to remove; raises on any other failure.
+bool RemoveIfThere(const std::string& APath) {
+    if (platform::DeleteFile(APath)) return true;
     const std::uint32_t code = platform::GetLastError();
-    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return;
+    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
     RaiseLastError("Impossible de supprimer le fichier", APath);
+}
+
+void DeleteIfThere(const std::string& APath) {
+    if (RemoveIfThere(APath)) FlushFolder(FolderOf(APath));
 }
 
 // The journal keeps whole documents, whose bytes need not be UTF-8 (a
@@ -113,12 +130,15 @@ void RemoveJournal(const std::string& ADefinitionsFolder) {
 
 // Once every step is taken the operation is done, whether or not its
 // journal can go: a journal left over replays as nothing left to do, at
-// the next load.
+// the next load. A removal that the disk does not confirm is a failing
+// disk, and is said.
 void RemoveFinishedJournal(const std::string& ADefinitionsFolder) {
     try {
-        RemoveJournal(ADefinitionsFolder);
+        if (!RemoveIfThere(JournalPath(ADefinitionsFolder))) return;
     } catch (const platform::OsError&) {
+        return;
     }
+    FlushFolder(ADefinitionsFolder);
 }
 
 json::Json RenameJournal(const TQvRenameIntent& AIntent) {
@@ -294,13 +314,17 @@ TQvIntentOutcome RunRename(const std::string& ADefinitionsFolder, const TQvRenam
 void RunDelete(const std::string& ADefinitionsFolder, const TQvDeleteIntent& AIntent) {
     WriteJournal(ADefinitionsFolder, DeleteJournal(AIntent));
     try {
-        DeleteIfThere(AIntent.Definition);
+        RemoveIfThere(AIntent.Definition);
     } catch (const platform::OsError&) {
         // The definition is still there: the backup is whole, and the
         // journal has nothing left to finish.
         RemoveJournal(ADefinitionsFolder);
         throw;
     }
+    // The definition may be gone from here on: whatever fails, the journal
+    // finishes the rest. Its removal is on the disk before the record's, so
+    // that a power cut never brings the definition back without it.
+    FlushFolder(FolderOf(AIntent.Definition));
     DeleteAfterDefinition(AIntent);
     RemoveFinishedJournal(ADefinitionsFolder);
 }
@@ -381,6 +405,7 @@ std::vector<std::string> ReportsOfRecord(const json::Json& ARecord) {
 
 void DeleteReports(const std::vector<std::string>& AReports, const std::string& AReportRoot,
                    const std::string& AReportFolder) {
+    std::set<std::string> deletedIn;
     for (const std::string& report : AReports) {
         if (!IsLexicallyUnder(report, AReportRoot)) continue;
         const std::string path = WithoutLongPathPrefix(report);
@@ -392,12 +417,21 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
             if (code == platform::err::kSuccess || IsNotFoundError(code)) continue;
             RaiseError(code, "Impossible de vérifier l'emplacement du rapport", path);
         }
-        if (platform::DeleteFile(path)) continue;
+        if (platform::DeleteFile(path)) {
+            // The record that names the report goes after it, for good.
+            deletedIn.insert(FolderOf(path));
+            continue;
+        }
         const std::uint32_t code = platform::GetLastError();
         if (!IsNotFoundError(code) && code != platform::err::kAccessDenied)
             RaiseError(code, "Impossible de supprimer le rapport", path);
     }
-    if (AReportFolder.empty() || platform::RemoveDirectory(AReportFolder)) return;
+    for (const std::string& folder : deletedIn) FlushFolder(folder);
+    if (AReportFolder.empty()) return;
+    if (platform::RemoveDirectory(AReportFolder)) {
+        FlushFolder(FolderOf(AReportFolder));
+        return;
+    }
     // A folder still holding what no record names, or refused, stays.
     const std::uint32_t code = platform::GetLastError();
     if (!IsNotFoundError(code) && code != platform::err::kDirNotEmpty && code != platform::err::kAccessDenied)

@@ -90,12 +90,17 @@ std::string TemporaryNameIn(const std::string& folder) {
     return (folder == "/" ? std::string() : folder) + "/" + name;
 }
 
-void FlushFolder(const std::string& folder) {
-    // File systems that cannot flush a folder are not an error.
+// fsync of the folder: the names created, renamed and removed in it so far
+// reach the disk. 0 or an errno. A file system that cannot flush a folder
+// (EINVAL) has nothing to flush; any other failure means the disk did not
+// take the changes, and whatever depends on them must not go on.
+int FlushFolder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
+    if (dir < 0) return errno;
+    int error = ::fsync(dir) == 0 ? 0 : errno;
     ::close(dir);
+    if (error == EINVAL || error == ENOTSUP) error = 0;
+    return error;
 }
 
 // A file with the whole content, flushed, that no name shows yet where the
@@ -207,9 +212,16 @@ std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
     if (::lstat(from.c_str(), &st) != 0) return WindowsErrorForPath(errno, from);
     const std::uint32_t renamed = RenameHostEntry(from, to);
     if (renamed == err::kSuccess) {
-        FlushFolder(ParentOf(to));
-        if (ParentOf(to) != ParentOf(from)) FlushFolder(ParentOf(from));
-        return err::kSuccess;
+        int error = FlushFolder(ParentOf(to));
+        if (!error && ParentOf(to) != ParentOf(from)) error = FlushFolder(ParentOf(from));
+        if (!error) return err::kSuccess;
+        // A move the disk did not confirm is no move: the next step of the
+        // caller would depend on it.
+        if (RenameHostEntry(to, from) == err::kSuccess) {
+            (void)FlushFolder(ParentOf(from));
+            if (ParentOf(to) != ParentOf(from)) (void)FlushFolder(ParentOf(to));
+        }
+        return WindowsErrorForPath(error, to);
     }
     if (renamed != err::kNotSameDevice) return renamed;
     if (!S_ISREG(st.st_mode)) return err::kNotSameDevice;
@@ -361,8 +373,10 @@ std::uint32_t WriteHostFileAtomic(const std::string& path, const std::string& by
         if (!temporary.empty()) ::unlink(temporary.c_str());
         return WindowsErrorForPath(error, path);
     }
-    // The rename itself is durable only once the folder is flushed.
-    FlushFolder(folder);
+    // The rename itself is durable only once the folder is flushed. The old
+    // content is gone by now: a failure here says that the new one may not
+    // survive a power cut.
+    if (const int flushError = FlushFolder(folder)) return WindowsErrorForPath(flushError, path);
     return err::kSuccess;
 }
 
@@ -378,13 +392,20 @@ std::uint32_t CreateHostFileExclusive(const std::string& path, const std::string
     // linked, the file is in place whole (flushed before): a failing close
     // changes nothing of that.
     int error = LinkUnnamedFile(fd, temporary, path);
+    const bool linkFailed = error != 0;
     ::close(fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());
     if (error == EEXIST) return err::kFileExists;
+    if (!error) error = FlushFolder(folder);
     if (error) {
+        // A new file that the disk did not confirm is taken back, so that a
+        // failure always means "not created".
+        if (!linkFailed) {
+            ::unlink(path.c_str());
+            (void)FlushFolder(folder);
+        }
         return WindowsErrorForPath(error, path);
     }
-    FlushFolder(folder);
     return err::kSuccess;
 }
 
@@ -477,6 +498,13 @@ bool RemoveDirectory(const std::string& path) {
 
 bool DeleteFile(const std::string& path) {
     return Run(path, RemoveFile);
+}
+
+bool FlushDirectory(const std::string& path) {
+    return Run(path, [](const std::string& host) -> std::uint32_t {
+        const int error = FlushFolder(host);
+        return error ? WindowsErrorForPath(error, host) : err::kSuccess;
+    });
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {

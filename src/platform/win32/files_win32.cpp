@@ -347,8 +347,22 @@ bool DeleteFile(const std::string& path) {
     return ::DeleteFileW(FilePath(path).c_str()) != FALSE;
 }
 
+bool FlushDirectory(const std::string& path) {
+    // Nothing to do: Windows documents no flush of a folder's entries
+    // (FlushFileBuffers flushes a file's data, or a whole volume with
+    // administrator rights). NTFS logs the changes of its folders in order in
+    // its journal, so an earlier delete or rename is never on the disk after
+    // a later one; what must be durable when a call returns is written with
+    // FlushFileBuffers and published with MOVEFILE_WRITE_THROUGH, which
+    // returns once the move (and so all that the log holds before it) is on
+    // the disk.
+    (void)path;
+    return true;
+}
+
 bool MoveFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
+    return ::MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(),
+                         MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {

@@ -29,8 +29,9 @@ points between two commands, only the state after the first is right.
 Where the combinations at one point would be too many, a fixed sample of
 them is taken (seeded, so that every run checks the same states).
 
-Usage: crash_states.py QVDEF [--only NAME,...] [--samples N] [--keep-work]
-Exit code: 0 no bad state, 1 bad states, 2 the harness could not run.
+Usage: crash_states.py QVDEF [--only NAME,...] [--samples N] [--quiet] [--keep-work]
+Exit code: 0 no bad state, 1 bad states, 2 the harness could not run,
+77 skipped (no strace, or tracing is not allowed here).
 """
 
 import argparse
@@ -491,6 +492,12 @@ def main():
     if not os.access(qvdef, os.X_OK):
         print("harness: no program at %s" % qvdef)
         return 2
+    if shutil.which("strace") is None:
+        print("strace is not installed: crash states not checked")
+        return 77
+    if subprocess.run(["strace", "-f", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+        print("strace cannot trace here: crash states not checked")
+        return 77
     only = [o for o in options.only.split(",") if o]
     started = time.monotonic()
     work = os.path.realpath(tempfile.mkdtemp(prefix="qv-crash-states-"))

@@ -638,6 +638,19 @@ def fault_runs(runner, report, selected, kinds):
                 fault_case(runner, report, name, args, repeatable, target, "read-EIO", before, after)
 
 
+def flushes_folder(call, stage):
+    """Whether the call is the fsync of a folder of the repository, or the
+    open of a folder for it (a listing opens its folder non-blocking)."""
+    opens = call.name in OPEN_CALLS and "O_DIRECTORY" in call.args and "O_NONBLOCK" not in call.args
+    if call.name not in ("fsync", "fdatasync") and not opens:
+        return False
+    paths = call.paths()
+    if not paths or not paths[0].startswith(stage.root + "/"):
+        return False
+    # Read from the repository as staged: a folder may be gone by now.
+    return os.path.isdir(os.path.join(stage.pristine, os.path.relpath(paths[0], stage.root)))
+
+
 def show_targets(name, targets, what):
     pids = {c.pid for c in targets}
     per_call = collections.Counter(c.name for c in targets)
@@ -682,11 +695,20 @@ def fault_case(runner, report, name, args, repeatable, target, kind, before, aft
         broken += failure_problems(rc, err)
         if rc == 0 and state != "after":
             broken.append("exit 0 but the operation is not done whole")
+        if kind == "EIO" and rc == 0 and flushes_folder(target, stage):
+            # The disk did not confirm the changes of the folder: what
+            # depends on them may not survive a power cut.
+            broken.append("exit 0 after an EIO on the flush of a folder")
         if rc == 1 and state == "after":
             if name in JOURNALED:
                 # Finished from its journal by the next program that opened
                 # the repository, after a step failed.
                 report.note("reported a failure, finished at the next open", "%s (%s)" % (title, first))
+            elif repeatable and flushes_folder(target, stage):
+                # A rewrite in place whose folder the disk did not confirm:
+                # the old content is gone, the failure is said, and a retry
+                # writes the same again.
+                report.note("reported a failed flush with the rewrite in place", "%s (%s)" % (title, first))
             else:
                 # Its result was in place when it said it failed: a retry
                 # would then say that the name is taken.

@@ -127,6 +127,7 @@ class Op:
     def __init__(self, kind, index, paths, inode=None):
         self.kind, self.index, self.paths, self.inode = kind, index, paths, inode
         self.folders = {os.path.dirname(p) for p in paths}
+        self.folders_left = set(self.folders)  # folders whose flush it still waits for
         self.forced_at = None  # the event index of the flush that makes it sure
 
     def describe(self, stage):
@@ -170,7 +171,7 @@ class Recording:
 
     def flush_dir(self, folder):
         for op in self.unflushed_dirs.pop(folder, []):
-            op.folders_left = getattr(op, "folders_left", set(op.folders)) - {folder}
+            op.folders_left.discard(folder)
             if not op.folders_left:
                 op.forced_at = self.events
 
@@ -334,7 +335,7 @@ def replay(base_files, base_dirs, ops):
     return files, dirs
 
 
-def crash_states(rec, base_files, base_dirs, samples, seed):
+def crash_states(rec, samples, seed):
     """(event point, kept changes) for each state to check, deduplicated by
     the tree they give."""
     out = []
@@ -434,7 +435,7 @@ def run_scenario(runner, label, commands, samples, report):
         write_tree(root, tree)
         expected.append(rr.observe(runner))
 
-    states = crash_states(rec, base_files, start_dirs, samples, label)
+    states = crash_states(rec, samples, label)
     checked = {}
     bad = 0
     distinct = 0

@@ -65,15 +65,17 @@ int CopyContent(int from, int to) {
 }
 
 // Copies a regular file into a new or truncated target with the source's
-// permission bits and times. 0 or an errno; the target is removed when the
-// copy fails after creating it.
-int CopyRegularFile(int source, const struct stat& st, const std::string& to, int openFlags) {
+// permission bits and times, its data flushed with `flush`. 0 or an errno;
+// the target is removed when the copy fails after creating it.
+int CopyRegularFile(int source, const struct stat& st, const std::string& to, int openFlags,
+                    bool flush = false) {
     const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | openFlags, st.st_mode & 07777);
     if (target < 0) return errno;
     int error = CopyContent(source, target);
     if (!error && ::fchmod(target, st.st_mode & 07777) != 0) error = errno;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!error && ::futimens(target, times) != 0) error = errno;
+    if (!error && flush && ::fsync(target) != 0) error = errno;
     if (::close(target) != 0 && !error) error = errno;
     if (error) ::unlink(to.c_str());
     return error;
@@ -228,16 +230,25 @@ std::uint32_t MoveHostFile(const std::string& from, const std::string& to) {
 
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return WindowsErrorForPath(errno, from);
-    int error = CopyRegularFile(source, st, to, O_EXCL);
+    // The copy is whole on the disk, under its name, before the source goes:
+    // a power cut in between leaves both, never neither.
+    int error = CopyRegularFile(source, st, to, O_EXCL, true);
     ::close(source);
     if (error == EEXIST) return err::kAlreadyExists;
     if (error) return WindowsErrorForPath(error, to);
-    if (::unlink(from.c_str()) != 0) {
-        // A move either happens whole or not at all: the copy goes again.
+    std::string failed = to;
+    error = FlushFolder(ParentOf(to));
+    if (!error && ::unlink(from.c_str()) != 0) {
         error = errno;
-        ::unlink(to.c_str());
-        return WindowsErrorForPath(error, from);
+        failed = from;
     }
+    if (error) {
+        // A move either happens whole or not at all: the copy goes again.
+        ::unlink(to.c_str());
+        (void)FlushFolder(ParentOf(to));
+        return WindowsErrorForPath(error, failed);
+    }
+    if (const int flushError = FlushFolder(ParentOf(from))) return WindowsErrorForPath(flushError, from);
     return err::kSuccess;
 }
 

@@ -60,6 +60,11 @@ TQvDefinitionCheck FindElsewhere(const std::string& APath, const TQvDefinitionSt
                                  const TQvRepositoryFolders& AFolders) {
     TQvDefinitionCheck check;
     check.Change = TQvDefinitionChange::Deleted;
+    // A definition kept elsewhere is no entry of the catalogue: one there
+    // created at the same moment is a copy imported from it, not it.
+    if (!text::SameTextAscii(ExcludeTrailingBackslash(ExtractFilePath(APath)),
+                             ExcludeTrailingBackslash(AFolders.Definitions)))
+        return check;
     const TQvLocalBackupRepository repository(AFolders);
     std::vector<const TQvLocalBackup*> candidates;
     for (const auto& entry : repository.LocalBackups()) {

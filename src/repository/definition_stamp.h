@@ -13,9 +13,10 @@
 // definition created at the same moment (a rename rewrites the file, so
 // its identity does not follow it), told from others alike by its storage
 // place, then by being the very file that was loaded; otherwise it was
-// deleted. A rename that a crash
-// interrupted is finished by the repository before the catalogue is read,
-// so its journal tells through the catalogue.
+// deleted. A definition kept outside the definitions folder is never
+// looked for in the catalogue. A rename that a crash interrupted is
+// finished by the repository before the catalogue is read, so its journal
+// tells through the catalogue.
 #pragma once
 
 #include <cstdint>

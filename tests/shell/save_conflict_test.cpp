@@ -240,6 +240,23 @@ TEST_F(SaveConflictTest, ANameTypedBeforeAnotherProgramsRenameIsKept) {
     EXPECT_FALSE(fs::exists(File("Photos")));
 }
 
+// A definition kept outside the repository and deleted there is deleted,
+// though the catalogue holds a copy imported from it.
+TEST_F(SaveConflictTest, ADeletedDefinitionKeptElsewhereIsNotTakenForItsImportedCopy) {
+    fs::create_directories(host_->cRoot() / "Ailleurs");
+    TQvBackup b;
+    b.SetName("Ailleurs");
+    b.SetID("Ailleurs");
+    b.SetTargetBasePath("F:\\");
+    b.SaveToFile("C:\\Ailleurs\\Ailleurs.qvdef");
+    BackupEditSession session;
+    session.Load("C:\\Ailleurs\\Ailleurs.qvdef");
+    Qvdef("import 'C:\\Ailleurs\\Ailleurs.qvdef'");
+    ASSERT_TRUE(fs::exists(File("Ailleurs")));
+    fs::remove(host_->cRoot() / "Ailleurs" / "Ailleurs.qvdef");
+    EXPECT_EQ(Save(session, ValuesOf(session.Backup())).Kind, TSaveConflictKind::Deleted);
+}
+
 // The questions, each with its choices and the answers they give.
 TEST(SaveConflictQuestionTest, EachConflictAsksWithItsChoices) {
     using A = TSaveConflictAnswer;

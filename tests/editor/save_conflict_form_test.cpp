@@ -55,9 +55,9 @@ public:
         TQvLocalBackupRepository repository(GetRepositoryFolders());
         AOperation(repository.LocalBackups(), *repository.FindBackupByID("Photos"));
     }
-    static TQvBackup Written(const fs::path& file) {
+    static TQvBackup Written(const std::string& name) {
         TQvBackup b;
-        b.LoadFromFile(file.string());
+        b.LoadFromFile(GetBackupDefinitionsFolder() + "\\" + name + ".qvdef");
         return b;
     }
 
@@ -96,7 +96,7 @@ TEST_F(SaveConflictFormTest, AChangedDefinitionIsSavedOverOnlyWhenTheUserSaysSo)
     presenter_->Answer(kFirstCommandLinkId + 1);
     EXPECT_TRUE(form_->SaveToFile()) << testing::PrintToString(presenter_->MainTexts());
     EXPECT_EQ(presenter_->Shown().size(), 1u);
-    const TQvBackup saved = Written(File("Photos"));
+    const TQvBackup saved = Written("Photos");
     EXPECT_TRUE(saved.Mirror());
     EXPECT_TRUE(saved.Locked());
 }
@@ -129,7 +129,7 @@ TEST_F(SaveConflictFormTest, ARenamedDefinitionIsSavedUnderItsNewName) {
                                         "Fermer l'éditeur sans enregistrer", "Annuler"}));
     EXPECT_EQ(lbeBackupName(*form_)->text(), "Pics");
     EXPECT_FALSE(fs::exists(File("Photos")));
-    EXPECT_TRUE(Written(File("Pics")).Mirror());
+    EXPECT_TRUE(Written("Pics").Mirror());
 }
 
 TEST_F(SaveConflictFormTest, ADeletedDefinitionComesBackOnlyAsANewBackupTheUserAskedFor) {
@@ -163,7 +163,7 @@ TEST_F(SaveConflictFormTest, ADeletedDefinitionComesBackOnlyAsANewBackupTheUserA
         EXPECT_EQ(fs::exists(File("Photos")), c.saved);
         EXPECT_EQ(form_->isVisible(), c.saved);
         if (c.saved) {
-            EXPECT_TRUE(Written(File("Photos")).Mirror());
+            EXPECT_TRUE(Written("Photos").Mirror());
         }
     }
 }

@@ -383,7 +383,7 @@ TEST_F(StorageMoveTest, AKillDuringTheCopyLeavesNoPartialFileUnderItsName) {
         SCOPED_TRACE("killed at call " + std::to_string(killAt));
         // The old data stay whole.
         for (const auto& [name, bytes] : data)
-            EXPECT_EQ(test::ReadHostFile(E() / "Data" / name), bytes) << name;
+            EXPECT_TRUE(test::ReadHostFile(E() / "Data" / name) == bytes) << name;
         // What the new place shows under the data's names is whole; what
         // the kill cut short hides under a name of its own.
         for (const auto& [name, entry] : Snapshot(F() / "Dest")) {
@@ -391,14 +391,16 @@ TEST_F(StorageMoveTest, AKillDuringTheCopyLeavesNoPartialFileUnderItsName) {
             if (entry == "dir") continue;
             if (base.rfind('.', 0) == 0 && base.find(".qvmove") != std::string::npos) continue;
             ASSERT_TRUE(data.count(name)) << name;
-            EXPECT_EQ(entry, "file:" + data.at(name)) << name;
+            // Compared as a flag: the bytes themselves would flood the log.
+            EXPECT_TRUE(entry == "file:" + data.at(name))
+                << name << " holds " << entry.size() - 5 << " bytes of " << data.at(name).size();
         }
         // A later move over what the kill left completes, and takes away
         // the hidden copy the kill left.
         EXPECT_EQ(MoveStorageFolderData("E:\\Data\\", "F:\\Dest\\"), StorageMoveResult::Moved);
         std::map<std::string, std::string> moved{{"sub", "dir"}};
         for (const auto& [name, bytes] : data) moved[name] = "file:" + bytes;
-        EXPECT_EQ(Snapshot(F() / "Dest"), moved);
+        EXPECT_TRUE(Snapshot(F() / "Dest") == moved);
     }
 }
 

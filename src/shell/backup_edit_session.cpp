@@ -256,11 +256,10 @@ TSaveConflictQuestion BackupEditSession::ConflictQuestion(const TSaveConflict& A
             question.Text =
                 Format("La sauvegarde \"%s\" a été modifiée par un autre programme", {AConflict.Name});
             question.Description =
-                "Depuis son ouverture dans l'éditeur, un autre programme a enregistré une autre version de "
-                "cette sauvegarde. Vos modifications n'ont pas été enregistrées. Si vous les enregistrez à "
-                "la "
-                "place de l'autre version, l'état de verrouillage actuel de la sauvegarde et les paramètres "
-                "que l'éditeur ne connaît pas sont conservés.";
+                "Depuis son ouverture dans l'éditeur, un autre programme a enregistré une autre version "
+                "de cette sauvegarde. Vos modifications n'ont pas été enregistrées. Si vous les "
+                "enregistrez à la place de l'autre version, l'état de verrouillage actuel de la "
+                "sauvegarde et les paramètres que l'éditeur ne connaît pas sont conservés.";
             offer("Conserver la version de l'autre programme et fermer l'éditeur",
                   TSaveConflictAnswer::KeepOther);
             offer("Enregistrer mes modifications à la place de l'autre version",
@@ -279,9 +278,8 @@ TSaveConflictQuestion BackupEditSession::ConflictQuestion(const TSaveConflict& A
             question.Text = Format("La sauvegarde \"%s\" a été renommée \"%s\" par un autre programme",
                                    {AConflict.Name, AConflict.NewName});
             question.Description =
-                "Depuis son ouverture dans l'éditeur, elle porte un autre nom. Vos modifications n'ont pas "
-                "été "
-                "enregistrées.";
+                "Depuis son ouverture dans l'éditeur, elle porte un autre nom. Vos modifications n'ont "
+                "pas été enregistrées.";
             offer(Format("Enregistrer mes modifications dans la sauvegarde \"%s\"", {AConflict.NewName}),
                   TSaveConflictAnswer::SaveUnderNewName);
             offer("Fermer l'éditeur sans enregistrer", TSaveConflictAnswer::Close);

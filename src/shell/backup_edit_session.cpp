@@ -228,7 +228,7 @@ TSaveConflict BackupEditSession::CheckLoadedFile() const {
 std::unique_ptr<TQvBackup> BackupEditSession::AdoptFile(const std::string& AFilePath) {
     const std::string definitions = GetBackupDefinitionsFolder();
     const TQvRepositoryLock lock(definitions);
-    RecoverRepository(definitions, GetBackupExecutionsFolder());
+    FinishInterruptedOperation(definitions);
     TQvDefinitionStamp stamp;
     auto current = ReadDefinitionStamped(AFilePath, stamp);
     // A file that holds no definition keeps the loaded one's marks, by
@@ -344,7 +344,7 @@ TSaveBegin BackupEditSession::SaveBegin(const TBackupEditValues& AValues) {
         {
             const std::string definitions = GetBackupDefinitionsFolder();
             const TQvRepositoryLock lock(definitions);
-            RecoverRepository(definitions, GetBackupExecutionsFolder());
+            FinishInterruptedOperation(definitions);
             begin.Conflict = CheckLoadedFile();
         }
         if (begin.Conflict.Kind != TSaveConflictKind::None) return begin;

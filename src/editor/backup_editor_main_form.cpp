@@ -770,11 +770,36 @@ bool TBackupEditorMainForm::SaveRefused(TSaveRefusal ARefusal) {
     return false;
 }
 
+bool TBackupEditorMainForm::AnswerSaveConflict(const TSaveConflict& AConflict,
+                                               const TBackupEditValues& AValues) {
+    const TSaveConflictQuestion question = BackupEditSession::ConflictQuestion(AConflict);
+    const auto outcome =
+        ShowChoice(MakeTaskDialogsTexts(question.Text, question.Description), question.Choices);
+    const std::size_t index = static_cast<std::size_t>(outcome.Answer);
+    const TSaveConflictAnswer answer = outcome.Answer >= 0 && index < question.Answers.size()
+                                           ? question.Answers[index]
+                                           : TSaveConflictAnswer::Cancel;
+    const TSaveConflictStep step = FSession->AnswerConflict(AConflict, answer, AValues);
+    switch (step.Next) {
+        case TSaveConflictStep::TNext::KeepEditing:
+            return false;
+        case TSaveConflictStep::TNext::Close:
+            FFinished = true;
+            close();
+            return false;
+        case TSaveConflictStep::TNext::SaveAgain:
+            if (step.NameField) lbeBackupName->setText(Utf8ToQString(*step.NameField));
+            return SaveToFile();
+    }
+    return false;
+}
+
 bool TBackupEditorMainForm::SaveToFile() {
     if (!ValidateInputs()) return false;
     try {
         const TBackupEditValues values = ControlValues();
         const TSaveBegin begin = FSession->SaveBegin(values);
+        if (begin.Conflict.Kind != TSaveConflictKind::None) return AnswerSaveConflict(begin.Conflict, values);
         if (begin.Refusal != TSaveRefusal::None) return SaveRefused(begin.Refusal);
         if (begin.WarnEMailNotConfigured) {
             ShowWarning(MakeTaskDialogsTexts(
@@ -784,6 +809,8 @@ bool TBackupEditorMainForm::SaveToFile() {
                 "dans le gestionnaire de sauvegardes."));
         }
         const TSaveCommit commit = FSession->SaveCommit(values);
+        if (commit.Conflict.Kind != TSaveConflictKind::None)
+            return AnswerSaveConflict(commit.Conflict, values);
         if (commit.Refusal != TSaveRefusal::None) return SaveRefused(commit.Refusal);
         switch (commit.Move) {
             case TStorageMoveKind::None:

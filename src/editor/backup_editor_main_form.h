@@ -93,6 +93,9 @@ private:
     TBackupEditValues ControlValues() const;
     // The messages of a refused save; false.
     bool SaveRefused(TSaveRefusal ARefusal);
+    // Asks what to do about another program's work met by a save, and does
+    // it; true when the save is then done.
+    bool AnswerSaveConflict(const TSaveConflict& AConflict, const TBackupEditValues& AValues);
     void HideAllPages();
     QWidget* PageOf(QListWidgetItem* item) const;
     void CategoryClicked(QListWidgetItem* item);

@@ -70,6 +70,20 @@ std::optional<DirEntry> FindEntry(const std::string& path);
 // a pipe, a device) and a file past kMaxWholeFileBytes are refused without
 // being read. Raises OsError on failure.
 std::string ReadWholeFile(const std::string& path);
+// Which file a read saw, and in which version as far as the system tells
+// it: the file's identity on its volume (device and inode; volume serial
+// and file index on Windows), its size and its last write time (host
+// units). A file replaced by a rename has another identity.
+struct FileStamp {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t writeTime = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// ReadWholeFile, with the stamp of the very file that was read, taken from
+// the handle that read it.
+std::string ReadWholeFile(const std::string& path, FileStamp& stamp);
 // Replaces the whole content of a file atomically: a temporary file in the
 // same folder, flushed, then renamed over the target, and the folder
 // flushed so that the new content survives a power cut once the call

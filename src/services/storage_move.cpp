@@ -293,12 +293,28 @@ public:
         return stopped_ ? StorageMoveResult::Cancelled : StorageMoveResult::Failed;
     }
 
-    // Copies one item to its place at the new place. An entry already
-    // there is left alone: the copy waits beside it under a free name.
+    // Copies one item to its place at the new place. A file is copied
+    // under a hidden free name beside its place and takes its real name
+    // only once whole, checked and flushed: a move killed during the copy
+    // leaves no file cut short under a name of the stored data, only a
+    // hidden one that no later move takes for its own. An entry already
+    // there is left alone: the copy waits beside it until the whole move
+    // is done.
     bool Place(const std::string& source, const std::string& target, const MoveItem& item) {
         const auto existing = EntryAt(target);
         if (!existing) {
-            if (!CopyChecked(source, target, item)) return false;
+            if (item.isLink) {
+                // A link is made whole by one call.
+                if (!CopyChecked(source, target, item)) return false;
+                journal.EntryCreated(target, item.folderLike);
+                return true;
+            }
+            const std::string staged = FreeNameBeside(target, "qvmove");
+            if (staged.empty() || !CopyChecked(source, staged, item)) return false;
+            if (!platform::RenameEntry(staged, target)) {
+                platform::DeleteFile(staged);
+                return false;
+            }
             journal.EntryCreated(target, item.folderLike);
             return true;
         }
@@ -383,6 +399,30 @@ bool CollectTree(const std::string& from, std::vector<std::string>& folders, std
 std::string Below(const std::string& base, const std::string& relative) {
     if (relative.empty()) return base;
     return base.back() == '\\' ? base + relative : base + "\\" + relative;
+}
+
+// Removes the hidden copies that moves killed during their copy left beside
+// the files now in place (see Mover::Place): with the data whole they are
+// only lost space. A name that is itself one of the moved files stays.
+void RemoveLeftoverCopies(const std::vector<std::string>& AFiles) {
+    std::vector<std::string> moved;
+    moved.reserve(AFiles.size());
+    for (const auto& file : AFiles) moved.push_back(text::AsciiUpperCase(file));
+    std::sort(moved.begin(), moved.end());
+    for (const auto& file : AFiles) {
+        const auto slash = file.find_last_of('\\');
+        const std::string prefix = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".qvmove";
+        // A later move takes the first free name: leftovers follow one another.
+        for (int i = 0; i < 1000; ++i) {
+            const std::string candidate = prefix + std::to_string(i);
+            const auto entry = platform::FindEntry(candidate);
+            if (!entry) break;
+            if (entry->isDirectory || entry->isSymlink ||
+                std::binary_search(moved.begin(), moved.end(), text::AsciiUpperCase(candidate)))
+                continue;
+            platform::DeleteFile(candidate);
+        }
+    }
 }
 
 }  // namespace
@@ -494,6 +534,11 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     if (!mover.Report()) return mover.Abandon();
     if (!mover.journal.CommitReplacements()) return mover.Abandon();
     bool whole = mover.journal.Keep();
+    std::vector<std::string> placed;
+    for (const auto& item : items) {
+        if (!item.isLink) placed.push_back(Below(to, item.relative));
+    }
+    RemoveLeftoverCopies(placed);
 
     for (const auto& item : items) {
         if (!RemoveEntry(Below(from, item.relative), item.folderLike)) whole = false;
@@ -536,6 +581,7 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     if (!mover.Report()) return mover.Abandon();
     if (!mover.journal.CommitReplacements()) return mover.Abandon();
     bool whole = mover.journal.Keep();
+    if (!item->isLink) RemoveLeftoverCopies({to});
     if (!RemoveEntry(from, item->folderLike)) whole = false;
     return whole ? StorageMoveResult::Moved : StorageMoveResult::MovedOldDataLeft;
 }

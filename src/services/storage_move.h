@@ -12,7 +12,10 @@
 //  - a move between two places of which one contains the other (or that are
 //    one place under two names, through a link, a second drive letter or
 //    another spelling) is refused before anything is touched;
-//  - links are moved as links (their text, not what they lead to).
+//  - links are moved as links (their text, not what they lead to);
+//  - a file appears under its own name at the new place only whole and
+//    flushed: a process killed during the copy leaves at most a hidden
+//    partial copy beside it, which the next move to that place removes.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,10 @@
 #include "shell/backup_edit_session.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/drives.h"
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_guard.h"
@@ -12,6 +14,7 @@
 #include "services/target_disk.h"
 #include "shell/qv_env.h"
 #include "shell/qv_settings.h"
+#include "shell/task_dialogs.h"
 
 namespace qv {
 
@@ -190,19 +193,161 @@ bool BackupEditSession::DriveArrived(const std::vector<char>& ASeen, const std::
 // ---- loading and saving ---------------------------------------------------------
 
 void BackupEditSession::Load(const std::string& AFilePath) {
-    auto loaded = std::make_unique<TQvBackup>();
-    loaded->LoadFromFile(AFilePath);
+    TQvDefinitionStamp stamp;
+    auto loaded = LoadDefinitionStamped(AFilePath, stamp);
     std::string initialTarget;
     TQvBackup::GetTargetPathNameForBackup(*loaded, initialTarget);
     FBackup = std::move(loaded);
     FFilePath = AFilePath;
     FInitialTargetPath = std::move(initialTarget);
+    FStamp = std::move(stamp);
+}
+
+TSaveConflict BackupEditSession::CheckLoadedFile() const {
+    TSaveConflict conflict;
+    const TQvDefinitionCheck check = CheckDefinitionFile(FFilePath, FStamp, GetRepositoryFolders());
+    switch (check.Change) {
+        case TQvDefinitionChange::None:
+            return conflict;
+        case TQvDefinitionChange::Changed:
+            conflict.Kind = TSaveConflictKind::Changed;
+            break;
+        case TQvDefinitionChange::Deleted:
+            conflict.Kind = TSaveConflictKind::Deleted;
+            break;
+        case TQvDefinitionChange::Renamed:
+            conflict.Kind = TSaveConflictKind::Renamed;
+            conflict.NewName = check.Name;
+            conflict.NewFile = check.Path;
+            break;
+    }
+    conflict.Name = FBackup->Name();
+    return conflict;
+}
+
+std::unique_ptr<TQvBackup> BackupEditSession::AdoptFile(const std::string& AFilePath) {
+    const std::string definitions = GetBackupDefinitionsFolder();
+    const TQvRepositoryLock lock(definitions);
+    FinishInterruptedOperation(definitions);
+    TQvDefinitionStamp stamp;
+    auto current = ReadDefinitionStamped(AFilePath, stamp);
+    // A file that holds no definition keeps the loaded one's marks, by
+    // which a later check still knows this definition.
+    if (!current) {
+        stamp.CreationDate = FStamp.CreationDate;
+        stamp.StoragePlace = FStamp.StoragePlace;
+    }
+    FStamp = std::move(stamp);
+    FFilePath = AFilePath;
+    if (current) FBackup->SetLocked(current->Locked());
+    return current;
+}
+
+TSaveConflictQuestion BackupEditSession::ConflictQuestion(const TSaveConflict& AConflict) {
+    TSaveConflictQuestion question;
+    const auto offer = [&question](std::string AChoice, TSaveConflictAnswer AAnswer) {
+        question.Choices.push_back(std::move(AChoice));
+        question.Answers.push_back(AAnswer);
+    };
+    switch (AConflict.Kind) {
+        case TSaveConflictKind::None:
+            return question;
+        case TSaveConflictKind::Changed:
+            question.Text =
+                Format("La sauvegarde \"%s\" a été modifiée par un autre programme", {AConflict.Name});
+            question.Description =
+                "Depuis son ouverture dans l'éditeur, un autre programme a enregistré une autre version "
+                "de cette sauvegarde. Vos modifications n'ont pas été enregistrées. Si vous les "
+                "enregistrez à la place de l'autre version, l'état de verrouillage actuel de la "
+                "sauvegarde et les paramètres que l'éditeur ne connaît pas sont conservés.";
+            offer("Conserver la version de l'autre programme et fermer l'éditeur",
+                  TSaveConflictAnswer::KeepOther);
+            offer("Enregistrer mes modifications à la place de l'autre version",
+                  TSaveConflictAnswer::SaveMine);
+            break;
+        case TSaveConflictKind::Deleted:
+            question.Text =
+                Format("La sauvegarde \"%s\" a été supprimée par un autre programme", {AConflict.Name});
+            question.Description =
+                "Depuis son ouverture dans l'éditeur, sa définition a été supprimée. Vos modifications n'ont "
+                "pas été enregistrées.";
+            offer("L'enregistrer à nouveau comme une nouvelle sauvegarde", TSaveConflictAnswer::SaveAsNew);
+            offer("Fermer l'éditeur sans enregistrer", TSaveConflictAnswer::Close);
+            break;
+        case TSaveConflictKind::Renamed:
+            question.Text = Format("La sauvegarde \"%s\" a été renommée \"%s\" par un autre programme",
+                                   {AConflict.Name, AConflict.NewName});
+            question.Description =
+                "Depuis son ouverture dans l'éditeur, elle porte un autre nom. Vos modifications n'ont "
+                "pas été enregistrées.";
+            offer(Format("Enregistrer mes modifications dans la sauvegarde \"%s\"", {AConflict.NewName}),
+                  TSaveConflictAnswer::SaveUnderNewName);
+            offer("Fermer l'éditeur sans enregistrer", TSaveConflictAnswer::Close);
+            break;
+    }
+    offer(kCancelCaption, TSaveConflictAnswer::Cancel);
+    return question;
+}
+
+TSaveConflictStep BackupEditSession::AnswerConflict(const TSaveConflict& AConflict,
+                                                    TSaveConflictAnswer AAnswer,
+                                                    const TBackupEditValues& AValues) {
+    using TNext = TSaveConflictStep::TNext;
+    TSaveConflictStep step;
+    switch (AAnswer) {
+        case TSaveConflictAnswer::Cancel:
+            return step;
+        case TSaveConflictAnswer::KeepOther:
+        case TSaveConflictAnswer::Close:
+            step.Next = TNext::Close;
+            return step;
+        case TSaveConflictAnswer::SaveMine:
+            if (AConflict.Kind != TSaveConflictKind::Changed) return step;
+            try {
+                AdoptFile(FFilePath);
+            } catch (const platform::OsError& e) {
+                // Gone since the question: the next check says so.
+                if (e.code() != platform::err::kFileNotFound && e.code() != platform::err::kPathNotFound)
+                    throw;
+            }
+            step.Next = TNext::SaveAgain;
+            return step;
+        case TSaveConflictAnswer::SaveAsNew:
+            if (AConflict.Kind != TSaveConflictKind::Deleted) return step;
+            // From here on a new backup: it is given a file that replaces
+            // nothing, under a name the catalogue checks.
+            FFilePath.clear();
+            FStamp = {};
+            step.Next = TNext::SaveAgain;
+            return step;
+        case TSaveConflictAnswer::SaveUnderNewName: {
+            if (AConflict.Kind != TSaveConflictKind::Renamed) return step;
+            const auto current = AdoptFile(AConflict.NewFile);
+            if (current) {
+                FBackup->SetID(current->ID());
+                FBackup->SetName(current->Name());
+            }
+            // The name the user left as it was follows the rename; one the
+            // user typed is the user's rename.
+            if (text::SameTextAscii(AValues.Name, AConflict.Name)) step.NameField = AConflict.NewName;
+            step.Next = TNext::SaveAgain;
+            return step;
+        }
+    }
+    return step;
 }
 
 TSaveBegin BackupEditSession::SaveBegin(const TBackupEditValues& AValues) {
     TSaveBegin begin;
     FNewFile.clear();
     if (!IsNew()) {
+        {
+            const std::string definitions = GetBackupDefinitionsFolder();
+            const TQvRepositoryLock lock(definitions);
+            FinishInterruptedOperation(definitions);
+            begin.Conflict = CheckLoadedFile();
+        }
+        if (begin.Conflict.Kind != TSaveConflictKind::None) return begin;
         if (!text::SameTextAscii(FBackup->Name(), AValues.Name)) {
             const TQvLocalBackupRepository repository(GetRepositoryFolders());
             const TQvLocalBackup* entry = EntryOf(repository, FBackup->ID());
@@ -238,6 +383,17 @@ TSaveBegin BackupEditSession::SaveBegin(const TBackupEditValues& AValues) {
 
 TSaveCommit BackupEditSession::SaveCommit(const TBackupEditValues& AValues) {
     TSaveCommit commit;
+    // Held until the definition is written: the file checked is the file
+    // replaced. An operation a crash interrupted is finished first, so that
+    // the check sees where it left the definition.
+    std::optional<TQvRepositoryLock> lock;
+    if (!IsNew()) {
+        const std::string definitions = GetBackupDefinitionsFolder();
+        lock.emplace(definitions);
+        RecoverRepository(definitions, GetBackupExecutionsFolder());
+        commit.Conflict = CheckLoadedFile();
+        if (commit.Conflict.Kind != TSaveConflictKind::None) return commit;
+    }
     const std::string savedName = FBackup->Name();
     const bool renaming = !IsNew() && !text::SameTextAscii(savedName, AValues.Name);
     const bool modeChanged = !IsNew() && FBackup->StorageMode() != AValues.StorageMode;
@@ -263,14 +419,19 @@ TSaveCommit BackupEditSession::SaveCommit(const TBackupEditValues& AValues) {
             return commit;
         }
     } else {
-        // Held for the write alone, without reading the catalogue: qvdef's
-        // lock or rename of this very backup waits for it instead of racing
-        // it, and an operation a crash interrupted is finished before the
-        // file is written.
-        const std::string definitions = GetBackupDefinitionsFolder();
-        const TQvRepositoryLock lock(definitions);
-        RecoverRepository(definitions, GetBackupExecutionsFolder());
+        // Under the lock taken for the check, without reading the
+        // catalogue: qvdef's lock or rename of this very backup waits for
+        // the write instead of racing it.
         FBackup->SaveToFile(FFilePath);
+        // The file written is the one a further save of this session
+        // replaces. Should it not read back, the saved stays saved: the
+        // old stamp only makes a further save ask first.
+        try {
+            TQvDefinitionStamp written;
+            ReadDefinitionStamped(FFilePath, written);
+            FStamp = std::move(written);
+        } catch (const std::exception&) {
+        }
     }
     // The target letter is followed even when no move is offered: the
     // definition in memory names the disk where it is now.

@@ -38,6 +38,19 @@
 //    SaveBegin that refused nothing.
 //  - Failures of the repository or of a write raise; expected outcomes are
 //    values.
+//  - A save never undoes what another program did to the loaded file. The
+//    load remembers the file (its identity, size, date and the hash of its
+//    bytes); SaveBegin, and SaveCommit under the repository lock before it
+//    writes anything, check that the file is still that one. When another
+//    program changed, renamed or deleted it, nothing is written and the
+//    call returns the conflict (a renamed definition with its name now,
+//    when the catalogue tells it). ConflictQuestion says what the window
+//    asks, and AnswerConflict takes the answer: keep the other version and
+//    close; save mine over it, keeping the members this program does not
+//    know and the lock state the file has now; save a deleted definition
+//    again as a new backup; save into the renamed definition under its new
+//    name (the window's name field takes that name unless the user typed
+//    another one). The window then saves again, and the check runs again.
 //
 // The window's pages
 // ------------------
@@ -132,6 +145,7 @@
 #include <vector>
 
 #include "model/qv_backup.h"
+#include "repository/definition_stamp.h"
 #include "services/date_time.h"
 
 namespace qv {
@@ -186,8 +200,46 @@ enum class TInputProblem {
 // Why a save wrote nothing.
 enum class TSaveRefusal { None, NameAlreadyUsed, RenameFailed, NotFound };
 
+// What another program did to the loaded definition file before a save.
+enum class TSaveConflictKind { None, Changed, Deleted, Renamed };
+
+struct TSaveConflict {
+    TSaveConflictKind Kind = TSaveConflictKind::None;
+    std::string Name;     // the definition's name when it was loaded
+    std::string NewName;  // renamed: its name now
+    std::string NewFile;  // renamed: its file now
+};
+
+// The user's answers to a conflict.
+enum class TSaveConflictAnswer {
+    Cancel,            // back to the window, nothing done
+    KeepOther,         // keep the other program's version, close the window
+    SaveMine,          // save over the other version
+    SaveAsNew,         // save a deleted definition again as a new backup
+    SaveUnderNewName,  // save into the renamed definition
+    Close,             // close the window without saving
+};
+
+// The question of a conflict: its texts and its choices, each with the
+// answer it gives; the last choice is "Annuler".
+struct TSaveConflictQuestion {
+    std::string Text;
+    std::string Description;
+    std::vector<std::string> Choices;
+    std::vector<TSaveConflictAnswer> Answers;
+};
+
+// What the window does after the answer.
+struct TSaveConflictStep {
+    enum class TNext { KeepEditing, SaveAgain, Close };
+    TNext Next = TNext::KeepEditing;
+    // The name the window's name field takes before it saves again.
+    std::optional<std::string> NameField;
+};
+
 struct TSaveBegin {
     TSaveRefusal Refusal = TSaveRefusal::None;
+    TSaveConflict Conflict;  // when set, nothing else is
     // The reports are to be sent by e-mail and the e-mail settings cannot
     // send them: the window warns, the save goes on.
     bool WarnEMailNotConfigured = false;
@@ -197,6 +249,7 @@ enum class TStorageMoveKind { None, Folder, Archive };
 
 struct TSaveCommit {
     TSaveRefusal Refusal = TSaveRefusal::None;
+    TSaveConflict Conflict;
     TStorageMoveKind Move = TStorageMoveKind::None;
     std::string MoveFrom;
     std::string MoveTo;
@@ -280,6 +333,10 @@ public:
     void Load(const std::string& AFilePath);
     TSaveBegin SaveBegin(const TBackupEditValues& AValues);
     TSaveCommit SaveCommit(const TBackupEditValues& AValues);
+    static TSaveConflictQuestion ConflictQuestion(const TSaveConflict& AConflict);
+    // AValues: the window's values when it was answered.
+    TSaveConflictStep AnswerConflict(const TSaveConflict& AConflict, TSaveConflictAnswer AAnswer,
+                                     const TBackupEditValues& AValues);
     // The next scheduled execution of a saved definition, from its stored
     // schedule; false for a new one and when the repository has none.
     bool QueryNextExecution(bool& VOverdue, TDateTime& VNext) const;
@@ -304,10 +361,17 @@ public:
 private:
     TQvBackupSource* AddNewIfUnique(TNewItemKind AKind, const std::string& APath);
     void StoreValues(const TBackupEditValues& AValues);
+    // Under the repository lock: what became of the loaded file.
+    TSaveConflict CheckLoadedFile() const;
+    // Takes the file as it is now for the loaded one: its stamp, and the
+    // lock state that it holds, which a save keeps. The definition it
+    // holds, or null when it holds none.
+    std::unique_ptr<TQvBackup> AdoptFile(const std::string& AFilePath);
 
     std::unique_ptr<TQvBackup> FBackup;
     std::string FFilePath;
     std::string FInitialTargetPath;
+    TQvDefinitionStamp FStamp;
     // Between SaveBegin and SaveCommit: the file a new definition was given.
     std::string FNewFile;
 };

@@ -213,6 +213,32 @@ TEST_F(FileOpsTest, ReadFailureRaisesFrenchError) {
     }
 }
 
+// The stamp tells the same file read twice from another file put in its
+// place, and from the same file written in place.
+TEST_F(FileOpsTest, TheStampOfAReadTellsWhichFileWasRead) {
+    FileStamp first;
+    FileStamp again;
+    EXPECT_EQ(ReadWholeFile("C:\\file.txt", first), "contenu");
+    ReadWholeFile("C:\\file.txt", again);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first.size, 7u);
+
+    WriteWholeFileAtomic("C:\\file.txt", "contenu");
+    FileStamp replaced;
+    ReadWholeFile("C:\\file.txt", replaced);
+    EXPECT_NE(replaced.index, first.index);
+
+    WriteTextFile(host_ / "c/file.txt", "contenu plus long");
+    FileStamp written;
+    ReadWholeFile("C:\\file.txt", written);
+    EXPECT_EQ(written.index, replaced.index);
+    EXPECT_EQ(written.size, 17u);
+
+    FileStamp untouched = written;
+    EXPECT_THROW(ReadWholeFile("C:\\none.txt", untouched), OsError);
+    EXPECT_EQ(untouched, written);
+}
+
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());

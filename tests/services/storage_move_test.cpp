@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -335,6 +337,70 @@ TEST_F(StorageMoveTest, AFailureRemovesOnlyWhatTheMoveMade) {
         EXPECT_EQ(Snapshot(F()), destBefore) << c.what;
         EXPECT_EQ(test::ReadHostFile(E() / "Data" / "same.txt"), "new content") << c.what;
         EXPECT_TRUE(fs::exists(E() / "Data" / "newdir" / "deeper" / "y.txt")) << c.what;
+    }
+}
+
+// A kill at any moment of the copy: the new place never holds a file cut
+// short under a name of the stored data, and a later move completes.
+TEST_F(StorageMoveTest, AKillDuringTheCopyLeavesNoPartialFileUnderItsName) {
+    const std::map<std::string, std::string> data{
+        {"a.bin", Bytes(20 * 1024)}, {"b.bin", Bytes(40 * 1024 + 5)}, {"sub/c.txt", "c"}};
+    const auto put = [&] {
+        fs::remove_all(E() / "Data");
+        for (const auto& [name, bytes] : data) {
+            fs::create_directories((E() / "Data" / name).parent_path());
+            std::ofstream(E() / "Data" / name, std::ios::binary) << bytes;
+        }
+        fs::remove_all(F() / "Dest");
+        // An existing new place keeps the move on the copy path.
+        fs::create_directories(F() / "Dest");
+    };
+    for (int killAt = 1;; ++killAt) {
+        put();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StorageMoveOptions options;
+            options.chunkSize = 4096;
+            int calls = 0;
+            options.progress = [&](const StorageMoveProgress&) {
+                if (++calls == killAt) ::_exit(9);
+                return true;
+            };
+            MoveStorageFolderData("E:\\Data\\", "F:\\Dest\\", options);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool killed = WEXITSTATUS(status) == 9;
+        if (!killed) {
+            // Past the last call: the move ran to its end.
+            EXPECT_GT(killAt, 10);
+            EXPECT_FALSE(fs::exists(E() / "Data"));
+            break;
+        }
+        SCOPED_TRACE("killed at call " + std::to_string(killAt));
+        // The old data stay whole.
+        for (const auto& [name, bytes] : data)
+            EXPECT_TRUE(test::ReadHostFile(E() / "Data" / name) == bytes) << name;
+        // What the new place shows under the data's names is whole; what
+        // the kill cut short hides under a name of its own.
+        for (const auto& [name, entry] : Snapshot(F() / "Dest")) {
+            const std::string base = fs::path(name).filename().string();
+            if (entry == "dir") continue;
+            if (base.rfind('.', 0) == 0 && base.find(".qvmove") != std::string::npos) continue;
+            ASSERT_TRUE(data.count(name)) << name;
+            // Compared as a flag: the bytes themselves would flood the log.
+            EXPECT_TRUE(entry == "file:" + data.at(name))
+                << name << " holds " << entry.size() - 5 << " bytes of " << data.at(name).size();
+        }
+        // A later move over what the kill left completes, and takes away
+        // the hidden copy the kill left.
+        EXPECT_EQ(MoveStorageFolderData("E:\\Data\\", "F:\\Dest\\"), StorageMoveResult::Moved);
+        std::map<std::string, std::string> moved{{"sub", "dir"}};
+        for (const auto& [name, bytes] : data) moved[name] = "file:" + bytes;
+        EXPECT_TRUE(Snapshot(F() / "Dest") == moved);
     }
 }
 

@@ -315,7 +315,8 @@ std::uint32_t FindHostEntry(const std::string& path, DirEntry& entry) {
     return err::kSuccess;
 }
 
-std::uint32_t ReadHostFileContent(const std::string& path, std::string& content) {
+std::uint32_t ReadHostFileContent(const std::string& path, std::string& content,
+                                  struct stat* VStat = nullptr) {
     // Writers are not locked out: POSIX locks are advisory, and the
     // program's own writers replace files by rename, which a reader never
     // sees half done. O_NONBLOCK keeps a pipe given a document's name from
@@ -331,6 +332,7 @@ std::uint32_t ReadHostFileContent(const std::string& path, std::string& content)
     } else if (static_cast<std::uint64_t>(st.st_size) > kMaxWholeFileBytes) {
         result = err::kFileTooLarge;
     } else {
+        if (VStat) *VStat = st;
         content.clear();
         if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
@@ -562,6 +564,22 @@ std::string ReadWholeFile(const std::string& path) {
         SetLastError(code);
         throw OsError(code, "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code));
     }
+    return content;
+}
+
+std::string ReadWholeFile(const std::string& path, FileStamp& stamp) {
+    const std::string host = ToHostPath(path);
+    std::string content;
+    struct stat st {};
+    const std::uint32_t code = host.empty() ? err::kPathNotFound : ReadHostFileContent(host, content, &st);
+    if (code != err::kSuccess) {
+        SetLastError(code);
+        throw OsError(code, "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code));
+    }
+    stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+    stamp.index = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.writeTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return content;
 }
 

@@ -162,13 +162,15 @@ std::optional<DirEntry> FindOne(const std::wstring& path) {
     return EntryOf(data);
 }
 
-DWORD ReadContent(const std::wstring& path, std::string& content) {
+DWORD ReadContent(const std::wstring& path, std::string& content,
+                  BY_HANDLE_FILE_INFORMATION* VInfo = nullptr) {
     Handle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h.valid()) return ::GetLastError();
     // Only files on a disk are documents; a device or a pipe is refused
     // before it can block the read.
     if (::GetFileType(h.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
+    if (VInfo && !::GetFileInformationByHandle(h.get(), VInfo)) return ::GetLastError();
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(h.get(), &size)) {
         if (static_cast<std::uint64_t>(size.QuadPart) > kMaxWholeFileBytes) return ERROR_FILE_TOO_LARGE;
@@ -386,6 +388,25 @@ std::string ReadWholeFile(const std::string& path) {
         ::SetLastError(code);
         throw OsError(code, message);
     }
+    return content;
+}
+
+std::string ReadWholeFile(const std::string& path, FileStamp& stamp) {
+    std::string content;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD code = win32::ReadContent(FilePath(path), content, &info);
+    if (code != ERROR_SUCCESS) {
+        const std::string message =
+            "Impossible d'ouvrir le fichier \"" + path + "\". " + SystemErrorText(code);
+        ::SetLastError(code);
+        throw OsError(code, message);
+    }
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.writeTime =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
     return content;
 }
 

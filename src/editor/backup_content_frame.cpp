@@ -655,10 +655,9 @@ void TBackupContentFrame::AnnounceCell(int row, int column) {
     QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
     QAccessibleInterface* cell = table ? table->cellAt(row, column) : nullptr;
     if (!cell) return;
+    // A cell has no value: its text is its name.
     QAccessibleEvent named(cell, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
-    QAccessibleEvent valued(cell, QAccessible::ValueChanged);
-    QAccessible::updateAccessibility(&valued);
 }
 
 }  // namespace qv::editor

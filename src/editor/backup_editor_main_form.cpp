@@ -696,10 +696,11 @@ void TBackupEditorMainForm::UpdateNextExecution() {
         FSession->NextExecutionSummary(cbSchdExecOnStartup->isChecked(), cbSchdExecOnShutdown->isChecked(),
                                        cbSchdScheduleThisBackup->isChecked(), Clock::Get().NowLocal());
     txtNextExec->setVisible(!summary.empty());
-    // Read by its text, whose changes a reader hears; with none, it still
-    // says what it is.
-    txtNextExec->setAccessibleName(summary.empty() ? QStringLiteral("Prochaine exécution") : QString());
     if (!summary.empty()) txtNextExec->setText(Utf8ToQString(Format("Prochaine exécution : %s", {summary})));
+    // Its name is its text, set last so that a reader hears the new one;
+    // with no text, it still says what it is.
+    txtNextExec->setAccessibleName(summary.empty() ? QStringLiteral("Prochaine exécution")
+                                                   : txtNextExec->text());
 }
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {

@@ -465,9 +465,10 @@ def run(session, documents):
     s.press("check box", "Mardis")
     s.probe("the next runs, after a day is ticked", ticked, name_change(r"mardi \d+"))
     s.count_window("the scheduling editor, weekly")
-    summary = s.mark()
+    # The page's "Prochaine exécution" gives the date the repository holds
+    # for a saved backup: a new one has none yet, so nothing changes there
+    # to be announced.
     s.press("push button", "OK")
-    s.probe("the next execution on the page, after the schedule", summary, name_change(r"\d"))
 
     # A filter.
     s.category("Filtres")

@@ -1,5 +1,6 @@
 #include "editor/backup_content_frame.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -74,6 +76,8 @@ QVariant TBackupItemsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return FFrame.CellText(index.row(), index.column());
+        case Qt::AccessibleTextRole:
+            return FFrame.CellSpokenText(index.row(), index.column());
         case Qt::ToolTipRole:
             return PlainToolTip(Utf8ToQString(source.PathName()));
         case Qt::FontRole: {
@@ -123,12 +127,53 @@ void TItemsTreeView::dropEvent(QDropEvent* event) {
     FFrame.ItemsToBackupTreeDragDrop(event->mimeData());
 }
 
+// What the mouse does on the tree has its keys: Insert adds, Enter edits
+// (a double click), Delete removes, Shift+F10 opens the item menu at the
+// current row (the menu key opens it through Qt's context menu event).
 void TItemsTreeView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete) {
-        FFrame.actDelete->trigger();
-        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+        case Qt::Key_Delete:
+            if (modifiers != Qt::NoModifier) break;
+            FFrame.actDelete->trigger();
+            return;
+        case Qt::Key_Insert:
+            if (modifiers != Qt::NoModifier) break;
+            FFrame.actAdd->trigger();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers != Qt::NoModifier || !FFrame.actEdit->isEnabled()) break;
+            FFrame.actEdit->trigger();
+            return;
+        case Qt::Key_F10:
+            if (modifiers != Qt::ShiftModifier) break;
+            FFrame.ShowItemMenu();
+            return;
+        default:
+            break;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TItemsTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    // A tree with no current row still shows that it has the keyboard.
+    if (!hasFocus() || currentIndex().isValid()) return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
+}
+
+void TItemsTreeView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TItemsTreeView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 // ---- TBackupContentFrame ---------------------------------------------------------
@@ -162,6 +207,7 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     ItemsToBackupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ItemsToBackupTree->setIconSize(FIconsStore->SmallIconSize());
     ItemsToBackupTree->setAccessibleName(QStringLiteral("Eléments sauvegardés"));
+    ItemsToBackupTree->setItemDelegate(new TFocusFrameDelegate(ItemsToBackupTree));
     ItemsToBackupTree->header()->setSectionsMovable(true);
     // The path column takes the room left by the second one, whose width
     // is the larger of its usual 80 pixels and what its caption needs.
@@ -258,6 +304,28 @@ QString TBackupContentFrame::CellText(int row, int column) const {
     }
     if (source.SourceType() != btFolder) return {};
     return source.RecurseDirs() ? QStringLiteral("Oui") : QStringLiteral("Non");
+}
+
+QString TBackupContentFrame::CellSpokenText(int row, int column) const {
+    const TBackupItemNode& node = Node(row);
+    const TQvBackupSource& source = *node.Source;
+    if (column == 1) {
+        // An empty cell would be skipped: a file has no subfolders to save.
+        return source.SourceType() == btFolder ? CellText(row, column) : QStringLiteral("sans objet");
+    }
+    // The kind the icon shows, said after the path and its size.
+    const QString kind = source.NeedMounting()             ? QStringLiteral("ressource réseau")
+                         : source.SourceType() == btFolder ? QStringLiteral("dossier")
+                                                           : QStringLiteral("fichier");
+    return CellText(row, column) + QStringLiteral(", ") + kind;
+}
+
+void TBackupContentFrame::ShowItemMenu() {
+    UpdateActions();
+    const QModelIndex current = ItemsToBackupTree->currentIndex();
+    const QRect row = current.isValid() ? ItemsToBackupTree->visualRect(current) : QRect();
+    const QPoint at = row.isValid() ? row.bottomLeft() + QPoint(8, 0) : QPoint(8, 8);
+    PopupActionBar->popup(ItemsToBackupTree->viewport()->mapToGlobal(at));
 }
 
 void TBackupContentFrame::FocusAddButton() {
@@ -568,11 +636,28 @@ void TBackupContentFrame::ComputedItemSizeHandler(TLxComputeRootSizeThread&, std
 
 void TBackupContentFrame::RepaintRoot(std::int64_t ARootID) {
     for (int row = 0; row < NodeCount(); ++row) {
-        if (Node(row).RootID == ARootID) {
-            emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, 0), {Qt::DisplayRole});
-            return;
+        TBackupItemNode& node = *FNodes[static_cast<std::size_t>(row)];
+        if (node.RootID != ARootID) continue;
+        emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, 0), {Qt::DisplayRole});
+        // The row's final size is news a screen reader must give: its
+        // cell's name changes from the count under way to the size. The
+        // counts under way stay silent, or the reader would say nothing else.
+        if (node.Counted.load() && !node.Announced) {
+            node.Announced = true;
+            AnnounceCell(row, 0);
         }
+        return;
     }
+}
+
+void TBackupContentFrame::AnnounceCell(int row, int column) {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(ItemsToBackupTree);
+    QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table ? table->cellAt(row, column) : nullptr;
+    if (!cell) return;
+    // A cell has no value: its text is its name.
+    QAccessibleEvent named(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 }  // namespace qv::editor

@@ -39,6 +39,7 @@ struct TBackupItemNode {
     std::int64_t RootID = -1;           // its size computation; -1: none
     std::atomic<std::int64_t> Size{0};  // written by the computation's thread
     std::atomic<bool> Counted{false};   // the computation reported its final size
+    bool Announced = false;             // its final size told to screen readers (window thread)
 };
 
 // The rows of the frame, two columns: path (with the size of new items) and
@@ -72,6 +73,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TBackupContentFrame& FFrame;
@@ -117,8 +121,12 @@ public:
     int NodeCount() const { return static_cast<int>(FNodes.size()); }
     const TBackupItemNode& Node(int row) const { return *FNodes[static_cast<std::size_t>(row)]; }
     int SelectedRow() const;
-    // The text a cell shows.
+    // The text a cell shows, and what a screen reader says of it (the
+    // item's kind, which the icon shows, included).
     QString CellText(int row, int column) const;
+    QString CellSpokenText(int row, int column) const;
+    // The item menu, at the current row.
+    void ShowItemMenu();
     // Computations not yet ended (queued or running).
     std::size_t PendingComputations() const;
     TLxFileIconsManager& IconsStore() { return *FIconsStore; }
@@ -143,6 +151,8 @@ private:
                                   std::int64_t ACurrentSize, std::int64_t ACurrentFileCount);
     void ComputedItemSizeHandler(TLxComputeRootSizeThread& Sender, std::int64_t ARootID);
     void RepaintRoot(std::int64_t ARootID);
+    // Tells screen readers that a cell's text changed.
+    void AnnounceCell(int row, int column);
     void StartComputation(const std::string& APath, bool AIsFolder, std::int64_t ARootID);
 
     std::unique_ptr<TLxFileIconsManager> FIconsStore;

@@ -1,5 +1,7 @@
 #include "editor/backup_editor_main_form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <mutex>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
@@ -51,14 +54,21 @@ namespace {
 constexpr const char* kNameUsed =
     "Le nom de la sauvegarde est déjà utilisé. Choisissez un autre nom, puis recommencez.";
 
+// The room left under the last category, before the commands: part of
+// that category's row, so that no empty row reaches a screen reader.
+constexpr int kGapRole = Qt::UserRole + 1;
+constexpr int kCommandsGap = 16;
+
 // The category list shows where the keyboard is: the style draws its focus
 // frame in the selection colour, which vanishes on the selected category.
 class TCategoryDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+    void paint(QPainter* painter, const QStyleOptionViewItem& given,
                const QModelIndex& index) const override {
+        QStyleOptionViewItem option = given;
+        option.rect.setHeight(option.rect.height() - index.data(kGapRole).toInt());
         QStyledItemDelegate::paint(painter, option, index);
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         if (!view || !view->hasFocus() || view->currentIndex() != index) return;
@@ -71,6 +81,24 @@ public:
         painter->restore();
     }
 };
+
+// The window is the program's frame for screen readers: a plain widget
+// would be read as a filler.
+QAccessibleInterface* MainFormInterface(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(TBackupEditorMainForm::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// Tells a screen reader what refused a save, where the focus now is.
+void AnnounceRefusal(QWidget* control) {
+    if (!control) return;
+    QAccessibleEvent focus(control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent alert(control, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
 
 // Sets a flag for its lifetime, also when an exception passes.
 class TFlagScope {
@@ -89,6 +117,8 @@ private:
 TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     : QWidget(parent), FSession(std::make_unique<BackupEditSession>()) {
     InitEditorResources();
+    static std::once_flag roleInstalled;
+    std::call_once(roleInstalled, [] { QAccessible::installFactory(&MainFormInterface); });
     setObjectName(QStringLiteral("BackupEditorMainForm"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,9 +247,8 @@ void TBackupEditorMainForm::BuildCategories() {
     btnSchedulingCategory = category("Planification");
     btnFiltersCategory = category("Filtres");
     btnAdvancedCategory = category("Avancé");
-    auto* separator = new QListWidgetItem(CmdList);
-    separator->setFlags(Qt::NoItemFlags);
-    separator->setSizeHint(QSize(160, 16));
+    btnAdvancedCategory->setData(kGapRole, kCommandsGap);
+    btnAdvancedCategory->setSizeHint(QSize(160, 30 + kCommandsGap));
     // The commands' images are the program's own: asking the icon theme for
     // them costs a search of the theme folders at every start.
     // Each comes at twice its size too, for screens scaled to 200 %.
@@ -254,13 +283,13 @@ void TBackupEditorMainForm::BuildGeneralPage() {
     GeneralList->AddTextItem(QStringLiteral("&Nom :"), lbeBackupName);
     GeneralList->AddSection(QStringLiteral("Type de stockage"));
     rbStorageModeFolder = GeneralList->AddRadio(
-        QStringLiteral("Dossier de fichiers"),
+        QStringLiteral("Dossier de &fichiers"),
         QStringLiteral("Les fichiers sauvegardés sont placés dans un dossier Windows standard."));
     rbStorageModeFolder->setChecked(true);
     edtBackupFolder = new QLineEdit();
     lblBackupFolder = GeneralList->AddTextItem(QStringLiteral("Nom du &dossier :"), edtBackupFolder);
     rbStorageModeZIP = GeneralList->AddRadio(
-        QStringLiteral("Fichier ZIP"),
+        QStringLiteral("Fichier &ZIP"),
         QStringLiteral("Les fichiers sauvegardés sont placés dans une archive compressée au format ZIP."));
     edtArchiveFileName = new QLineEdit();
     lblArchiveFileName =
@@ -274,31 +303,31 @@ void TBackupEditorMainForm::BuildTargetPage() {
     TargetList->AddSection(QStringLiteral("Destination"));
     edtTargetPath = new QLineEdit();
     lblTarget = TargetList->AddTextItem(QStringLiteral("Dossier de &stockage :"), edtTargetPath);
-    btnBrowseForTarget = TargetList->AddButton(QStringLiteral("Parcourir..."), 100);
-    btnChangeNetAuth = TargetList->AddButton(QStringLiteral("Paramètres d'authentification réseau"), 300);
-    btnRemovableDriveOptions = TargetList->AddButton(QStringLiteral("Options des disques amovibles"), 200);
+    btnBrowseForTarget = TargetList->AddButton(QStringLiteral("&Parcourir..."), 100);
+    btnChangeNetAuth = TargetList->AddButton(QStringLiteral("Paramètres d'au&thentification réseau"), 300);
+    btnRemovableDriveOptions = TargetList->AddButton(QStringLiteral("Options des disques a&movibles"), 200);
     TargetList->AddSection(
         QStringLiteral("Horodatage"),
         QStringLiteral("Lorsque l'horodatage est activé, des sauvegardes complètes sont périodiquement "
                        "effectuées et l'ancien dossier ou archive de stockage est horodatée à la date "
                        "de la dernière exécution."));
-    cbEnableTimestamping = TargetList->AddCheck(QStringLiteral("Activer l'horodatage"));
+    cbEnableTimestamping = TargetList->AddCheck(QStringLiteral("Activer l'&horodatage"));
     cmbTimestampWhen = new QComboBox();
     cmbTimestampWhen->addItems({QStringLiteral("Chaque jour"), QStringLiteral("Chaque semaine"),
                                 QStringLiteral("Chaque mois"), QStringLiteral("Chaque année")});
     cmbTimestampWhen->setCurrentIndex(1);
     lblTimestampWhen =
-        TargetList->AddTextItem(QStringLiteral("Fréquence de l'horodatage :"), cmbTimestampWhen, false);
+        TargetList->AddTextItem(QStringLiteral("&Fréquence de l'horodatage :"), cmbTimestampWhen, false);
     cbTimestampLimitNumberOfVersions =
-        TargetList->AddCheck(QStringLiteral("Supprimer automatiquement les anciennes archives horodatées"));
+        TargetList->AddCheck(QStringLiteral("Supprimer a&utomatiquement les anciennes archives horodatées"));
     spTimestampNumberOfVersionsToKeep = new QSpinBox();
     spTimestampNumberOfVersionsToKeep->setRange(1, 1000);
     spTimestampNumberOfVersionsToKeep->setValue(5);
     lblTimestampVersionsToKeep =
-        TargetList->AddTextItem(QStringLiteral("Nombre d'archives horodatées à conserver :"),
+        TargetList->AddTextItem(QStringLiteral("&Nombre d'archives horodatées à conserver :"),
                                 spTimestampNumberOfVersionsToKeep, false);
     TargetList->AddSection(QStringLiteral("Fichiers supprimés"));
-    cbMirror = TargetList->AddCheck(QStringLiteral("Répercuter les suppressions dans la sauvegarde"));
+    cbMirror = TargetList->AddCheck(QStringLiteral("&Répercuter les suppressions dans la sauvegarde"));
     TargetList->Finish();
     Pages->addWidget(TargetList);
 }
@@ -310,15 +339,16 @@ void TBackupEditorMainForm::BuildSchedulingPage() {
         QStringLiteral("Le logiciel peut déclencher automatiquement l'exécution de cette "
                        "sauvegarde sans que vous ayez besoin de lancer la tâche manuellement :"));
     cbSchdExecOnStartup =
-        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à l'ouverture de  session"));
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à l'&ouverture de  session"));
     cbSchdExecOnShutdown =
-        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à la fermeture de session"));
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde à la &fermeture de session"));
     cbSchdScheduleThisBackup =
-        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde de manière automatique :"));
-    btnSchedulingParameters = SchedulingList->AddButton(QStringLiteral("Paramètres de planification"), 180);
+        SchedulingList->AddCheck(QStringLiteral("Exécuter la  sauvegarde de manière &automatique :"));
+    btnSchedulingParameters = SchedulingList->AddButton(QStringLiteral("&Paramètres de planification"), 180);
     txtNextExec = SchedulingList->AddText(QString());
     txtNextExec->setObjectName(QStringLiteral("txtNextExec"));
     txtNextExec->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    txtNextExec->setAccessibleName(QStringLiteral("Prochaine exécution"));
     SchedulingList->Finish();
     Pages->addWidget(SchedulingList);
 }
@@ -326,13 +356,13 @@ void TBackupEditorMainForm::BuildSchedulingPage() {
 void TBackupEditorMainForm::BuildFiltersPage() {
     FiltersList = new ItemList(this);
     FiltersList->AddSection(QStringLiteral("Filtres et exclusions"));
-    cbBackupEmptyFiles = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers vides"));
-    cbBackupDirectories = FiltersList->AddCheck(QStringLiteral("Sauvegarder les dossiers, même  vides"));
+    cbBackupEmptyFiles = FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers &vides"));
+    cbBackupDirectories = FiltersList->AddCheck(QStringLiteral("Sauvegarder les &dossiers, même  vides"));
     cbBackupSystemObjects =
-        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers système"));
+        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers &système"));
     cbBackupHiddenObjects =
-        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers cachés"));
-    btnCreateBackupRules = FiltersList->AddButton(QStringLiteral("Options avancées..."), 130);
+        FiltersList->AddCheck(QStringLiteral("Sauvegarder les fichiers et les dossiers &cachés"));
+    btnCreateBackupRules = FiltersList->AddButton(QStringLiteral("&Options avancées..."), 130);
     FiltersList->Finish();
     Pages->addWidget(FiltersList);
 }
@@ -341,24 +371,24 @@ void TBackupEditorMainForm::BuildAdvancedPage() {
     AdvancedList = new ItemList(this);
     AdvancedList->AddSection(QStringLiteral("Clichés de volume (VSS)"));
     rbVSSAlwaysEnable =
-        AdvancedList->AddRadio(QStringLiteral("Toujours créer un cliché des données"),
+        AdvancedList->AddRadio(QStringLiteral("&Toujours créer un cliché des données"),
                                QStringLiteral("Assure la sauvegarde d'un état cohérent des données et "
                                               "autorise le traitement des fichiers ouverts."));
-    rbVSSNoSnapshot = AdvancedList->AddRadio(QStringLiteral("Ne pas créer de cliché des données"),
+    rbVSSNoSnapshot = AdvancedList->AddRadio(QStringLiteral("Ne pas &créer de cliché des données"),
                                              QStringLiteral("Les fichiers ouverts ne seront pas traités."));
     rbVSSNoSnapshot->setChecked(true);
     AdvancedList->AddSection(QStringLiteral("Détection des modifications"));
     rbBackupModeUseDates =
-        AdvancedList->AddRadio(QStringLiteral("Vérifier la date de dernière modification des fichiers"),
+        AdvancedList->AddRadio(QStringLiteral("Vérifier la &date de dernière modification des fichiers"),
                                QStringLiteral("Compare les dates de modification des documents, rapide"));
     rbBackupModeUseHashs =
-        AdvancedList->AddRadio(QStringLiteral("Calculer et vérifier la signature numérique des fichiers"),
+        AdvancedList->AddRadio(QStringLiteral("Calculer et vérifier la si&gnature numérique des fichiers"),
                                QStringLiteral("Utilise les hashs MD5 des documents, plus lent"));
     rbBackupModeUseDates->setChecked(true);
     AdvancedList->AddSection(QStringLiteral("Autres options de sauvegarde"));
-    cbFollowsSymLinks = AdvancedList->AddCheck(QStringLiteral("Explorer les jonctions NTFS"));
+    cbFollowsSymLinks = AdvancedList->AddCheck(QStringLiteral("Explorer les &jonctions NTFS"));
     cbSendReportByEMail =
-        AdvancedList->AddCheck(QStringLiteral("Envoyer les rapports d'exécution par e-mail"));
+        AdvancedList->AddCheck(QStringLiteral("Envoyer les rapports d'exécution par &e-mail"));
     btnEditPrograms = AdvancedList->AddButton(
         QStringLiteral("Exécuter des &programmes avant ou après la sauvegarde..."), 320);
     btnMoreAdvancedItems = AdvancedList->AddButton(QStringLiteral("Plus d'&options..."), 100);
@@ -396,9 +426,9 @@ void TBackupEditorMainForm::Wire() {
         // list rather than following the focus a page gives its first field.
         if (current && PageOf(current) && current != CurrentCategoryItem && !FDisableDeselectControl &&
             QApplication::mouseButtons() == Qt::NoButton) {
-            const bool inList = CmdList->hasFocus();
-            CategoryClicked(current);
-            if (inList) CmdList->setFocus();
+            // The page is announced by the category the arrow reached: the
+            // focus does not pass through the page's field and back.
+            CategoryClicked(current, !CmdList->hasFocus());
         }
     });
     connect(CmdList, &QListWidget::itemSelectionChanged, this, [this] {
@@ -486,15 +516,15 @@ QWidget* TBackupEditorMainForm::VisiblePage() const {
     return Pages->currentWidget();
 }
 
-void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
+void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory, bool focusField) {
     HideAllPages();
     if (selectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
         CmdList->clearSelection();
     }
     Pages->setCurrentWidget(page);
-    if (page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
-    if (page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+    if (focusField && page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+    if (focusField && page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
     if (selectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
         if (QListWidgetItem* item = CategoryOf(page)) {
@@ -517,7 +547,7 @@ void TBackupEditorMainForm::SaveAndClose() {
     }
 }
 
-void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
+void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item, bool focusField) {
     CurrentCategoryItem = item;
     {
         const TFlagScope updating(FDisableDeselectControl);
@@ -526,7 +556,7 @@ void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
         }
         item->setSelected(true);
     }
-    ShowPage(PageOf(item), false);
+    ShowPage(PageOf(item), false, focusField);
 }
 
 // ---- showing and closing ---------------------------------------------------
@@ -667,6 +697,10 @@ void TBackupEditorMainForm::UpdateNextExecution() {
                                        cbSchdScheduleThisBackup->isChecked(), Clock::Get().NowLocal());
     txtNextExec->setVisible(!summary.empty());
     if (!summary.empty()) txtNextExec->setText(Utf8ToQString(Format("Prochaine exécution : %s", {summary})));
+    // Its name is its text, set last so that a reader hears the new one;
+    // with no text, it still says what it is.
+    txtNextExec->setAccessibleName(summary.empty() ? QStringLiteral("Prochaine exécution")
+                                                   : txtNextExec->text());
 }
 
 void TBackupEditorMainForm::SchedulingCheckChanged() {
@@ -704,6 +738,7 @@ bool TBackupEditorMainForm::ValidateInputs() {
             ShowCannotContinue("Vous devez saisir un nom pour la sauvegarde");
             ShowPage(GeneralList, true);
             if (lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+            AnnounceRefusal(focusWidget());
             return false;
         case TInputProblem::NoItems:
             ShowCannotContinue("Vous devez au moins inclure un élément à sauvegarder.");
@@ -711,16 +746,19 @@ bool TBackupEditorMainForm::ValidateInputs() {
             // Typing then goes to the list of items, not to the category list
             // where it would pick another page.
             BackupContentFrame->FocusAddButton();
+            AnnounceRefusal(focusWidget());
             return false;
         case TInputProblem::TargetMissing:
             ShowCannotContinue("Vous devez saisir un dossier de destination.");
             ShowPage(TargetList, true);
             if (edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+            AnnounceRefusal(focusWidget());
             return false;
         case TInputProblem::ArchiveNameInvalid:
             ShowCannotContinue("Vous devez saisir un chemin d'accès vers un fichier ZIP valide.");
             ShowPage(GeneralList, true);
             if (edtArchiveFileName->isEnabled()) edtArchiveFileName->setFocus();
+            AnnounceRefusal(focusWidget());
             return false;
     }
     return false;
@@ -759,6 +797,7 @@ bool TBackupEditorMainForm::SaveRefused(TSaveRefusal ARefusal) {
         case TSaveRefusal::NameAlreadyUsed:
             ShowCannotContinue(kNameUsed);
             ShowNameField();
+            AnnounceRefusal(focusWidget());
             break;
         case TSaveRefusal::RenameFailed:
             ShowCannotContinue("Une erreur inconnue est survenue durant le renommage de la sauvegarde.");

@@ -63,7 +63,9 @@ public:
     QListWidgetItem* SaveCommand() const { return btnSave; }
     QListWidgetItem* CancelCommand() const { return btnCancel; }
 
-    void ShowPage(QWidget* page, bool selectCategory);
+    // `focusField`: the page's first field takes the focus (the General
+    // and Destination pages).
+    void ShowPage(QWidget* page, bool selectCategory, bool focusField = true);
     QWidget* VisiblePage() const;
     void UpdateControls();
     void UpdateNextExecution();
@@ -98,7 +100,7 @@ private:
     bool AnswerSaveConflict(const TSaveConflict& AConflict, const TBackupEditValues& AValues);
     void HideAllPages();
     QWidget* PageOf(QListWidgetItem* item) const;
-    void CategoryClicked(QListWidgetItem* item);
+    void CategoryClicked(QListWidgetItem* item, bool focusField = true);
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();

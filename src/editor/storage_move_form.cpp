@@ -126,6 +126,46 @@ std::string StayingAt(const std::string& oldPath) {
     return Format(" \r\n\r\n• %s", {oldPath});
 }
 
+// The definition is saved with the new place already: a move that did not
+// happen leaves the next backup to begin anew there.
+std::string StartingAfreshAt(const std::string& newPath) {
+    return "\r\n\r\nLa sauvegarde utilise désormais le nouvel emplacement, où sa prochaine exécution "
+           "repartira de zéro :" +
+           StayingAt(newPath);
+}
+
+// A move that cannot be, said before the user is asked about it; true when
+// the check leaves nothing to ask (no old data, or a move refused here).
+bool RefusedBeforeAsking(StorageMoveCheck check, bool folder, const std::string& oldPath,
+                         const std::string& newPath) {
+    std::string why;
+    switch (check) {
+        case StorageMoveCheck::NoOldData:
+            return true;
+        case StorageMoveCheck::Ready:
+        case StorageMoveCheck::NewPlaceTaken:  // the user is asked whether to replace it
+            return false;
+        case StorageMoveCheck::Overlapping:
+            why = folder ? "Le nouvel emplacement se trouve dans l'ancien, ou l'ancien dans le nouveau : un "
+                           "dossier ne peut pas être déplacé dans lui-même."
+                         : "L'ancien et le nouvel emplacement désignent le même fichier.";
+            break;
+        case StorageMoveCheck::NotAPlace:
+            why =
+                "L'un des deux emplacements est la racine d'un disque ou d'un partage réseau, ou ne peut "
+                "pas être vérifié.";
+            break;
+    }
+    ShowWarning(
+        MakeTaskDialogsTexts(folder ? "Les données ne peuvent pas être déplacées vers le nouvel emplacement."
+                                    : "L'archive ne peut pas être déplacée vers le nouvel emplacement.",
+                             why +
+                                 (folder ? " Les données restent à leur emplacement d'origine :"
+                                         : " L'archive reste à son emplacement d'origine :") +
+                                 StayingAt(oldPath) + StartingAfreshAt(newPath)));
+    return true;
+}
+
 // Runs one move on a worker thread while the owner window keeps serving its
 // events, with a progress window and "Annuler".
 StorageMoveResult RunStorageMove(QWidget* AOwner, TQvStorageMoveThread::Kind AKind,
@@ -162,7 +202,7 @@ StorageMoveResult RunStorageMove(QWidget* AOwner, TQvStorageMoveThread::Kind AKi
 
 void OfferStorageFolderMove(QWidget* AOwner, const std::string& AOldPath, const std::string& ANewPath,
                             const StorageMoveOptions& AOptions) {
-    if (CheckStorageFolderMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
+    if (RefusedBeforeAsking(CheckStorageFolderMove(AOldPath, ANewPath), true, AOldPath, ANewPath)) return;
     const auto answer =
         ShowConfirmation(MakeTaskDialogsTexts("Le dossier de stockage a été modifié. Souhaitez vous déplacer "
                                               "les données vers le nouvel emplacement choisi ?",
@@ -190,7 +230,7 @@ void OfferStorageFolderMove(QWidget* AOwner, const std::string& AOldPath, const 
             ShowInformation(MakeTaskDialogsTexts(
                 "Le déplacement des données a été annulé.",
                 "Les données n'ont pas été déplacées. Elles restent à leur emplacement d'origine :" +
-                    StayingAt(AOldPath)));
+                    StayingAt(AOldPath) + StartingAfreshAt(ANewPath)));
             break;
         case StorageMoveResult::Failed:
         case StorageMoveResult::Overlapping:
@@ -202,7 +242,7 @@ void OfferStorageFolderMove(QWidget* AOwner, const std::string& AOldPath, const 
 
 void OfferStorageArchiveMove(QWidget* AOwner, const std::string& AOldPath, const std::string& ANewPath,
                              const StorageMoveOptions& AOptions) {
-    if (CheckStorageArchiveMove(AOldPath, ANewPath) == StorageMoveCheck::NoOldData) return;
+    if (RefusedBeforeAsking(CheckStorageArchiveMove(AOldPath, ANewPath), false, AOldPath, ANewPath)) return;
     const auto answer = ShowConfirmation(
         MakeTaskDialogsTexts(
             "L'emplacement du fichier ZIP été modifié. Souhaitez vous déplacer le fichier vers le nouvel "
@@ -259,7 +299,7 @@ void OfferStorageArchiveMove(QWidget* AOwner, const std::string& AOldPath, const
             ShowInformation(MakeTaskDialogsTexts(
                 "Le déplacement de l'archive a été annulé.",
                 "L'archive de stockage n'a pas été déplacée. Elle reste à son emplacement d'origine :" +
-                    StayingAt(AOldPath)));
+                    StayingAt(AOldPath) + StartingAfreshAt(ANewPath)));
             break;
         case StorageMoveResult::NotReplaced:
             notReplaced();

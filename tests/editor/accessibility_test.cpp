@@ -1,10 +1,7 @@
 // The editor as a screen reader and the keyboard alone meet it: the main
 // window on each of its pages and every dialog, read through Qt's
 // accessibility interfaces and driven with Tab (accessibility_audit.h).
-// The window and the items page are the main form's and the content
-// frame's, whose known faults are listed below until they are mended; a
-// listed fault that is gone fails the test too, so that the list only
-// shrinks.
+// Any fault found fails the test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,40 +36,11 @@ using a11y::Audit;
 using a11y::Counts;
 using a11y::Finding;
 
-// Faults of the main window and of its items page (the content frame),
-// mended by their own pass; each entry is "window|control|fault".
-const std::set<std::string> kMainWindowFaults = {
-    "main window|BackupEditorMainForm|wrong role",
-    "main window|CmdList[6]|unnamed",
-    "main window|txtNextExec|unnamed",
-    "main window|rbStorageModeFolder|no Alt+letter",
-    "main window|rbStorageModeZIP|no Alt+letter",
-    "main window|ItemsToBackupTree|no visible focus",
-    "main window|btnBrowseForTarget|no Alt+letter",
-    "main window|btnRemovableDriveOptions|no Alt+letter",
-    "main window|cbEnableTimestamping|no Alt+letter",
-    "main window|cbMirror|no Alt+letter",
-    "main window|cbSchdExecOnStartup|no Alt+letter",
-    "main window|cbSchdExecOnShutdown|no Alt+letter",
-    "main window|cbSchdScheduleThisBackup|no Alt+letter",
-    "main window|cbBackupEmptyFiles|no Alt+letter",
-    "main window|cbBackupDirectories|no Alt+letter",
-    "main window|cbBackupSystemObjects|no Alt+letter",
-    "main window|cbBackupHiddenObjects|no Alt+letter",
-    "main window|btnCreateBackupRules|no Alt+letter",
-    "main window|rbVSSAlwaysEnable|no Alt+letter",
-    "main window|rbVSSNoSnapshot|no Alt+letter",
-    "main window|rbBackupModeUseDates|no Alt+letter",
-    "main window|rbBackupModeUseHashs|no Alt+letter",
-    "main window|cbFollowsSymLinks|no Alt+letter",
-    "main window|cbSendReportByEMail|no Alt+letter",
-};
-
 // The check reads the removable E: of the posix backend's drive map (its
-// disk options button and drive pickers), and its list of the main
-// window's known faults is what Linux's reading gives: there a drop-down
-// list is named by its labels only (AT-SPI's way) and the Fusion style
-// draws the focus; Windows names it itself and draws the focus its own way.
+// disk options button and drive pickers), and what it finds is Linux's
+// reading: there a drop-down list is named by its labels only (AT-SPI's
+// way) and the Fusion style draws the focus; Windows names it itself and
+// draws the focus its own way.
 QV_TEST_SUITE_LABELS(AccessibilityTest, kPosixHost);
 
 class AccessibilityTest : public ::testing::Test {
@@ -137,6 +105,20 @@ TEST_F(AccessibilityTest, EveryWindowAndDialogSaysWhatItIsAndTheKeyboardReachesE
                               }});
         }
         Read("main window", form, states);
+    }
+    // The items page with an item: its cells, read as the path, the kind
+    // and the size, and the subfolders column.
+    {
+        using namespace controls;
+        std::filesystem::create_directories(host_->cRoot() / "Documents");
+        TBackupEditorMainForm form;
+        form.InitForNewBackup();
+        BackupContentFrame(form)->AddFolder(host_->CPath("Documents"));
+        Read("main window, one item", form,
+             {{"page Eléments sauvegardés", [&form] {
+                   emit CmdList(form)->itemClicked(btnBackupItemsCategory(form));
+                   QApplication::processEvents();
+               }}});
     }
 
     // The source editor, for a local and for a network item.
@@ -240,18 +222,7 @@ TEST_F(AccessibilityTest, EveryWindowAndDialogSaysWhatItIsAndTheKeyboardReachesE
               << " unnamed, " << counts_.unlabelled << " of " << counts_.fields << " fields unlabelled, "
               << counts_.duplicateMnemonics << " duplicate mnemonics, " << counts_.tabMovesWithoutFocus
               << " of " << counts_.tabMoves << " Tab moves without visible focus\n";
-    std::set<std::string> seen;
-    for (const Finding& f : findings_) {
-        seen.insert(f.Key());
-        if (kMainWindowFaults.count(f.Key())) {
-            std::cout << "  known (main window pass): " << f.Text() << '\n';
-        } else {
-            ADD_FAILURE() << f.Text() << "\n    key: " << f.Key();
-        }
-    }
-    for (const std::string& key : kMainWindowFaults) {
-        EXPECT_TRUE(seen.count(key)) << "mended, take it off the list: " << key;
-    }
+    for (const Finding& f : findings_) ADD_FAILURE() << f.Text();
 }
 
 }  // namespace

@@ -203,7 +203,14 @@ TEST_F(StorageMoveFormTest, AnnulerStopsTheMoveAndSaysSo) {
         ASSERT_EQ(presenter_->Shown().size(), static_cast<std::size_t>(c.answersBeforeTheCopy + 1)) << c.what;
         const auto& told = presenter_->Shown().back();
         EXPECT_EQ(told.texts.Text, c.told) << c.what;
-        EXPECT_EQ(told.texts.Description, c.stays + OnDisk(c.oldName) + (c.zip ? "" : "\\")) << c.what;
+        // Where the data are, and that the saved definition now starts
+        // afresh at the new place.
+        EXPECT_EQ(told.texts.Description,
+                  c.stays + OnDisk(c.oldName) + (c.zip ? "" : "\\") +
+                      "\r\n\r\nLa sauvegarde utilise désormais le nouvel emplacement, où sa prochaine "
+                      "exécution repartira de zéro : \r\n\r\n• " +
+                      OnDisk(c.newName) + (c.zip ? "" : "\\"))
+            << c.what;
         EXPECT_EQ(told.kind, 2) << c.what;  // information
         EXPECT_EQ(Snapshot(Disk()), before) << c.what;
     }
@@ -232,7 +239,9 @@ TEST_F(StorageMoveFormTest, ArchiveNotReplacedIsToldAndBothFilesStay) {
 
 // A definition on F:\ with the folder "Data" saved with the target F:\Data
 // would copy the old folder into itself; the other way round the copy
-// would overwrite the old data before removing them.
+// would overwrite the old data before removing them. No move is offered:
+// the user is told why, where the data are, and where the next backup
+// begins.
 TEST_F(StorageMoveFormTest, PlacesHoldingOneAnotherAreRefusedWithTheDataUntouched) {
     struct Case {
         const char* what;
@@ -251,15 +260,21 @@ TEST_F(StorageMoveFormTest, PlacesHoldingOneAnotherAreRefusedWithTheDataUntouche
         OpenExisting(c.oldTarget, false, "Data");
         const auto before = Snapshot(Disk());
         presenter_->Clear();
-        presenter_->Answer(kIdYes);
         edtTargetPath(*form_)->setText(QString::fromStdString(c.newTarget));
         ASSERT_TRUE(form_->SaveToFile()) << c.what;
-        ASSERT_EQ(presenter_->Shown().size(), 2u) << c.what;
-        EXPECT_EQ(presenter_->Shown()[1].texts.Text,
-                  "Une erreur inconnue est survenue durant le déplacement des données.")
+        ASSERT_EQ(presenter_->Shown().size(), 1u) << c.what;
+        const auto& told = presenter_->Shown()[0];
+        EXPECT_EQ(told.texts.Text, "Les données ne peuvent pas être déplacées vers le nouvel emplacement.")
             << c.what;
-        EXPECT_EQ(presenter_->Shown()[1].texts.Description, "Les données n'ont pas été déplacées.") << c.what;
-        EXPECT_EQ(presenter_->Shown()[1].kind, 5) << c.what;
+        EXPECT_TRUE(told.texts.Description.starts_with(
+            "Le nouvel emplacement se trouve dans l'ancien, ou l'ancien dans le nouveau"))
+            << c.what;
+        EXPECT_NE(told.texts.Description.find(
+                      "Les données restent à leur emplacement d'origine : \r\n\r\n• " + OnDisk("Data")),
+                  std::string::npos)
+            << told.texts.Description;
+        EXPECT_NE(told.texts.Description.find("prochaine exécution repartira de zéro"), std::string::npos)
+            << c.what;
         EXPECT_EQ(Snapshot(Disk()), before) << c.what;
     }
 }

@@ -415,11 +415,14 @@ def run(session, documents):
     added = s.mark()
     key("Return")
     pump(1.0)
-    s.probe("the size of the added folder, once counted",
-            added + 0.7,
-            lambda e: e[3] in ("table cell", "tree item", "tree table", "tree") and
-            e[1].split(":")[1] in ("property-change", "text-changed", "visible-data-changed") and
-            re.search(r"\d", e[6]) is not None, wait=4.0)
+    # The row's text while the count runs says "calcul en cours"; the final
+    # size, however soon it comes, is a row without it.
+    if not s.probe("the size of the added folder, once counted",
+                   added,
+                   lambda e: e[3] in ("table cell", "tree item", "tree table", "tree") and
+                   e[1].split(":")[1] in ("property-change", "text-changed", "visible-data-changed") and
+                   re.search(r"\(\d[^)]*\)", e[6]) is not None and "calcul en cours" not in e[6], wait=4.0):
+        raise TaskFailed("the counted size of the added folder was not announced")
 
     # Saved without a target: refused, and the field it names has the focus.
     refused = s.mark()
@@ -427,9 +430,10 @@ def run(session, documents):
     s.wait_window("dialog")
     s.count_window("the refusal")
     key("Return")
-    s.probe("the refused save, by the focus on the field it names", refused,
-            lambda e: e[1].startswith("object:state-changed:focused") and e[5] == 1 and
-            clean(e[4]) == "Dossier de stockage")
+    if not s.probe("the refused save, by the focus on the field it names", refused,
+                   lambda e: e[1].startswith("object:state-changed:focused") and e[5] == 1 and
+                   clean(e[4]) == "Dossier de stockage"):
+        raise TaskFailed("the refused save was not announced by the focus on the field it names")
 
     s.category("Général")
     s.press("radio button", "Fichier ZIP")
@@ -461,9 +465,10 @@ def run(session, documents):
     s.press("check box", "Mardis")
     s.probe("the next runs, after a day is ticked", ticked, name_change(r"mardi \d+"))
     s.count_window("the scheduling editor, weekly")
-    summary = s.mark()
+    # The page's "Prochaine exécution" gives the date the repository holds
+    # for a saved backup: a new one has none yet, so nothing changes there
+    # to be announced.
     s.press("push button", "OK")
-    s.probe("the next execution on the page, after the schedule", summary, name_change(r"\d"))
 
     # A filter.
     s.category("Filtres")

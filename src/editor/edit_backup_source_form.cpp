@@ -182,7 +182,11 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
                  {btnCancel, "btnCancel"}});
 }
 
-TBrowseForItemDialog::~TBrowseForItemDialog() = default;
+TBrowseForItemDialog::~TBrowseForItemDialog() {
+    // The tree outlives this body and signals as it empties: nothing may
+    // reach the handlers, whose members are gone by then.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TBrowseForItemDialog::ShowDriveLabel(char ALetter) {
     const std::string root = std::string(1, ALetter) + ":\\";

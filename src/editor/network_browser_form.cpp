@@ -80,7 +80,7 @@ TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& 
     serverLabel->setBuddy(cbServer);
     NameControl(cbServer, QStringLiteral("Serveur"));
     serverRow->addWidget(cbServer, 1);
-    btnListShares = new TPushButton(QStringLiteral("&Afficher les partages"), this);
+    btnListShares = new TPushButton(QStringLiteral("A&fficher les partages"), this);
     serverRow->addWidget(btnListShares);
     layout->addLayout(serverRow);
 
@@ -89,11 +89,14 @@ TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& 
     lvShares = new QListWidget(this);
     lvShares->setAccessibleName(QStringLiteral("Partages"));
     lvShares->setItemDelegate(new TFocusFrameDelegate(lvShares));
+    // An empty list offers nothing to choose: Tab passes it by until a
+    // listing fills it.
+    lvShares->setFocusPolicy(Qt::NoFocus);
     sharesLabel->setBuddy(lvShares);
     layout->addWidget(lvShares, 1);
     lblStatus = new QLabel(this);
     lblStatus->setWordWrap(true);
-    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->setAccessibleName(QStringLiteral("Recherche des partages"));
     layout->addWidget(lblStatus);
 
     auto* pathLabel = new QLabel(QStringLiteral("&Chemin d'accès :"), this);
@@ -147,7 +150,12 @@ TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& 
     }
 }
 
-TNetworkBrowserDialog::~TNetworkBrowserDialog() = default;
+TNetworkBrowserDialog::~TNetworkBrowserDialog() {
+    // The controls outlive this body and signal as they go (the server box
+    // when it loses its completer): nothing may reach the handlers, whose
+    // members are gone by then.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TNetworkBrowserDialog::ListShares() {
     const auto server = ServerOfTyped(QStringToUtf8(cbServer->currentText()));
@@ -155,12 +163,17 @@ void TNetworkBrowserDialog::ListShares() {
         ShowCannotContinue("Saisissez le nom d'un serveur, par exemple serveur ou \\\\serveur.");
         return;
     }
+    // Picking a server and pressing Enter both ask; one listing is enough.
+    if (FPending && text::SameTextAscii(FPendingServer, *server)) return;
     StartListing(*server, true);
 }
 
 void TNetworkBrowserDialog::StartListing(const std::string& AServer, bool AMayAskCredentials) {
     const std::uint64_t listing = ++FListing;
+    FPending = true;
+    FPendingServer = AServer;
     lvShares->clear();
+    lvShares->setFocusPolicy(Qt::NoFocus);
     lvShares->setProperty("server", QString());
     lblStatus->setText(Utf8ToQString("Recherche des partages de \\\\" + AServer + "..."));
     lvShares->setAccessibleDescription(lblStatus->text());
@@ -169,6 +182,7 @@ void TNetworkBrowserDialog::StartListing(const std::string& AServer, bool AMayAs
                 [this, listing, AServer, AMayAskCredentials](TServerShares result) {
                     // A later listing replaced this one.
                     if (listing != FListing) return;
+                    FPending = false;
                     ShowListing(AServer, result, AMayAskCredentials);
                 });
 }
@@ -192,6 +206,16 @@ void TNetworkBrowserDialog::ShowListing(const std::string& AServer, const TServe
     AddServer(ListedServers(), AServer);
     lvShares->setProperty("server", Utf8ToQString(AServer));
     for (const auto& share : AResult.Shares) lvShares->addItem(Utf8ToQString(share));
+    if (lvShares->count() > 0) lvShares->setFocusPolicy(Qt::StrongFocus);
+    // The share in the path box, when it is one of these, is the list's
+    // current row.
+    const std::string typed = Trim(QStringToUtf8(edtPath->text()));
+    for (int i = 0; i < lvShares->count(); ++i) {
+        if (text::SameTextAscii(ShareResourcePath(AServer, QStringToUtf8(lvShares->item(i)->text())),
+                                typed)) {
+            lvShares->setCurrentRow(i);
+        }
+    }
 }
 
 void TNetworkBrowserDialog::btnOKClick() {

@@ -66,6 +66,8 @@ private:
     std::string FPassword;
     bool FCredentialsGiven = false;
     std::uint64_t FListing = 0;  // the latest listing asked for
+    bool FPending = false;       // it has not answered yet
+    std::string FPendingServer;
     std::unique_ptr<TBackgroundReads> FReads;
 };
 

@@ -165,6 +165,7 @@ TEST_F(AccessibilityTest, EveryWindowAndDialogSaysWhatItIsAndTheKeyboardReachesE
                                  // What a listing leaves, without a server.
                                  auto* shares = FindWidget<QListWidget>(browser, "lvShares");
                                  shares->addItems({QStringLiteral("backup"), QStringLiteral("photos")});
+                                 shares->setFocusPolicy(Qt::StrongFocus);
                                  shares->setCurrentRow(0);
                              }}});
     }

@@ -194,14 +194,14 @@ TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
     std::string path;
     {
         test::ModalDriver<TNetworkBrowserDialog> driver([](TNetworkBrowserDialog& browser) {
-            auto* path = FindWidget<QLineEdit>(browser, "edtPath");
+            auto* box = FindWidget<QLineEdit>(browser, "edtPath");
             for (const char* wrong : {"nas\\share", "\\\\nas"}) {
-                path->setText(QString::fromUtf8(wrong));
+                box->setText(QString::fromUtf8(wrong));
                 FindWidget<QPushButton>(browser, "btnOK")->click();
                 EXPECT_TRUE(browser.isVisible()) << wrong;
-                EXPECT_EQ(path->text().toStdString(), wrong);
+                EXPECT_EQ(box->text().toStdString(), wrong);
             }
-            path->setText(QStringLiteral(" \\\\nas\\share\\Photos "));
+            box->setText(QStringLiteral(" \\\\nas\\share\\Photos "));
             FindWidget<QPushButton>(browser, "btnOK")->click();
         });
         EXPECT_TRUE(TEditBackupSourceForm::SelectNetworkResource(path));

@@ -80,7 +80,8 @@ TEST_F(NetworkBrowser, RefusedCredentialsAreAskedInTheAuthenticationDialog) {
     EXPECT_EQ(browser.UserName(), server_->user());
     EXPECT_EQ(browser.Password(), kPassword);
     EXPECT_EQ(Shares(browser), (std::vector<std::string>{"backup", "denied", "private"}));
-    // Opened on a share: its path stays until another is picked.
+    // Opened on a share: it is the current row, and its path stays.
+    EXPECT_EQ(FindWidget<QListWidget>(browser, "lvShares")->currentRow(), 2);
     EXPECT_EQ(FindWidget<QLineEdit>(browser, "edtPath")->text().toStdString(), "\\\\127.0.0.1\\private");
 }
 

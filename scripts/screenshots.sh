@@ -16,7 +16,8 @@ export QV_LOCALE=fr_FR.UTF-8 LANG=fr_FR.UTF-8 LANGUAGE=fr
 cmake --build "$build" --target qveditor_shots >&2
 QT_QPA_PLATFORM=offscreen "$build/tests/qveditor_shots" "$root/docs/screenshots"
 # The scheduling and advanced settings dialogs, the items page with sizes
-# and icons, the source editor and the filters dialog, drawn by the tests
+# and icons, the source editor, the filters dialog and the item, folder and
+# network browsers (the last against the test Samba server), drawn by the tests
 # that need the output folder (label screenshot-folder).
 cmake --build "$build" --target qv_editor_tests >&2
 QV_SCREENSHOT_DIR="$root/docs/screenshots" QT_QPA_PLATFORM=offscreen \

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "editor/edit_backup_source_form.h"
 #include "platform/drives.h"
 #include "shell/task_dialogs.h"
 
@@ -142,15 +142,9 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 }
 
 bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, Utf8ToQString(ATitle));
-    if (chosen.isEmpty()) return false;
-    const auto windowsPath = platform::ToWindowsPath(QStringToUtf8(chosen));
-    if (!windowsPath) {
-        ShowCannotContinue("Aucun lecteur ne contient le dossier choisi.");
-        return false;
-    }
-    APath = *windowsPath;
-    return true;
+    // The drive-aware browser in folder mode: the toolkit's file dialog
+    // would show the host's folders, not the drives the program works with.
+    return BrowseForFolder(owner, ATitle, APath);
 }
 
 }  // namespace qv::editor

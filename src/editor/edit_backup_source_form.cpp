@@ -23,10 +23,13 @@
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "editor/network_access.h"
+#include "editor/network_browser_form.h"
 #include "editor/plain_text.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
+#include "services/background_reads.h"
+#include "services/item_browsing.h"
 #include "services/qv_utils.h"
 #include "services/typed_path.h"
 #include "shell/task_dialogs.h"
@@ -67,34 +70,6 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr int kPopulatedRole = Qt::UserRole + 2;
 
-// How the file manager names a drive: its label, else its kind, then the
-// letter.
-QString DriveCaption(char letter) {
-    const std::string root = std::string(1, letter) + ":\\";
-    std::string name;
-    if (const auto volume = platform::GetVolumeInformation(root)) name = volume->label;
-    if (name.empty()) {
-        switch (platform::GetDriveType(root)) {
-            case platform::DriveType::Removable:
-                name = "Disque amovible";
-                break;
-            case platform::DriveType::Remote:
-                name = "Lecteur réseau";
-                break;
-            case platform::DriveType::CdRom:
-                name = "Lecteur de CD";
-                break;
-            case platform::DriveType::RamDisk:
-                name = "Disque virtuel";
-                break;
-            default:
-                name = "Disque local";
-                break;
-        }
-    }
-    return QStringLiteral("%1 (%2:)").arg(Utf8ToQString(name)).arg(QLatin1Char(letter));
-}
-
 QIcon DriveIcon(QStyle* style, char letter) {
     switch (platform::GetDriveType(std::string(1, letter) + ":\\")) {
         case platform::DriveType::Removable:
@@ -131,11 +106,17 @@ std::vector<std::pair<QString, std::string>> UserFolders() {
     return folders;
 }
 
+// Runs a worker's answer on the window thread, through the event loop.
+void PostToWindowThread(std::function<void()> AAnswer) {
+    QMetaObject::invokeMethod(qApp, std::move(AAnswer), Qt::QueuedConnection);
+}
+
 }  // namespace
 
 TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle,
-                                           const std::string& AStartPath)
-    : QDialog(owner) {
+                                           const std::string& AStartPath, TMode AMode,
+                                           TLabelReader AReadLabel)
+    : QDialog(owner), FMode(AMode), FReads(std::make_unique<TBackgroundReads>(PostToWindowThread)) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
     resize(460, 460);
     auto* layout = new QVBoxLayout(this);
@@ -146,12 +127,18 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     tvItems->setAccessibleName(QStringLiteral("Eléments"));
     tvItems->setItemDelegate(new TFocusFrameDelegate(tvItems));
     layout->addWidget(tvItems, 1);
-    cbShowHidden = new QCheckBox(QStringLiteral("Afficher les éléments cac&hés"), this);
+    const bool folders = FMode == TMode::FoldersOnly;
+    if (folders) tvItems->setAccessibleName(QStringLiteral("Dossiers"));
+    cbShowHidden = new QCheckBox(folders ? QStringLiteral("Afficher les dossiers cac&hés")
+                                         : QStringLiteral("Afficher les éléments cac&hés"),
+                                 this);
     layout->addWidget(cbShowHidden);
     auto* pathLabel = new QLabel(QStringLiteral("&Chemin d'accès :"), this);
     edtPath = new QLineEdit(this);
-    edtPath->setAccessibleName(QStringLiteral("Elément choisi"));
-    edtPath->setPlaceholderText(QStringLiteral("C:\\Documents ou \\\\Serveur\\Partage\\Documents"));
+    edtPath->setAccessibleName(folders ? QStringLiteral("Dossier choisi") : QStringLiteral("Elément choisi"));
+    edtPath->setPlaceholderText(folders
+                                    ? QStringLiteral("E:\\Sauvegardes ou \\\\Serveur\\Partage\\Sauvegardes")
+                                    : QStringLiteral("C:\\Documents ou \\\\Serveur\\Partage\\Documents"));
     pathLabel->setBuddy(edtPath);
     layout->addWidget(pathLabel);
     layout->addWidget(edtPath);
@@ -171,6 +158,15 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
         if (!current.empty()) SelectPath(current);
     });
     FillTopItems();
+    // The labels, each drive on a thread of its own; the tree shows at once.
+    if (!AReadLabel) AReadLabel = ReadDriveLabel;
+    for (const char letter : platform::LogicalDrives()) {
+        FReads->Run([AReadLabel, letter] { return AReadLabel(letter); },
+                    [this, letter](std::optional<std::string> label) {
+                        FLabels[letter] = std::move(label);
+                        ShowDriveLabel(letter);
+                    });
+    }
 
     // The browser starts at the last item when it is a folder a drive holds,
     // else at the user's folders.
@@ -184,6 +180,23 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
                  {cbShowHidden, "cbShowHidden"},
                  {btnOK, "btnOK"},
                  {btnCancel, "btnCancel"}});
+}
+
+TBrowseForItemDialog::~TBrowseForItemDialog() {
+    // The tree outlives this body and signals as it empties: nothing may
+    // reach the handlers, whose members are gone by then.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void TBrowseForItemDialog::ShowDriveLabel(char ALetter) {
+    const std::string root = std::string(1, ALetter) + ":\\";
+    const auto found = FLabels.find(ALetter);
+    const std::optional<std::string> label = found == FLabels.end() ? std::nullopt : found->second;
+    for (int i = 0; i < tvItems->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tvItems->topLevelItem(i);
+        if (PathOf(item) != root) continue;
+        item->setText(0, Utf8ToQString(DriveCaption(ALetter, platform::GetDriveType(root), label)));
+    }
 }
 
 std::string TBrowseForItemDialog::PathOf(const QTreeWidgetItem* AItem) {
@@ -206,7 +219,8 @@ void TBrowseForItemDialog::FillTopItems() {
                                                                                  : QStyle::SP_DirIcon));
     }
     for (const char letter : platform::LogicalDrives()) {
-        add(DriveCaption(letter), std::string(1, letter) + ":\\", DriveIcon(style(), letter));
+        add({}, std::string(1, letter) + ":\\", DriveIcon(style(), letter));
+        ShowDriveLabel(letter);
     }
 }
 
@@ -218,6 +232,7 @@ void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
     const bool showHidden = cbShowHidden->isChecked();
     std::vector<platform::DirEntry> shown;
     for (auto& entry : entries) {
+        if (FMode == TMode::FoldersOnly && !entry.isDirectory) continue;
         if (!showHidden) {
             if (!entry.name.empty() && entry.name[0] == '.') continue;
             const std::string host = platform::ToHostPath(folder + entry.name);
@@ -282,7 +297,9 @@ bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
 }
 
 void TBrowseForItemDialog::btnOKClick() {
-    const TTypedPathCheck check = CheckTypedPath(QStringToUtf8(edtPath->text()));
+    const std::string typed = QStringToUtf8(edtPath->text());
+    const TTypedPathCheck check =
+        FMode == TMode::FoldersOnly ? CheckTypedFolder(typed) : CheckTypedPath(typed);
     if (!check.Accepted) {
         ShowCannotContinue(check.Refusal);
         return;
@@ -295,6 +312,14 @@ bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& V
     TBrowseForItemDialog dialog(owner, QStringLiteral("Sélectionnez un élément à ajouter :"), AStartPath);
     if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
     VPath = dialog.ChosenPath();
+    return true;
+}
+
+bool BrowseForFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
+    TBrowseForItemDialog dialog(owner, Utf8ToQString(ATitle), APath,
+                                TBrowseForItemDialog::TMode::FoldersOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
+    APath = dialog.ChosenPath();
     return true;
 }
 
@@ -518,8 +543,21 @@ void TEditBackupSourceForm::btnBrowseClick() {
 }
 
 void TEditBackupSourceForm::btnBrowseNetworkClick() {
-    std::string path;
-    if (SelectNetworkResource(path)) lbeNetworkPath->setText(Utf8ToQString(path));
+    // The browser lists shares with the item's credentials first, and the
+    // credentials a server asked for there become the item's.
+    const bool authenticated = cbUseAuthentication->isChecked();
+    TNetworkBrowserDialog browser(this, QStringToUtf8(lbeNetworkPath->text()),
+                                  authenticated ? QStringToUtf8(lbeUsername->text()) : "",
+                                  authenticated ? QStringToUtf8(lbePassword->text()) : "");
+    if (browser.exec() != QDialog::Accepted || browser.ChosenPath().empty()) return;
+    lbeNetworkPath->setText(Utf8ToQString(browser.ChosenPath()));
+    if (browser.CredentialsAsked()) {
+        const bool given = !browser.UserName().empty() || !browser.Password().empty();
+        cbUseAuthentication->setChecked(given);
+        lbeUsername->setText(Utf8ToQString(browser.UserName()));
+        lbePassword->setText(Utf8ToQString(browser.Password()));
+        UpdateControls();
+    }
 }
 
 void TEditBackupSourceForm::btnTestClick() {
@@ -536,18 +574,10 @@ bool TEditBackupSourceForm::EditBackupSource(TQvBackupSource& ASource) {
 }
 
 bool TEditBackupSourceForm::SelectNetworkResource(std::string& AResourcePath) {
-    AResourcePath.clear();
-    std::string typed = "\\\\";
-    for (;;) {
-        if (!InputTextDialog("Saisissez le chemin d'une ressource réseau (\\\\serveur\\partage) :", typed))
-            return false;
-        typed = Trim(typed);
-        if (IsNetworkResourcePath(typed)) break;
-        // The typed text comes back for correction.
-        ShowCannotContinue("Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
-    }
-    AResourcePath = typed;
-    return !AResourcePath.empty();
+    TNetworkBrowserDialog browser(DialogOwner(), AResourcePath, "", "");
+    if (browser.exec() != QDialog::Accepted || browser.ChosenPath().empty()) return false;
+    AResourcePath = browser.ChosenPath();
+    return true;
 }
 
 }  // namespace qv::editor

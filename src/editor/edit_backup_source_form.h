@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "model/qv_backup_source.h"
@@ -16,18 +20,34 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace qv {
+class TBackgroundReads;
+}
+
 namespace qv::editor {
 
 // A picker that accepts a file or a folder, unlike the toolkit's file dialog
-// which wants one kind or the other. It shows what the program works with:
-// the user's folders and the drives, each item by its Windows path. Hidden
+// which wants one kind or the other; in folder mode it shows and accepts
+// folders only. It shows what the program works with: the user's folders
+// and the drives, each item by its Windows path, never the host's. Hidden
 // items are left out unless the user asks for them. The path box can also
-// be typed in; what it holds on "OK" goes through the rule of typed paths.
+// be typed in; what it holds on "OK" goes through the rule of typed paths
+// (of existing folders, in folder mode).
+//
+// The drives' labels are read on worker threads and filled in as they
+// come: until then, and for a drive that never answers, a drive is named
+// by its kind, and the window never waits for one.
 class TBrowseForItemDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class TMode { ItemsAndFiles, FoldersOnly };
+    // Reads a drive's label; may block (see ReadDriveLabel).
+    using TLabelReader = std::function<std::optional<std::string>(char)>;
+
     // AStartPath: a Windows path, opened when it names a folder.
-    TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath);
+    TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath,
+                         TMode AMode = TMode::ItemsAndFiles, TLabelReader AReadLabel = {});
+    ~TBrowseForItemDialog() override;
     // The accepted item in its Windows form ("" before "OK").
     const std::string& ChosenPath() const { return FChosenPath; }
     // Opens the tree down to a Windows path and selects the deepest item
@@ -46,14 +66,22 @@ private:
 
     void FillTopItems();
     void Populate(QTreeWidgetItem* AItem);
+    void ShowDriveLabel(char ALetter);
     void btnOKClick();
 
+    TMode FMode;
     std::string FChosenPath;
+    // Labels read so far; a drive absent here is still being read.
+    std::map<char, std::optional<std::string>> FLabels;
+    std::unique_ptr<TBackgroundReads> FReads;
 };
 
 // Opens the picker; on confirmation VPath receives the chosen item in its
 // drive form.
 bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& VPath);
+// The same picker in folder mode, opened at APath when that folder exists;
+// on confirmation APath receives the chosen folder.
+bool BrowseForFolder(QWidget* owner, const std::string& ATitle, std::string& APath);
 
 class TEditBackupSourceForm : public QDialog {
     Q_OBJECT
@@ -62,9 +90,8 @@ public:
 
     // Edits the item in place; true when the user pressed "&OK".
     static bool EditBackupSource(TQvBackupSource& ASource);
-    // Lets the user name a network share. Without a network browser on this
-    // platform the share is typed (\\server\share) and checked; true when a
-    // valid path was given.
+    // Lets the user name a network share in the network browser; true when
+    // a valid path was given.
     static bool SelectNetworkResource(std::string& AResourcePath);
 
     bool Validated() const { return FValidated; }

@@ -79,6 +79,21 @@ void TNetAuthForm::Store() {
     FBackup.SetTargetNetPassword(QStringToUtf8(lbePassword->text()));
 }
 
+bool TNetAuthForm::AskCredentials(QWidget* owner, const std::string& APath, std::string& VUserName,
+                                  std::string& VPassword) {
+    // The dialog edits a definition's credentials; a scratch one carries
+    // them here.
+    TQvBackup scratch;
+    scratch.SetTargetNeedMounting(true);
+    scratch.SetTargetNetUserName(VUserName);
+    scratch.SetTargetNetPassword(VPassword);
+    TNetAuthForm form(owner, APath, scratch);
+    if (form.exec() != QDialog::Accepted) return false;
+    VUserName = scratch.TargetNeedMounting() ? scratch.TargetNetUserName() : "";
+    VPassword = scratch.TargetNeedMounting() ? scratch.TargetNetPassword() : "";
+    return true;
+}
+
 void TNetAuthForm::EditNetAuthSettings(const std::string& ATargetPath, TQvBackup& ABackup) {
     TNetAuthForm form(DialogOwner(), ATargetPath, ABackup);
     form.exec();

@@ -18,6 +18,11 @@ class TNetAuthForm : public QDialog {
 public:
     TNetAuthForm(QWidget* owner, const std::string& ATargetPath, TQvBackup& ABackup);
     static void EditNetAuthSettings(const std::string& ATargetPath, TQvBackup& ABackup);
+    // The same dialog when a server asks for credentials before it lists
+    // its shares (APath: "\\serveur"); the fields start with VUserName and
+    // VPassword and give them back on "OK". False when cancelled.
+    static bool AskCredentials(QWidget* owner, const std::string& APath, std::string& VUserName,
+                               std::string& VPassword);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -24,6 +24,7 @@
 #include "editor/editor_controls.h"
 #include "editor/find_widget.h"
 #include "editor/net_auth_form.h"
+#include "editor/network_browser_form.h"
 #include "editor/qt_dialog_presenter.h"
 #include "editor/removable_disk_options_form.h"
 #include "support/test_labels.h"
@@ -133,6 +134,22 @@ TEST_F(AccessibilityTest, EveryWindowAndDialogSaysWhatItIsAndTheKeyboardReachesE
     {
         TBrowseForItemDialog browser(nullptr, QStringLiteral("Sélectionnez un élément à ajouter :"), "");
         Read("item browser", browser, {{"open", {}}});
+    }
+    {
+        TBrowseForItemDialog browser(nullptr, QStringLiteral("Sélectionnez le dossier de destination :"),
+                                     "E:\\Sauvegardes", TBrowseForItemDialog::TMode::FoldersOnly);
+        Read("folder browser", browser, {{"open", {}}});
+    }
+    {
+        TNetworkBrowserDialog browser(nullptr, "", "", "");
+        Read("network browser", browser,
+             {{"open", {}}, {"shares listed", [&browser] {
+                                 // What a listing leaves, without a server.
+                                 auto* shares = FindWidget<QListWidget>(browser, "lvShares");
+                                 shares->addItems({QStringLiteral("backup"), QStringLiteral("photos")});
+                                 shares->setFocusPolicy(Qt::StrongFocus);
+                                 shares->setCurrentRow(0);
+                             }}});
     }
     {
         TQvBackup backup;

@@ -20,6 +20,7 @@
 #include "editor/edit_backup_source_form.h"
 #include "editor/editor_controls.h"
 #include "editor/find_widget.h"
+#include "editor/network_browser_form.h"
 #include "editor/wait_until.h"
 #include "support/shell_link.h"
 #include "support/test_labels.h"
@@ -545,7 +546,10 @@ TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
         backup_.Sources().clear();
         frame_ = std::make_unique<TBackupContentFrame>();
         frame_->SetSession(&session_);
-        presenter_->AnswerInput(true, "\\\\nas\\share\\Photos");
+        OnNextModal<TNetworkBrowserDialog>([](TNetworkBrowserDialog& browser) {
+            FindWidget<QLineEdit>(browser, "edtPath")->setText(QStringLiteral("\\\\nas\\share\\Photos"));
+            FindWidget<QPushButton>(browser, "btnOK")->click();
+        });
         OnNextModal<TEditBackupSourceForm>([c](TEditBackupSourceForm& form) {
             EXPECT_TRUE(form.IsNetworkSource());
             EXPECT_FALSE(FindWidget<QCheckBox>(form, "cbIncludeInSnapshot")->isEnabled());

@@ -8,10 +8,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
+#include "editor/edit_backup_source_form.h"
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "model/qv_backup.h"
@@ -82,6 +86,48 @@ TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
         }
     }
     SetLocaleForTesting(nullptr);
+}
+
+// Not a test: draws the item browser and the destination's folder browser
+// on staged drives (C: with the user's folders, a removable E:).
+QV_TEST_LABELS(DialogScreenshots, Browsers, kScreenshotFolder, kPosixHost);
+TEST(DialogScreenshots, Browsers) {
+    const QString folder = QString::fromLocal8Bit(std::getenv("QV_SCREENSHOT_DIR"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::TempDir usb;
+    for (const char* sub : {"Sauvegardes/Portable", "Sauvegardes/Bureau", "Photos 2024"}) {
+        std::filesystem::create_directories(usb.path() / sub);
+    }
+    test::StagedHost host("E: \"" + usb.path().string() + "\" type=removable label=SAUVEGARDES\n");
+    for (const char* sub : {"Users/moi/Documents/Factures", "Users/moi/Images", "Users/moi/Musique"}) {
+        std::filesystem::create_directories(host.cRoot() / sub);
+    }
+    std::ofstream(host.cRoot() / "Users" / "moi" / "Documents" / "budget.ods") << "b";
+    const test::ScopedEnv home("HOME", (host.cRoot() / "Users" / "moi").string());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (host.dir().path() / "config").string());
+    const auto labelled = [](TBrowseForItemDialog& dialog) {
+        auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+        return test::WaitUntil([tree] {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (tree->topLevelItem(i)->text(0).startsWith(QStringLiteral("SAUVEGARDES"))) return true;
+            }
+            return false;
+        });
+    };
+    {
+        TBrowseForItemDialog dialog(nullptr, QStringLiteral("Sélectionnez un élément à ajouter :"),
+                                    host.CPath("Users/moi/Documents"));
+        dialog.show();
+        EXPECT_TRUE(labelled(dialog));
+        EXPECT_TRUE(dialog.grab().save(folder + "/dialog-item-browser.png"));
+    }
+    {
+        TBrowseForItemDialog dialog(nullptr, QStringLiteral("Sélectionnez le dossier de destination :"),
+                                    "E:\\Sauvegardes", TBrowseForItemDialog::TMode::FoldersOnly);
+        dialog.show();
+        EXPECT_TRUE(labelled(dialog));
+        EXPECT_TRUE(dialog.grab().save(folder + "/dialog-folder-browser.png"));
+    }
 }
 
 }  // namespace

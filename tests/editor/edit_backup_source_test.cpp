@@ -1,19 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "editor/dialog_parts.h"
 #include "editor/edit_backup_source_form.h"
 #include "editor/find_widget.h"
+#include "editor/modal_driver.h"
+#include "editor/network_browser_form.h"
+#include "editor/wait_until.h"
+#include "services/item_browsing.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 
@@ -179,20 +188,33 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 0);
 }
 
+// The share is typed in the network browser's path box and checked there:
+// the dialog stays open on a path that is no share.
 TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
-    presenter_->AnswerInput(true, "nas\\share");
-    presenter_->AnswerInput(true, "\\\\nas");
-    presenter_->AnswerInput(true, " \\\\nas\\share\\Photos ");
     std::string path;
-    EXPECT_TRUE(TEditBackupSourceForm::SelectNetworkResource(path));
+    {
+        test::ModalDriver<TNetworkBrowserDialog> driver([](TNetworkBrowserDialog& browser) {
+            auto* box = FindWidget<QLineEdit>(browser, "edtPath");
+            for (const char* wrong : {"nas\\share", "\\\\nas"}) {
+                box->setText(QString::fromUtf8(wrong));
+                FindWidget<QPushButton>(browser, "btnOK")->click();
+                EXPECT_TRUE(browser.isVisible()) << wrong;
+                EXPECT_EQ(box->text().toStdString(), wrong);
+            }
+            box->setText(QStringLiteral(" \\\\nas\\share\\Photos "));
+            FindWidget<QPushButton>(browser, "btnOK")->click();
+        });
+        EXPECT_TRUE(TEditBackupSourceForm::SelectNetworkResource(path));
+    }
     EXPECT_EQ(path, "\\\\nas\\share\\Photos");
-    EXPECT_EQ(presenter_->MainTexts().size(), 5u);
+    ASSERT_EQ(presenter_->Shown().size(), 2u);
     EXPECT_EQ(presenter_->Shown()[1].texts.Description,
               "Le chemin que vous avez saisi ne désigne pas une ressource réseau.");
 
-    presenter_->AnswerInput(false, "\\\\nas\\share");
+    test::ModalDriver<TNetworkBrowserDialog> cancel([](TNetworkBrowserDialog& browser) { browser.reject(); });
+    path = "\\\\nas\\ancien";
     EXPECT_FALSE(TEditBackupSourceForm::SelectNetworkResource(path));
-    EXPECT_EQ(path, "");
+    EXPECT_EQ(path, "\\\\nas\\ancien");
 }
 
 // The item browser on staged drives: C: and a removable E: labelled
@@ -236,6 +258,8 @@ public:
 QV_TEST_LABELS(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths, kPosixHost);
 TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "");
+    // The labels come from worker threads.
+    ASSERT_TRUE(test::WaitUntil([&] { return Top(dialog, "E:\\")->text(0) == "PHOTOS (E:)"; }));
     std::vector<std::pair<std::string, std::string>> tops;
     for (int i = 0; i < FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItem(i);
@@ -314,6 +338,103 @@ TEST_F(ItemBrowserTest, ATypedPathFollowsTheRuleOfTypedPaths) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChosenPath(), host_.CPath("Data/Projets"));
+}
+
+// A drive whose label read never ends (a disconnected network drive, a
+// disk that does not spin up) neither holds the window nor hides the drive.
+QV_TEST_LABELS(ItemBrowserTest, AStalledLabelReadLeavesTheDriveNamedByItsKindUntilItAnswers, kPosixHost);
+TEST_F(ItemBrowserTest, AStalledLabelReadLeavesTheDriveNamedByItsKindUntilItAnswers) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto stallOnE = [released](char letter) {
+        if (letter == 'E') released.wait();
+        return ReadDriveLabel(letter);
+    };
+    {
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "",
+                                    TBrowseForItemDialog::TMode::ItemsAndFiles, stallOnE);
+        dialog.show();
+        ASSERT_NE(Top(dialog, "E:\\"), nullptr);
+        EXPECT_EQ(Top(dialog, "E:\\")->text(0).toStdString(), "Disque amovible (E:)");
+        // The window answers meanwhile: the drive opens, other labels arrive.
+        Top(dialog, "E:\\")->setExpanded(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(FindWidget<QTreeWidget>(dialog, "tvItems")->isVisible());
+        release.set_value();
+        EXPECT_TRUE(test::WaitUntil([&] { return Top(dialog, "E:\\")->text(0) == "PHOTOS (E:)"; }));
+    }
+    // Closed while a read is stuck: the read is left behind, its answer
+    // dropped.
+    std::promise<void> second;
+    const std::shared_future<void> secondReleased = second.get_future().share();
+    {
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "",
+                                    TBrowseForItemDialog::TMode::ItemsAndFiles,
+                                    [secondReleased](char letter) {
+                                        if (letter == 'E') secondReleased.wait();
+                                        return std::optional<std::string>("TARDIF");
+                                    });
+    }
+    second.set_value();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The destination's picker: folders only, opened at the target when it
+// exists, and a typed drive letter is that drive's root.
+QV_TEST_LABELS(ItemBrowserTest, TheFolderPickerOpensAtTheTargetAndShowsFoldersOnly, kPosixHost);
+TEST_F(ItemBrowserTest, TheFolderPickerOpensAtTheTargetAndShowsFoldersOnly) {
+    const std::string data = host_.CPath("Data");
+    struct Case {
+        std::string target;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {data, data},
+        {host_.CPath("Data/Projets/Web"), host_.CPath("Data/Projets/Web")},
+        {host_.CPath("Data/Absent"), host_.CPath("Users/moi")},
+        {"", host_.CPath("Users/moi")},
+    };
+    for (const auto& c : cases) {
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", c.target,
+                                    TBrowseForItemDialog::TMode::FoldersOnly);
+        EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+                  c.opened)
+            << c.target;
+    }
+    TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", data,
+                                TBrowseForItemDialog::TMode::FoldersOnly);
+    // notes.txt is a file.
+    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+              std::vector<std::string>{"Projets"});
+}
+
+QV_TEST_LABELS(ItemBrowserTest, TheFolderPickerTakesATypedDriveLetterAndRefusesAMissingFolder, kPosixHost);
+TEST_F(ItemBrowserTest, TheFolderPickerTakesATypedDriveLetterAndRefusesAMissingFolder) {
+    std::string path = host_.CPath("Data/Projets");
+    {
+        test::ModalDriver<TBrowseForItemDialog> driver([&](TBrowseForItemDialog& dialog) {
+            // Opened at the target.
+            EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(),
+                      host_.CPath("Data/Projets"));
+            FindWidget<QLineEdit>(dialog, "edtPath")->setText("E:\\Absent");
+            FindWidget<QPushButton>(dialog, "btnOK")->click();
+            EXPECT_TRUE(dialog.isVisible());
+            FindWidget<QLineEdit>(dialog, "edtPath")->setText("E:");
+            FindWidget<QPushButton>(dialog, "btnOK")->click();
+        });
+        ASSERT_TRUE(SelectFolder(nullptr, "Sélectionnez le dossier de destination :", path));
+    }
+    EXPECT_EQ(path, "E:\\");
+    ASSERT_EQ(presenter_->Shown().size(), 1u);
+    EXPECT_EQ(presenter_->Shown()[0].texts.Description,
+              "Le dossier \"E:\\Absent\" n'existe pas. Choisissez un dossier existant.");
+
+    test::ModalDriver<TBrowseForItemDialog> cancel([](TBrowseForItemDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(SelectFolder(nullptr, "Sélectionnez le dossier de destination :", path));
+    EXPECT_EQ(path, "E:\\");
 }
 
 }  // namespace

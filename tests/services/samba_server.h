@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "services/server_process.h"
 #include "support/test_support.h"
@@ -30,6 +33,7 @@ inline std::string CurrentUserName() {
 //             anonymous session a guest);
 //   private - the account only, no guests;
 //   denied  - nobody the server knows.
+// Its RPC services run in samba-dcerpcd beside it, started by the fixture.
 class SambaServer {
 public:
     SambaServer() : port_(test::FreeLoopbackPort()), user_(CurrentUserName()) {
@@ -123,6 +127,25 @@ public:
         if (!process_->WaitForPort(port_)) {
             problem_ = "smbd did not start listening on port " + std::to_string(port_) + "; its log:\n" +
                        test::ReadHostFile(root / "smbd.log");
+            return;
+        }
+        // The RPC services (the share list among them) in a process of
+        // their own, in the process group that the fixture ends, since smbd
+        // does not start them on demand here.
+        rpc_ = std::make_unique<test::ServerProcess>(
+            std::vector<std::string>{"/usr/libexec/samba/samba-dcerpcd", "--foreground", "--no-process-group",
+                                     "--libexec-rpcds", "--debug-stdout", "--debuglevel=1",
+                                     "--configfile=" + conf},
+            root / "samba-dcerpcd.log");
+        // Ready once it listens for the share list's named pipe.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(root / "ncalrpc" / "np" / "srvsvc")) {
+            if (!rpc_->Running() || std::chrono::steady_clock::now() > end) {
+                problem_ = "samba-dcerpcd did not start; its log:\n" +
+                           test::ReadHostFile(root / "samba-dcerpcd.log");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
@@ -137,6 +160,7 @@ private:
     std::string user_;
     std::string problem_;
     std::unique_ptr<test::ServerProcess> process_;
+    std::unique_ptr<test::ServerProcess> rpc_;
 };
 
 // One server for the whole suite: starting smbd takes a moment.

@@ -19,6 +19,14 @@ std::uint32_t CancelNetworkConnection(const std::string& remoteName) {
     return code;
 }
 
+std::uint32_t ListNetworkShares(const std::string& server, const std::string& userName,
+                                const std::string& password, std::vector<NetworkShare>& shares) {
+    const std::uint32_t code =
+        posix::ListSmbShares(server, userName, password, posix::SmbSettingsFromEnvironment(), shares);
+    SetLastError(code);
+    return code;
+}
+
 bool NetworkLastError(std::uint32_t& providerCode, std::string& errorText, std::string& providerName) {
     // No network provider keeps details of its failures here yet.
     return false;

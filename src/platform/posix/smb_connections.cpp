@@ -130,6 +130,7 @@ struct SmbLibrary {
     decltype(&smbc_setOptionProtocols) setOptionProtocols = nullptr;
     decltype(&smbc_getFunctionOpendir) getFunctionOpendir = nullptr;
     decltype(&smbc_getFunctionClosedir) getFunctionClosedir = nullptr;
+    decltype(&smbc_getFunctionReaddir) getFunctionReaddir = nullptr;
 };
 
 const SmbLibrary& Smb() {
@@ -161,6 +162,7 @@ const SmbLibrary& Smb() {
         take(l.setOptionProtocols, "smbc_setOptionProtocols");
         take(l.getFunctionOpendir, "smbc_getFunctionOpendir");
         take(l.getFunctionClosedir, "smbc_getFunctionClosedir");
+        take(l.getFunctionReaddir, "smbc_getFunctionReaddir");
         l.loaded = all;
         return l;
     }();
@@ -320,6 +322,35 @@ std::uint32_t Open(const std::string& remoteName, const std::string& userName, c
     return err::kSuccess;
 }
 
+std::uint32_t ListShares(const std::string& server, const std::string& userName, const std::string& password,
+                         const SmbSettings& settings, std::vector<NetworkShare>& shares) {
+    shares.clear();
+    if (server.empty() || server.find_first_of("\\/") != std::string::npos) return err::kBadNetPath;
+    if (!Smb().loaded) return err::kNoNetOrBadPath;
+    Credentials credentials = SplitUserName(userName, password);
+    const UncName ipc{server, "IPC$", {}};
+    const std::lock_guard library(gLibraryMutex);
+    ContextPtr context = NewContext(&credentials, settings);
+    if (!context) return err::kNotEnoughMemory;
+    SMBCCTX* c = context.get();
+    errno = 0;
+    SMBCFILE* folder = Smb().getFunctionOpendir(c)(c, ("smb://" + UrlEscape(server, false) + "/").c_str());
+    if (!folder) return WindowsCodeOf(errno != 0 ? errno : EIO, c, ipc);
+    while (const smbc_dirent* entry = Smb().getFunctionReaddir(c)(c, folder)) {
+        if (entry->smbc_type != SMBC_FILE_SHARE && entry->smbc_type != SMBC_PRINTER_SHARE &&
+            entry->smbc_type != SMBC_IPC_SHARE) {
+            continue;
+        }
+        NetworkShare share;
+        share.name = entry->name;
+        share.isDisk = entry->smbc_type == SMBC_FILE_SHARE;
+        share.comment = entry->comment ? entry->comment : "";
+        shares.push_back(std::move(share));
+    }
+    Smb().getFunctionClosedir(c)(c, folder);
+    return err::kSuccess;
+}
+
 }  // namespace
 
 SmbSettings SmbSettingsFromEnvironment() {
@@ -343,6 +374,17 @@ std::uint32_t OpenSmbConnection(const std::string& remoteName, const std::string
     try {
         return Open(remoteName, userName, password, settings);
     } catch (const std::bad_alloc&) {
+        return err::kNotEnoughMemory;
+    }
+}
+
+std::uint32_t ListSmbShares(const std::string& server, const std::string& userName,
+                            const std::string& password, const SmbSettings& settings,
+                            std::vector<NetworkShare>& shares) {
+    try {
+        return ListShares(server, userName, password, settings, shares);
+    } catch (const std::bad_alloc&) {
+        shares.clear();
         return err::kNotEnoughMemory;
     }
 }

@@ -22,6 +22,9 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/network.h"
 
 namespace qv::platform::posix {
 
@@ -46,6 +49,13 @@ std::uint32_t OpenSmbConnection(const std::string& remoteName, const std::string
 
 // Closes the session opened under that name: 0, or 2250 when there is none.
 std::uint32_t CloseSmbConnection(const std::string& remoteName);
+
+// Lists the shares of a server in a session of its own, closed again at
+// once. Codes as OpenSmbConnection's (67 when the server has no share
+// listing).
+std::uint32_t ListSmbShares(const std::string& server, const std::string& userName,
+                            const std::string& password, const SmbSettings& settings,
+                            std::vector<NetworkShare>& shares);
 
 // How many sessions are open (for tests and diagnostics).
 std::size_t OpenSmbConnectionCount();

@@ -1,0 +1,31 @@
+// What the drive-aware browsers of the editor show: how a drive is named
+// and which typed folder a folder picker accepts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/drives.h"
+#include "services/typed_path.h"
+
+namespace qv {
+
+// The name the file manager gives a drive of a kind without a label
+// ("Disque local", "Disque amovible", "Lecteur réseau"...).
+std::string DriveKindName(platform::DriveType AType);
+
+// "PHOTOS (E:)" for a labelled volume, else its kind ("Disque amovible
+// (E:)"). The label is nullopt while it is being read, or when it could
+// not be: the drive keeps the name of its kind.
+std::string DriveCaption(char ALetter, platform::DriveType AType, const std::optional<std::string>& ALabel);
+
+// The label of a drive root, read where it may block (a worker thread):
+// nullopt when the volume does not answer.
+std::optional<std::string> ReadDriveLabel(char ALetter);
+
+// A folder chosen or typed in the folder picker: the rule of typed paths,
+// a lone drive letter read as its root ("E:" is "E:\"), and the folder
+// must exist, as the system's folder pickers require.
+TTypedPathCheck CheckTypedFolder(const std::string& ATyped);
+
+}  // namespace qv

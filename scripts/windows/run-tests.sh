@@ -2,7 +2,7 @@
 # Step 4 of scripts/test-windows.sh: every test program of the 64-bit build
 # and those labelled "platform" of the 32-bit build, whole, under Wine, then
 # the tests labelled "time-zones" once more in chosen zones and those
-# labelled "scaled-screen" once more on a display at 150 %. Which tests run
+# labelled "scaled-screen" once more on a display at 100 % and at 150 %. Which tests run
 # is the tests' own declaration (tests/support/test_labels.h): each program
 # leaves out, and names, the tests whose needs Windows does not meet (a posix
 # host...) or that Wine lacks (below). The run fails on a failed test, on a
@@ -104,27 +104,30 @@ else
 fi
 
 # The main window's layout and keys once more as Windows lays them out on a
-# 1280 x 900 display at 150 %: Qt's own Windows platform on Wine's X11
-# driver (a private Xvfb), the prefix's system DPI at 144 and Windows'
-# system fonts (wine-desktop.sh), where the Linux build's run scales the
-# offscreen platform to 200 % (the tests labelled scaled-screen). A Wine
-# session keeps the desktop it started with: the headless one ends first,
-# and the one on the display ends with the run, back at 100 %.
+# 1280 x 900 display, at 100 % and at 150 %: Qt's own Windows platform on
+# Wine's X11 driver (a private Xvfb), the prefix's system DPI at 96 then
+# 144 and Windows' system fonts (wine-desktop.sh), where the Linux build's
+# run scales the offscreen platform (the tests labelled scaled-screen). A
+# Wine session keeps the desktop it started with: the headless one ends
+# first, and the one on the display ends with the run, back at 100 %.
 scaled_started=$(date +%s)
 scaled_ok=1
 scaled="$(qv_test_programs "$BUILD" scaled-screen)"
 wineserver -k >/dev/null 2>&1; wineserver -w
 if qv_start_xvfb 1280x900; then
-  DISPLAY="$QV_XVFB_DISPLAY" qv_wine_scale 150
-  for program in $scaled; do
-    log="$BUILD/scaled-150-$program.wine.log"
-    if ! (cd "$BUILD/tests" && DISPLAY="$QV_XVFB_DISPLAY" WINEQT_QPA_PLATFORM=windows timeout 300 \
-            wine "./$program.exe" --qv_only=scaled-screen "$lacks_flag" --gtest_color=no) >"$log" 2>&1 ||
-       ! grep -Eq '^\[  PASSED  \] [1-9]' "$log"; then
-      scaled_ok=0
-      echo "---- 64-bit $program at 150 % (log: $log)"
-      grep -E '^\[  FAILED  \] [A-Za-z_0-9/.]+ \(|Failure|Expected|Which is|Unhandled' "$log" | head -40 || true
-    fi
+  for scale in 100 150; do
+    # The system DPI is read when each program starts.
+    DISPLAY="$QV_XVFB_DISPLAY" qv_wine_scale "$scale"
+    for program in $scaled; do
+      log="$BUILD/scaled-$scale-$program.wine.log"
+      if ! (cd "$BUILD/tests" && DISPLAY="$QV_XVFB_DISPLAY" WINEQT_QPA_PLATFORM=windows timeout 300 \
+              wine "./$program.exe" --qv_only=scaled-screen "$lacks_flag" --gtest_color=no) >"$log" 2>&1 ||
+         ! grep -Eq '^\[  PASSED  \] [1-9]' "$log"; then
+        scaled_ok=0
+        echo "---- 64-bit $program at $scale % (log: $log)"
+        grep -E '^\[  FAILED  \] [A-Za-z_0-9/.]+ \(|Failure|Expected|Which is|Unhandled' "$log" | head -40 || true
+      fi
+    done
   done
   DISPLAY="$QV_XVFB_DISPLAY" qv_wine_scale 100
   wineserver -k >/dev/null 2>&1; wineserver -w
@@ -133,9 +136,9 @@ else
   scaled_ok=0
 fi
 if ((scaled_ok)); then
-  summary "64-bit scaled-screen tests at 150 % on Windows' own platform: passed ($(( $(date +%s) - scaled_started )) s)"
+  summary "64-bit scaled-screen tests at 100 % and 150 % on Windows' own platform: passed ($(( $(date +%s) - scaled_started )) s)"
 else
   failed=1
-  summary "64-bit scaled-screen tests at 150 %: FAILED"
+  summary "64-bit scaled-screen tests at 100 % and 150 %: FAILED"
 fi
 exit $failed

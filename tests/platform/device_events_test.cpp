@@ -86,7 +86,7 @@ TEST(VolumeWatcher, NoCallAfterItIsGoneAndNoMessageIsAnArrival) {
     EXPECT_FALSE(IsDeviceArrivalMessage(nullptr));
 }
 
-// A FAT volume labelled CARTE on a loop device, mounted and then unmounted
+// An ext4 volume labelled CARTE on a loop device, mounted and then unmounted
 // while the watcher runs, in a child process with a private mount
 // namespace so that no mount reaches the machine. Attaching loop devices
 // and mounting need root.
@@ -96,11 +96,12 @@ TEST(VolumeWatcher, AVolumeMountedWhileItRunsIsToldAndShowsItsLabel) {
     const std::string image = (work / "carte.img").string(), mnt = (work / "carte").string();
     std::filesystem::create_directories(mnt);
     const std::string path = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
-    if (std::system((path + "truncate -s 16M '" + image + "' && mkfs.vfat -F 16 -n CARTE -i 0A1B2C3D '" +
-                     image + "' >/dev/null")
-                        .c_str()) != 0) {
-        FAIL() << "mkfs.vfat could not make the image (scripts/setup.sh test installs dosfstools)";
-    }
+    // ext4 is in every kernel that runs these tests (FAT may be a module
+    // the machine lacks); its serial is the end of its UUID.
+    const std::string make = path + "truncate -s 8M '" + image +
+                             "' && mkfs.ext4 -q -F -L CARTE -U 1b4e28ba-2fa1-11d2-883f-00160a1b2c3d '" +
+                             image + "'";
+    if (std::system(make.c_str()) != 0) FAIL() << "mkfs.ext4 could not make the image";
     // The automatic drive table, built from the mounts: no map file.
     test::ScopedEnv noMap("QV_DRIVES", (work / "aucune.map").string());
     ResetHostStateForTesting();
@@ -115,7 +116,7 @@ TEST(VolumeWatcher, AVolumeMountedWhileItRunsIsToldAndShowsItsLabel) {
         Calls calls;
         VolumeWatcher watcher([&] { calls.Add(); });
         const std::string attach = path + "dev=$(losetup --find --show '" + image +
-                                   "') && mount -t vfat \"$dev\" '" + mnt + "' && losetup -d \"$dev\"";
+                                   "') && mount -t ext4 \"$dev\" '" + mnt + "' && losetup -d \"$dev\"";
         if (std::system(attach.c_str()) != 0) ::_exit(3);
         if (!calls.After(0)) ::_exit(4);
         bool labelled = false;
@@ -133,7 +134,7 @@ TEST(VolumeWatcher, AVolumeMountedWhileItRunsIsToldAndShowsItsLabel) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ResetHostStateForTesting();
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no loop device could be attached and mounted as vfat here";
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no loop device could be attached and mounted here";
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "2: no private mount namespace, 4: the mount was not told, "
            "5: the volume's label and serial were not shown, 6: the unmount was not told";

@@ -82,7 +82,8 @@ draw_uninstall_box() {  # draw_uninstall_box <percent> <name prefix>
   wine "$build32/qvuninstall.exe" </dev/null >"$work/uninstall-$1.log" 2>&1 &
   tool=$!
   for _ in $(seq 120); do
-    id="$(xdotool search --onlyvisible --name '^Avertissement$' 2>/dev/null | tail -1)"
+    # xdotool fails while no such window is there yet.
+    id="$(xdotool search --onlyvisible --name '^Avertissement$' 2>/dev/null | tail -1 || true)"
     [ -n "$id" ] && break
     sleep 0.5
   done

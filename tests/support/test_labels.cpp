@@ -35,6 +35,8 @@ constexpr LabelInfo kLabels[] = {
      "a second writable file system (/dev/shm, beside the temporary folder)"},
     {QV_LABEL_(kFileSymlinks), true,
      "symbolic links to files that the system makes and shows as links"},
+    {QV_LABEL_(kDirectoryJunctions), true,
+     "junctions (mount-point reparse points) that the system makes with FSCTL_SET_REPARSE_POINT"},
     {QV_LABEL_(kSystemTrustStore), true,
      "a TLS client that checks a server's certificate against the system's trust store"},
     {QV_LABEL_(kWindowsSystemTexts), true, "Windows' own French system error texts"},

@@ -38,6 +38,7 @@ enum class Label {
     kShellLinkLibrary,    // shell-link-library
     kSecondFileSystem,    // second-file-system
     kFileSymlinks,        // file-symlinks
+    kDirectoryJunctions,  // directory-junctions
     kSystemTrustStore,    // system-trust-store
     kWindowsSystemTexts,  // windows-system-texts
     kStallingSmtpServer,  // stalling-smtp-server

@@ -438,7 +438,10 @@ TEST(Win32ReparseTags, OnlySymbolicLinksAndJunctionsAreLinks) {
 
 // A junction (a mount-point reparse point made with FSCTL_SET_REPARSE_POINT,
 // as Windows' mklink /J makes it) back to the top of a tree: listed as a
-// link, counted as one entry, never entered.
+// link, counted as one entry, never entered. Wine 8 refuses to make one
+// (ERROR_NOT_SUPPORTED); its Unix links stand for directory links in
+// Win32TreeWalk.
+QV_TEST_LABELS(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters, kDirectoryJunctions);
 TEST(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters) {
     const std::string root = TempFolder() + "-jonction";
     ASSERT_TRUE(ForceDirectories(root + "\\Photos"));

@@ -91,9 +91,10 @@ draw_uninstall_box() {  # draw_uninstall_box <percent> <name prefix>
     sleep 1
     timeout 30 import -window "$id" "$work/uninstall-$1.png" && keep "$work/uninstall-$1.png" "${2}qvuninstall-dialog.png"
   else
-    echo "qvuninstall showed no warning box at $1 %" >&2
+    echo "qvuninstall showed no warning box at $1 %:" >&2
+    cat "$work/uninstall-$1.log" >&2
   fi
-  timeout 60 wine "$build32/tests/qv_answer_dialog.exe" Avertissement Annuler >/dev/null 2>&1 || kill "$tool" 2>/dev/null
+  timeout 60 wine "$build32/tests/qv_answer_dialog.exe" Avertissement Annuler >/dev/null 2>&1 || kill "$tool" 2>/dev/null || true
   wait "$tool" 2>/dev/null || true
   wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
   return 0

@@ -22,10 +22,10 @@ BUILD="$1" BUILD32="$2"
 
 # What Windows has and Wine lacks, and what this run's peers lack:
 #  - file-symlinks: Wine's CreateSymbolicLinkW reports success and makes
-#    nothing, and Wine shows no file link as a reparse point;
-#  - directory-junctions: Wine 8 answers FSCTL_SET_REPARSE_POINT with
-#    ERROR_NOT_SUPPORTED, so no junction can be made (the size walk's test
-#    of a directory link takes a Unix link, which Wine shows as one);
+#    nothing, Wine shows no file link as a reparse point, and Wine 8
+#    answers FSCTL_SET_REPARSE_POINT with ERROR_NOT_SUPPORTED, so no
+#    junction can be made either (the size walk's test of a directory link
+#    takes a Unix link, which Wine shows as one);
 #  - system-trust-store: Wine's Schannel leaves a server's certificate
 #    unchecked unless the program names its own authority (the test of a
 #    named authority runs); Windows checks it against the system's store;
@@ -33,7 +33,7 @@ BUILD="$1" BUILD32="$2"
 #    ones;
 #  - stalling-smtp-server: the SMTP servers wine-prefix.sh starts on the
 #    host never stall.
-LACKS=(file-symlinks directory-junctions system-trust-store windows-system-texts stalling-smtp-server)
+LACKS=(file-symlinks system-trust-store windows-system-texts stalling-smtp-server)
 lacks_flag="--qv_lacks=$(IFS=,; echo "${LACKS[*]}")"
 
 failed=0

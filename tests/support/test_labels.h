@@ -38,7 +38,6 @@ enum class Label {
     kShellLinkLibrary,    // shell-link-library
     kSecondFileSystem,    // second-file-system
     kFileSymlinks,        // file-symlinks
-    kDirectoryJunctions,  // directory-junctions
     kSystemTrustStore,    // system-trust-store
     kWindowsSystemTexts,  // windows-system-texts
     kStallingSmtpServer,  // stalling-smtp-server

@@ -441,7 +441,7 @@ TEST(Win32ReparseTags, OnlySymbolicLinksAndJunctionsAreLinks) {
 // link, counted as one entry, never entered. Wine 8 refuses to make one
 // (ERROR_NOT_SUPPORTED); its Unix links stand for directory links in
 // Win32TreeWalk.
-QV_TEST_LABELS(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters, kDirectoryJunctions);
+QV_TEST_LABELS(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters, kFileSymlinks);
 TEST(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters) {
     const std::string root = TempFolder() + "-jonction";
     ASSERT_TRUE(ForceDirectories(root + "\\Photos"));

@@ -77,6 +77,9 @@ draw_windows() {  # draw_windows <percent> <name prefix>
 draw_uninstall_box() {  # draw_uninstall_box <percent> <name prefix>
   [ -f "$build32/qvuninstall.exe" ] || { echo "no 32-bit build in $build32: qvuninstall is not drawn" >&2; return 0; }
   local key='HKLM\Software\Morlune\Quorvel Vadi\5' id="" tool
+  # An installation is one whose folder holds bin\qv.exe.
+  mkdir -p "$WINEPREFIX/drive_c/Quorvel Vadi 5/bin"
+  : >"$WINEPREFIX/drive_c/Quorvel Vadi 5/bin/qv.exe"
   wine reg add "$key" /v BaseDir /d 'C:\Quorvel Vadi 5\' /f /reg:32 >/dev/null 2>&1
   wine reg add "$key" /v ProductCode /d '{00000000-0000-0000-0000-000000000005}' /f /reg:32 >/dev/null 2>&1
   wine "$build32/qvuninstall.exe" </dev/null >"$work/uninstall-$1.log" 2>&1 &

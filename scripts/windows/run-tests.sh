@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Step 4 of scripts/test-windows.sh: every test program of the 64-bit build
 # and those labelled "platform" of the 32-bit build, whole, under Wine, then
-# the tests labelled "time-zones" once more in chosen zones. Which tests run
+# the tests labelled "time-zones" once more in chosen zones and those
+# labelled "scaled-screen" once more on a display at 100 % and at 150 %. Which tests run
 # is the tests' own declaration (tests/support/test_labels.h): each program
 # leaves out, and names, the tests whose needs Windows does not meet (a posix
 # host...) or that Wine lacks (below). The run fails on a failed test, on a
@@ -16,11 +17,15 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="$1" BUILD32="$2"
 . "$ROOT/scripts/lib.sh"
+. "$ROOT/scripts/windows/wine-desktop.sh"
 : "${WINEPREFIX:?the prefix of scripts/windows/wine-prefix.sh is needed}"
 
 # What Windows has and Wine lacks, and what this run's peers lack:
 #  - file-symlinks: Wine's CreateSymbolicLinkW reports success and makes
-#    nothing, and Wine shows no file link as a reparse point;
+#    nothing, Wine shows no file link as a reparse point, and Wine 8
+#    answers FSCTL_SET_REPARSE_POINT with ERROR_NOT_SUPPORTED, so no
+#    junction can be made either (the size walk's test of a directory link
+#    takes a Unix link, which Wine shows as one);
 #  - system-trust-store: Wine's Schannel leaves a server's certificate
 #    unchecked unless the program names its own authority (the test of a
 #    named authority runs); Windows checks it against the system's store;
@@ -99,5 +104,44 @@ if ((zones_ok)); then
 else
   failed=1
   summary "64-bit time-zone bias: FAILED"
+fi
+
+# The main window's layout and keys once more as Windows lays them out on a
+# 1280 x 900 display, at 100 % and at 150 %: Qt's own Windows platform on
+# Wine's X11 driver (a private Xvfb), the prefix's system DPI at 96 then
+# 144 and Windows' system fonts (wine-desktop.sh), where the Linux build's
+# run scales the offscreen platform (the tests labelled scaled-screen). A
+# Wine session keeps the desktop it started with: the headless one ends
+# first, and the one on the display ends with the run, back at 100 %.
+scaled_started=$(date +%s)
+scaled_ok=1
+scaled="$(qv_test_programs "$BUILD" scaled-screen)"
+wineserver -k >/dev/null 2>&1; wineserver -w
+if qv_start_xvfb 1280x900; then
+  for scale in 100 150; do
+    # The system DPI is read when each program starts.
+    DISPLAY="$QV_XVFB_DISPLAY" qv_wine_scale "$scale"
+    for program in $scaled; do
+      log="$BUILD/scaled-$scale-$program.wine.log"
+      if ! (cd "$BUILD/tests" && DISPLAY="$QV_XVFB_DISPLAY" WINEQT_QPA_PLATFORM=windows timeout 300 \
+              wine "./$program.exe" --qv_only=scaled-screen "$lacks_flag" --gtest_color=no) >"$log" 2>&1 ||
+         ! grep -Eq '^\[  PASSED  \] [1-9]' "$log"; then
+        scaled_ok=0
+        echo "---- 64-bit $program at $scale % (log: $log)"
+        grep -E '^\[  FAILED  \] [A-Za-z_0-9/.]+ \(|Failure|Expected|Which is|Unhandled' "$log" | head -40 || true
+      fi
+    done
+  done
+  DISPLAY="$QV_XVFB_DISPLAY" qv_wine_scale 100
+  wineserver -k >/dev/null 2>&1; wineserver -w
+  kill "$QV_XVFB_PID" 2>/dev/null; wait "$QV_XVFB_PID" 2>/dev/null
+else
+  scaled_ok=0
+fi
+if ((scaled_ok)); then
+  summary "64-bit scaled-screen tests at 100 % and 150 % on Windows' own platform: passed ($(( $(date +%s) - scaled_started )) s)"
+else
+  failed=1
+  summary "64-bit scaled-screen tests at 100 % and 150 %: FAILED"
 fi
 exit $failed

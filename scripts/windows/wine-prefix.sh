@@ -23,6 +23,11 @@ qv_wine_cleanup() {
 }
 trap qv_wine_cleanup EXIT
 wineboot -i >/dev/null 2>&1
+# Windows' system fonts, so that the runs on a display draw and measure the
+# editor as a Windows user sees it (wine-desktop.sh); 100 % until a run says
+# otherwise.
+. "$qv_root/scripts/windows/wine-desktop.sh"
+qv_wine_desktop_fonts || echo "---- the prefix did not take Windows' system fonts"
 wineserver -w
 
 qv_winpath() { winepath -w "$1" 2>/dev/null; }

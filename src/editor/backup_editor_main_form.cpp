@@ -22,7 +22,6 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <algorithm>
 #include <mutex>
 
@@ -35,6 +34,7 @@
 #include "editor/net_auth_form.h"
 #include "editor/removable_disk_options_form.h"
 #include "editor/storage_move_form.h"
+#include "editor/volume_events.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
@@ -141,13 +141,10 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     NameControls();
     Wire();
     PlaceOnScreen();
-    // The platform's drive list is watched for arrivals: a removable target
-    // plugged in under another letter is followed at once.
-    deviceWatch_ = new QTimer(this);
-    deviceWatch_->setInterval(1000);
-    connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    drivesSeen_ = platform::LogicalDrives();
-    deviceWatch_->start();
+    // A removable target plugged in, under another letter or a letter that
+    // already exists, is followed as soon as the system tells of it.
+    volumeEvents_ = new TVolumeEvents(this);
+    connect(volumeEvents_, &TVolumeEvents::VolumesChanged, this, [this] { DeviceListChanged(); });
 }
 
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
@@ -720,10 +717,7 @@ void TBackupEditorMainForm::RefreshTargetDriveLetter() {
 }
 
 void TBackupEditorMainForm::DeviceListChanged() {
-    std::vector<char> now = platform::LogicalDrives();
-    const bool arrived = BackupEditSession::DriveArrived(drivesSeen_, now);
-    drivesSeen_ = std::move(now);
-    if (arrived) RefreshTargetDriveLetter();
+    RefreshTargetDriveLetter();
 }
 
 // ---- saving --------------------------------------------------------------------

@@ -22,11 +22,11 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
-class QTimer;
 
 namespace qv::editor {
 
 class TBackupContentFrame;
+class TVolumeEvents;
 
 class TBackupEditorMainForm : public QWidget {
     Q_OBJECT
@@ -179,8 +179,7 @@ private:
     bool FFinished = false;
     bool FDisableDeselectControl = false;
     bool shownOnce_ = false;
-    QTimer* deviceWatch_ = nullptr;
-    std::vector<char> drivesSeen_;
+    TVolumeEvents* volumeEvents_ = nullptr;
     StorageMoveOptions FMoveOptions;
 };
 

@@ -26,7 +26,7 @@ namespace qv::platform {
 struct DirEntry {
     std::string name;
     bool isDirectory = false;
-    bool isSymlink = false;  // symbolic link, junction or other reparse point
+    bool isSymlink = false;  // symbolic link or junction; other reparse points are data
     std::uint64_t size = 0;  // bytes (0 for directories)
 };
 

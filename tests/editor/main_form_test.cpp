@@ -16,6 +16,7 @@
 #include "editor/backup_editor_main_form.h"
 #include "editor/dialog_parts.h"
 #include "editor/editor_controls.h"
+#include "editor/wait_until.h"
 #include "model/json_document.h"
 #include "shell/qv_env.h"
 #include "support/test_labels.h"
@@ -25,6 +26,7 @@ namespace qv::editor {
 namespace {
 
 using namespace controls;
+using namespace std::chrono_literals;
 
 class MainFormTest : public ::testing::Test {
 public:
@@ -343,6 +345,27 @@ TEST_F(MainFormTest, DefaultDiskBySerialTakesTheLetterFound) {
     EXPECT_EQ(edtTargetPath(*form_)->text(), "E:\\Sauvegardes");
     EXPECT_EQ(form_->Backup().LocateTargetDiskMode(), ltBySID);
     EXPECT_EQ(form_->Backup().LocateTargetDiskValue(), "0a1b-2c3d");
+    EXPECT_TRUE(presenter_->Shown().empty());
+}
+
+// The target's disk, absent, comes back as a card put into a reader whose
+// letter E: was already there: no new letter appears, and the window
+// follows it as soon as the host tells of the change (the drive map here),
+// without being asked again.
+TEST_F(MainFormTest, TheTargetFollowsItsDiskIntoAReaderThatWasAlreadyThere) {
+    const std::string reader = "E: " + (volumes_ / "usb").string();
+    const std::string fixed = "F: " + (volumes_ / "fixed").string() + " type=fixed fs=NTFS\n";
+    host_->WriteDriveMap(reader + " label=LECTEUR serial=1111-2222 fs=FAT32 type=removable\n" + fixed);
+    form_->InitForNewBackup();
+    form_->Backup().SetLocateTargetDiskMode(ltBySID);
+    form_->Backup().SetLocateTargetDiskValue("0A1B-2C3D");
+    edtTargetPath(*form_)->setText("F:\\Sauvegardes");
+    QApplication::processEvents();
+    EXPECT_FALSE(test::WaitUntil([&] { return edtTargetPath(*form_)->text() != "F:\\Sauvegardes"; }, 300ms));
+
+    host_->WriteDriveMap(reader + " label=USB serial=0A1B-2C3D fs=FAT32 type=removable\n" + fixed);
+    EXPECT_TRUE(test::WaitUntil([&] { return edtTargetPath(*form_)->text() == "E:\\Sauvegardes"; }, 5s))
+        << QStringToUtf8(edtTargetPath(*form_)->text());
     EXPECT_TRUE(presenter_->Shown().empty());
 }
 

@@ -34,7 +34,7 @@ constexpr LabelInfo kLabels[] = {
     {QV_LABEL_(kSecondFileSystem), true,
      "a second writable file system (/dev/shm, beside the temporary folder)"},
     {QV_LABEL_(kFileSymlinks), true,
-     "symbolic links to files that the system makes and shows as links"},
+     "symbolic links to files, and junctions, that the system makes and shows as links"},
     {QV_LABEL_(kSystemTrustStore), true,
      "a TLS client that checks a server's certificate against the system's trust store"},
     {QV_LABEL_(kWindowsSystemTexts), true, "Windows' own French system error texts"},

@@ -117,11 +117,12 @@ bool MakeDirectories(const std::wstring& path) {
     return true;
 }
 
-DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
+// The entry found at this path (a listing's folder and the entry's name).
+DirEntry EntryOf(const WIN32_FIND_DATAW& data, const std::wstring& path) {
     DirEntry entry;
     entry.name = Narrow(data.cFileName);
     entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.isSymlink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entry.isSymlink = IsLinkEntry(data, path);
     if (!entry.isDirectory) {
         entry.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     }
@@ -131,6 +132,7 @@ DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
 std::optional<std::vector<DirEntry>> ListFolder(const std::wstring& path) {
     std::wstring pattern = path;
     if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
+    const std::size_t baseLength = pattern.size();
     pattern += L'*';
     WIN32_FIND_DATAW data;
     HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
@@ -143,7 +145,7 @@ std::optional<std::vector<DirEntry>> ListFolder(const std::wstring& path) {
     do {
         const std::wstring_view name(data.cFileName);
         if (name == L"." || name == L"..") continue;
-        entries.push_back(EntryOf(data));
+        entries.push_back(EntryOf(data, pattern.substr(0, baseLength) + std::wstring(name)));
     } while (::FindNextFileW(find, &data));
     const DWORD error = ::GetLastError();
     ::FindClose(find);
@@ -159,7 +161,7 @@ std::optional<DirEntry> FindOne(const std::wstring& path) {
     HANDLE find = ::FindFirstFileW(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return std::nullopt;
     ::FindClose(find);
-    return EntryOf(data);
+    return EntryOf(data, path);
 }
 
 DWORD ReadContent(const std::wstring& path, std::string& content,

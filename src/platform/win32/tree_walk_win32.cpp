@@ -15,7 +15,9 @@ bool IsSeparator(wchar_t c) {
 // Folders are listed one at a time, each completely before the next, so a
 // single find handle is open at any moment whatever the depth. Links and
 // junctions are counted as files and never entered, which keeps every tree
-// finite without the ancestor check the posix walk needs for bind mounts.
+// finite without the ancestor check the posix walk needs for bind mounts;
+// every other reparse point (a OneDrive folder kept online...) is data and
+// is walked like any folder.
 class Walker {
 public:
     Walker(TreeTotals& totals, const TreeWalkControl& control) : totals_(totals), control_(control) {}
@@ -50,9 +52,10 @@ private:
             const std::wstring_view name(data.cFileName);
             if (name == L"." || name == L"..") continue;
             const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (directory && !reparse) {
-                pending.push_back(pattern.substr(0, baseLength) + std::wstring(name));
+            std::wstring path =
+                directory ? pattern.substr(0, baseLength) + std::wstring(name) : std::wstring();
+            if (directory && !win32::IsLinkEntry(data, path)) {
+                pending.push_back(std::move(path));
             } else {
                 totals_.files += 1;
                 totals_.bytes += static_cast<std::int64_t>(

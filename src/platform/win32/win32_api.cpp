@@ -105,4 +105,29 @@ bool EnvironmentValue(const char* name, std::string& value) {
     }
 }
 
+bool IsLinkReparseTag(DWORD tag) {
+    return tag == 0 || tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+bool IsLinkEntry(DWORD attributes, DWORD reparseTag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(reparseTag);
+}
+
+bool IsLinkEntry(const WIN32_FIND_DATAW& data, const std::wstring& path) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    if (data.dwReserved0 != 0) return IsLinkReparseTag(data.dwReserved0);
+    // Opened as itself, never followed; the caller's last error is kept.
+    const DWORD error = ::GetLastError();
+    DWORD tag = 0;
+    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (h.valid() && ::GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &info, sizeof info)) {
+        tag = info.ReparseTag;
+    }
+    ::SetLastError(error);
+    return IsLinkReparseTag(tag);
+}
+
 }  // namespace qv::platform::win32

@@ -61,6 +61,20 @@ std::string WithoutTrailingSeparator(std::string path);
 // _putenv_s updates the same block); nullopt-like "" with found = false.
 bool EnvironmentValue(const char* name, std::string& value);
 
+// Reparse points. Only symbolic links and junctions lead somewhere else;
+// every other tag marks data that a file-system filter keeps its own way
+// (OneDrive's on-demand files and folders, deduplication, compression...),
+// which is read, walked and sized like any file or folder. A reparse point
+// whose tag cannot be learned counts as a link: not entering it is what
+// keeps a walk finite.
+bool IsLinkReparseTag(DWORD tag);
+// Whether an entry of these attributes and this tag (WIN32_FIND_DATAW's
+// dwReserved0, meaningful only on a reparse point) is a link.
+bool IsLinkEntry(DWORD attributes, DWORD reparseTag);
+// The same for a found entry at this path: the tag comes from the listing,
+// or from the entry itself when the listing gave none.
+bool IsLinkEntry(const WIN32_FIND_DATAW& data, const std::wstring& path);
+
 // Closes a kernel handle when it goes out of scope.
 class Handle {
 public:

@@ -2,15 +2,20 @@
 // test stages what it needs with the Win32 API itself.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <dbt.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/device_events.h"
 #include "platform/drives.h"
 #include "platform/environment.h"
 #include "platform/errors.h"
@@ -32,6 +37,8 @@
 // included after <windows.h> without renaming the platform's functions).
 namespace qv::platform::win32 {
 std::string LongPathForm(std::string_view path);
+bool IsLinkReparseTag(DWORD tag);
+bool IsLinkEntry(DWORD attributes, DWORD reparseTag);
 }  // namespace qv::platform::win32
 
 namespace {
@@ -118,6 +125,40 @@ DWORD RunReg(const std::wstring& arguments) {
 }
 
 // The same key in both registry views, with different contents in each.
+// What the editor's window hands over from its native event filter: only a
+// device or medium that arrived refreshes the target's letter.
+TEST(Win32DeviceEvents, OnlyADeviceArrivalMessageIsOne) {
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        bool arrival;
+    };
+    const Case cases[] = {
+        {"WM_DEVICECHANGE, DBT_DEVICEARRIVAL", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, true},
+        {"WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, false},
+        {"WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE", WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, false},
+        {"WM_DEVICECHANGE, DBT_DEVNODES_CHANGED", WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, false},
+        {"WM_PAINT", WM_PAINT, DBT_DEVICEARRIVAL, false},
+        {"WM_SETTINGCHANGE", WM_SETTINGCHANGE, 0, false},
+    };
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ('E' - 'A');
+    for (const Case& c : cases) {
+        MSG message{};
+        message.message = c.message;
+        message.wParam = c.wParam;
+        message.lParam = reinterpret_cast<LPARAM>(&volume);
+        EXPECT_EQ(IsDeviceArrivalMessage(&message), c.arrival) << c.what;
+    }
+    EXPECT_FALSE(IsDeviceArrivalMessage(nullptr));
+    // Windows tells the windows itself: nothing to watch.
+    VolumeWatcher watcher([] {});
+    EXPECT_FALSE(watcher.Watching());
+}
+
 class Win32Registry : public ::testing::Test {
 protected:
     static constexpr const wchar_t* kKey = L"HKLM\\Software\\QvWin32BackendTest";
@@ -361,6 +402,102 @@ TEST_F(Win32TreeWalk, TicksReportProgressAndACancelStopsTheWalk) {
     WalkFolderTree(root_, totals, control);
     ASSERT_EQ(seen.size(), 2u) << "no entry is read once cancelled";
     EXPECT_LE(totals.files, 2);
+}
+
+// Only symbolic links and junctions lead elsewhere; the tags of OneDrive's
+// placeholders and of the other file-system filters mark data.
+TEST(Win32ReparseTags, OnlySymbolicLinksAndJunctionsAreLinks) {
+    struct Case {
+        const char* name;
+        DWORD tag;
+        bool link;
+    };
+    const Case cases[] = {
+        {"IO_REPARSE_TAG_SYMLINK", 0xA000000C, true},
+        {"IO_REPARSE_TAG_MOUNT_POINT (junction)", 0xA0000003, true},
+        {"no tag learned", 0, true},
+        {"IO_REPARSE_TAG_CLOUD", 0x9000001A, false},
+        {"IO_REPARSE_TAG_CLOUD_3", 0x9000301A, false},
+        {"IO_REPARSE_TAG_CLOUD_F", 0x9000F01A, false},
+        {"IO_REPARSE_TAG_ONEDRIVE", 0x80000021, false},
+        {"IO_REPARSE_TAG_DEDUP", 0x80000013, false},
+        {"IO_REPARSE_TAG_WOF", 0x80000017, false},
+        {"IO_REPARSE_TAG_HSM", 0xC0000004, false},
+        {"IO_REPARSE_TAG_APPEXECLINK", 0x8000001B, false},
+        {"IO_REPARSE_TAG_LX_SYMLINK (WSL's own)", 0xA000001D, false},
+        {"IO_REPARSE_TAG_AF_UNIX", 0x80000023, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::IsLinkReparseTag(c.tag), c.link) << c.name;
+        EXPECT_EQ(win32::IsLinkEntry(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, c.tag), c.link)
+            << c.name;
+        // dwReserved0 means nothing on an entry that is no reparse point.
+        EXPECT_FALSE(win32::IsLinkEntry(FILE_ATTRIBUTE_DIRECTORY, c.tag)) << c.name;
+    }
+}
+
+// A junction (a mount-point reparse point made with FSCTL_SET_REPARSE_POINT,
+// as Windows' mklink /J makes it) back to the top of a tree: listed as a
+// link, counted as one entry, never entered. Wine 8 refuses to make one
+// (ERROR_NOT_SUPPORTED); its Unix links stand for directory links in
+// Win32TreeWalk.
+QV_TEST_LABELS(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters, kFileSymlinks);
+TEST(Win32ReparseTags, AJunctionIsALinkTheWalkNeverEnters) {
+    const std::string root = TempFolder() + "-jonction";
+    ASSERT_TRUE(ForceDirectories(root + "\\Photos"));
+    WriteWholeFileAtomic(root + "\\Photos\\dix.jpg", std::string(10, 'x'));
+    const std::string junction = root + "\\Photos\\retour";
+    ASSERT_TRUE(ForceDirectories(junction));
+    // REPARSE_DATA_BUFFER's mount-point form: the NT target, then the
+    // printed one, each ended by a null.
+    const std::wstring target = L"\\??\\" + std::wstring(root.begin(), root.end());
+    const std::wstring printed(root.begin(), root.end());
+    const auto bytes = [](const std::wstring& text) {
+        return static_cast<WORD>(text.size() * sizeof(wchar_t));
+    };
+    std::vector<WORD> words{
+        0, 0, 0, 0, 0, bytes(target), static_cast<WORD>(bytes(target) + sizeof(wchar_t)), bytes(printed)};
+    for (const std::wstring* text : {&target, &printed}) {
+        words.insert(words.end(), text->begin(), text->end());
+        words.push_back(0);
+    }
+    std::vector<BYTE> buffer(words.size() * sizeof(WORD));
+    std::memcpy(buffer.data(), words.data(), buffer.size());
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    const WORD dataLength = static_cast<WORD>(buffer.size() - 8);
+    std::memcpy(buffer.data(), &tag, 4);
+    std::memcpy(buffer.data() + 4, &dataLength, 2);
+    const std::wstring wideJunction(junction.begin(), junction.end());
+    HANDLE h = ::CreateFileW(wideJunction.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << ::GetLastError();
+    DWORD returned = 0;
+    const BOOL made = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    ASSERT_TRUE(made) << "no junction made, error " << error;
+
+    const auto listed = ListDirectory(root + "\\Photos");
+    ASSERT_TRUE(listed.has_value());
+    const auto link =
+        std::find_if(listed->begin(), listed->end(), [](const DirEntry& e) { return e.name == "retour"; });
+    ASSERT_NE(link, listed->end());
+    EXPECT_TRUE(link->isSymlink);
+    EXPECT_TRUE(link->isDirectory);
+    const auto found = FindEntry(junction);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->isSymlink);
+    EXPECT_TRUE(ResolveShortcut(junction).isShortcut);
+    TreeTotals totals;
+    WalkFolderTree(root, totals);
+    EXPECT_EQ(totals.files, 2) << "the file and the junction";
+    EXPECT_EQ(totals.bytes, 10);
+
+    EXPECT_TRUE(::RemoveDirectoryW(wideJunction.c_str()));
+    EXPECT_TRUE(DeleteFile(root + "\\Photos\\dix.jpg"));
+    EXPECT_TRUE(RemoveDirectory(root + "\\Photos"));
+    EXPECT_TRUE(RemoveDirectory(root));
 }
 
 TEST(Win32Files, ReadingAMissingFileRaisesWithTheCode) {

@@ -35,7 +35,6 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
 #include "services/storage_move.h"
 #include "shell/task_dialogs.h"
 

@@ -27,7 +27,8 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "services/typed_path.h"
 #include "shell/task_dialogs.h"
 

@@ -5,7 +5,8 @@
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "platform/time_locale.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

@@ -386,8 +386,8 @@ std::string Below(const std::string& base, const std::string& relative) {
 
 }  // namespace
 
-bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath) {
-    return CheckPlaces(ParsePlace(AOldPath), ParsePlace(ANewPath)) == PlaceCheck::Distinct;
+bool StoragePlacesAreDistinct(const std::string& oldPath, const std::string& newPath) {
+    return CheckPlaces(ParsePlace(oldPath), ParsePlace(newPath)) == PlaceCheck::Distinct;
 }
 
 namespace {
@@ -549,11 +549,11 @@ double StorageMoveFraction(const StorageMoveProgress& p) {
     return std::min(fraction, 1.0);
 }
 
-std::string StorageMoveAmountText(const StorageMoveProgress& p, bool AFolder) {
+std::string StorageMoveAmountText(const StorageMoveProgress& p, bool isFolder) {
     if (p.filesTotal == 0 && p.bytesTotal == 0) return {};
     std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
                                               FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
-    if (AFolder && p.filesTotal > 1) {
+    if (isFolder && p.filesTotal > 1) {
         amount += Format(" (fichier %s sur %s)",
                          {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
                           FormatCount(static_cast<std::int64_t>(p.filesTotal))});

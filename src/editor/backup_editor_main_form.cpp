@@ -112,11 +112,11 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     PlaceOnScreen();
     // The platform's drive list is watched for arrivals: a removable target
     // plugged in under another letter is followed at once.
-    deviceWatch_ = new QTimer(this);
-    deviceWatch_->setInterval(1000);
-    connect(deviceWatch_, &QTimer::timeout, this, [this] { DeviceListChanged(); });
-    drivesSeen_ = platform::LogicalDrives();
-    deviceWatch_->start();
+    FDeviceWatch = new QTimer(this);
+    FDeviceWatch->setInterval(1000);
+    connect(FDeviceWatch, &QTimer::timeout, this, [this] { DeviceListChanged(); });
+    FDrivesSeen = platform::LogicalDrives();
+    FDeviceWatch->start();
 }
 
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
@@ -459,20 +459,20 @@ void TBackupEditorMainForm::Wire() {
 
 // ---- pages and categories --------------------------------------------------
 
-QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* item) const {
-    if (item == btnGeneralCategory) return GeneralList;
-    if (item == btnBackupItemsCategory) return SelectionList;
-    if (item == btnTargetCategory) return TargetList;
-    if (item == btnSchedulingCategory) return SchedulingList;
-    if (item == btnFiltersCategory) return FiltersList;
-    if (item == btnAdvancedCategory) return AdvancedList;
+QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* AItem) const {
+    if (AItem == btnGeneralCategory) return GeneralList;
+    if (AItem == btnBackupItemsCategory) return SelectionList;
+    if (AItem == btnTargetCategory) return TargetList;
+    if (AItem == btnSchedulingCategory) return SchedulingList;
+    if (AItem == btnFiltersCategory) return FiltersList;
+    if (AItem == btnAdvancedCategory) return AdvancedList;
     return nullptr;
 }
 
-QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* page) const {
+QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* APage) const {
     for (QListWidgetItem* item : {btnGeneralCategory, btnBackupItemsCategory, btnTargetCategory,
                                   btnSchedulingCategory, btnFiltersCategory, btnAdvancedCategory}) {
-        if (PageOf(item) == page) return item;
+        if (PageOf(item) == APage) return item;
     }
     return nullptr;
 }
@@ -485,18 +485,18 @@ QWidget* TBackupEditorMainForm::VisiblePage() const {
     return Pages->currentWidget();
 }
 
-void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory) {
+void TBackupEditorMainForm::ShowPage(QWidget* APage, bool ASelectCategory) {
     HideAllPages();
-    if (selectCategory) {
+    if (ASelectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
         CmdList->clearSelection();
     }
-    Pages->setCurrentWidget(page);
-    if (page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
-    if (page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
-    if (selectCategory) {
+    Pages->setCurrentWidget(APage);
+    if (APage == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+    if (APage == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+    if (ASelectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
-        if (QListWidgetItem* item = CategoryOf(page)) {
+        if (QListWidgetItem* item = CategoryOf(APage)) {
             item->setSelected(true);
             CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }
@@ -516,16 +516,16 @@ void TBackupEditorMainForm::SaveAndClose() {
     }
 }
 
-void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
-    CurrentCategoryItem = item;
+void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* AItem) {
+    CurrentCategoryItem = AItem;
     {
         const TFlagScope updating(FDisableDeselectControl);
         for (int i = 0; i < CmdList->count(); ++i) {
-            if (CmdList->item(i) != item) CmdList->item(i)->setSelected(false);
+            if (CmdList->item(i) != AItem) CmdList->item(i)->setSelected(false);
         }
-        item->setSelected(true);
+        AItem->setSelected(true);
     }
-    ShowPage(PageOf(item), false);
+    ShowPage(PageOf(AItem), false);
 }
 
 // ---- showing and closing ---------------------------------------------------
@@ -533,8 +533,8 @@ void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item) {
 void TBackupEditorMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     SetupForm(this);
-    if (!shownOnce_) {
-        shownOnce_ = true;
+    if (!FShownOnce) {
+        FShownOnce = true;
         CurrentCategoryItem = btnGeneralCategory;
         ShowPage(GeneralList, true);
     }
@@ -595,37 +595,37 @@ bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
     }
 }
 
-void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
+void TBackupEditorMainForm::FillControls(TQvBackup& ABackup) {
     const TFlagScope loading(FIsLoading);
-    lbeBackupName->setText(Utf8ToQString(backup.Name()));
-    rbStorageModeFolder->setChecked(backup.StorageMode() == smFolder);
-    rbStorageModeZIP->setChecked(backup.StorageMode() == smZipFile);
-    edtBackupFolder->setText(Utf8ToQString(backup.BackupFolder()));
-    edtArchiveFileName->setText(Utf8ToQString(backup.ArchiveFileName()));
-    edtTargetPath->setText(Utf8ToQString(backup.TargetBasePath()));
-    rbVSSAlwaysEnable->setChecked(backup.EnableVSS());
-    rbVSSNoSnapshot->setChecked(!backup.EnableVSS());
-    rbBackupModeUseDates->setChecked(backup.CompareMethod() == cmFileTimes);
-    rbBackupModeUseHashs->setChecked(backup.CompareMethod() == cmMD5Hash);
-    cbFollowsSymLinks->setChecked(backup.FollowSymLinks());
-    cbSendReportByEMail->setChecked(backup.ReportingOptions().Contains(roSendReportsByEMail));
-    cbEnableTimestamping->setChecked(backup.TimeStamping());
-    if (backup.TimeStamping()) {
-        cmbTimestampWhen->setCurrentIndex(backup.TimeStampingFullBackupWhen());
-        cbTimestampLimitNumberOfVersions->setChecked(backup.TimeStampingMaxFoldersToKeep() > 0);
-        if (backup.TimeStampingMaxFoldersToKeep() > 0)
-            spTimestampNumberOfVersionsToKeep->setValue(backup.TimeStampingMaxFoldersToKeep());
+    lbeBackupName->setText(Utf8ToQString(ABackup.Name()));
+    rbStorageModeFolder->setChecked(ABackup.StorageMode() == smFolder);
+    rbStorageModeZIP->setChecked(ABackup.StorageMode() == smZipFile);
+    edtBackupFolder->setText(Utf8ToQString(ABackup.BackupFolder()));
+    edtArchiveFileName->setText(Utf8ToQString(ABackup.ArchiveFileName()));
+    edtTargetPath->setText(Utf8ToQString(ABackup.TargetBasePath()));
+    rbVSSAlwaysEnable->setChecked(ABackup.EnableVSS());
+    rbVSSNoSnapshot->setChecked(!ABackup.EnableVSS());
+    rbBackupModeUseDates->setChecked(ABackup.CompareMethod() == cmFileTimes);
+    rbBackupModeUseHashs->setChecked(ABackup.CompareMethod() == cmMD5Hash);
+    cbFollowsSymLinks->setChecked(ABackup.FollowSymLinks());
+    cbSendReportByEMail->setChecked(ABackup.ReportingOptions().Contains(roSendReportsByEMail));
+    cbEnableTimestamping->setChecked(ABackup.TimeStamping());
+    if (ABackup.TimeStamping()) {
+        cmbTimestampWhen->setCurrentIndex(ABackup.TimeStampingFullBackupWhen());
+        cbTimestampLimitNumberOfVersions->setChecked(ABackup.TimeStampingMaxFoldersToKeep() > 0);
+        if (ABackup.TimeStampingMaxFoldersToKeep() > 0)
+            spTimestampNumberOfVersionsToKeep->setValue(ABackup.TimeStampingMaxFoldersToKeep());
     }
-    cbMirror->setChecked(backup.Mirror());
-    cbBackupEmptyFiles->setChecked(backup.BackupEmptyFiles());
-    cbBackupDirectories->setChecked(backup.BackupDirectories());
-    cbBackupSystemObjects->setChecked(backup.BackupSystemObjects());
-    cbBackupHiddenObjects->setChecked(backup.BackupHiddenObjects());
-    cbSchdExecOnStartup->setChecked(backup.SchedulingOptions().Contains(soExecOnLogon));
-    cbSchdExecOnShutdown->setChecked(backup.SchedulingOptions().Contains(soExecOnLogoff));
-    cbSchdScheduleThisBackup->setChecked(backup.SchedulingOptions().Contains(soAutoExec));
+    cbMirror->setChecked(ABackup.Mirror());
+    cbBackupEmptyFiles->setChecked(ABackup.BackupEmptyFiles());
+    cbBackupDirectories->setChecked(ABackup.BackupDirectories());
+    cbBackupSystemObjects->setChecked(ABackup.BackupSystemObjects());
+    cbBackupHiddenObjects->setChecked(ABackup.BackupHiddenObjects());
+    cbSchdExecOnStartup->setChecked(ABackup.SchedulingOptions().Contains(soExecOnLogon));
+    cbSchdExecOnShutdown->setChecked(ABackup.SchedulingOptions().Contains(soExecOnLogoff));
+    cbSchdScheduleThisBackup->setChecked(ABackup.SchedulingOptions().Contains(soAutoExec));
     BackupContentFrame->SetSession(FSession.get());
-    for (const auto& source : backup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
+    for (const auto& source : ABackup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
 }
 
 // ---- dependent controls ------------------------------------------------------
@@ -686,8 +686,8 @@ void TBackupEditorMainForm::RefreshTargetDriveLetter() {
 
 void TBackupEditorMainForm::DeviceListChanged() {
     std::vector<char> now = platform::LogicalDrives();
-    const bool arrived = BackupEditSession::DriveArrived(drivesSeen_, now);
-    drivesSeen_ = std::move(now);
+    const bool arrived = BackupEditSession::DriveArrived(FDrivesSeen, now);
+    FDrivesSeen = std::move(now);
     if (arrived) RefreshTargetDriveLetter();
 }
 

@@ -59,11 +59,11 @@ public:
     // For checks and screenshots: the controls go by their members' names
     // (findChild); the category button of a page and the two commands,
     // which are list items, are given here.
-    QListWidgetItem* CategoryOf(QWidget* page) const;
+    QListWidgetItem* CategoryOf(QWidget* APage) const;
     QListWidgetItem* SaveCommand() const { return btnSave; }
     QListWidgetItem* CancelCommand() const { return btnCancel; }
 
-    void ShowPage(QWidget* page, bool selectCategory);
+    void ShowPage(QWidget* APage, bool ASelectCategory);
     QWidget* VisiblePage() const;
     void UpdateControls();
     void UpdateNextExecution();
@@ -87,15 +87,15 @@ private:
     void BuildAdvancedPage();
     void Wire();
 
-    void FillControls(TQvBackup& backup);
+    void FillControls(TQvBackup& ABackup);
     bool ValidateInputs();
     // The controls as the session takes them at a save.
     TBackupEditValues ControlValues() const;
     // The messages of a refused save; false.
     bool SaveRefused(TSaveRefusal ARefusal);
     void HideAllPages();
-    QWidget* PageOf(QListWidgetItem* item) const;
-    void CategoryClicked(QListWidgetItem* item);
+    QWidget* PageOf(QListWidgetItem* AItem) const;
+    void CategoryClicked(QListWidgetItem* AItem);
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();
@@ -173,9 +173,9 @@ private:
     bool FIsLoading = false;
     bool FFinished = false;
     bool FDisableDeselectControl = false;
-    bool shownOnce_ = false;
-    QTimer* deviceWatch_ = nullptr;
-    std::vector<char> drivesSeen_;
+    bool FShownOnce = false;
+    QTimer* FDeviceWatch = nullptr;
+    std::vector<char> FDrivesSeen;
     StorageMoveOptions FMoveOptions;
 };
 

@@ -28,7 +28,7 @@
 #include "platform/host_state.h"
 #include "qvdef/qvdef_commands.h"
 #include "repository/qv_local_backup_repository.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 #include "shell/qv_env.h"
 
 namespace {

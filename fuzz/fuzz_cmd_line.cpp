@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/cmd_line_reader.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "editor/time_picker.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {

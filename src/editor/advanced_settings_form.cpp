@@ -18,7 +18,7 @@
 #include "editor/dialog_parts.h"
 #include "services/datetime_pattern.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {

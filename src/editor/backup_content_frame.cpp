@@ -25,7 +25,8 @@
 #include "platform/text_encoding.h"
 #include "services/compute_roots_size.h"
 #include "services/lx_threads.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "services/typed_path.h"
 #include "shell/task_dialogs.h"
 

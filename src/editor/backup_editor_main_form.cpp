@@ -38,7 +38,6 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
 #include "services/storage_move.h"
 #include "shell/task_dialogs.h"
 
@@ -143,8 +142,8 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     PlaceOnScreen();
     // A removable target plugged in, under another letter or a letter that
     // already exists, is followed as soon as the system tells of it.
-    volumeEvents_ = new TVolumeEvents(this);
-    connect(volumeEvents_, &TVolumeEvents::VolumesChanged, this, [this] { DeviceListChanged(); });
+    FVolumeEvents = new TVolumeEvents(this);
+    connect(FVolumeEvents, &TVolumeEvents::VolumesChanged, this, [this] { DeviceListChanged(); });
 }
 
 TBackupEditorMainForm::~TBackupEditorMainForm() = default;
@@ -487,20 +486,20 @@ void TBackupEditorMainForm::Wire() {
 
 // ---- pages and categories --------------------------------------------------
 
-QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* item) const {
-    if (item == btnGeneralCategory) return GeneralList;
-    if (item == btnBackupItemsCategory) return SelectionList;
-    if (item == btnTargetCategory) return TargetList;
-    if (item == btnSchedulingCategory) return SchedulingList;
-    if (item == btnFiltersCategory) return FiltersList;
-    if (item == btnAdvancedCategory) return AdvancedList;
+QWidget* TBackupEditorMainForm::PageOf(QListWidgetItem* AItem) const {
+    if (AItem == btnGeneralCategory) return GeneralList;
+    if (AItem == btnBackupItemsCategory) return SelectionList;
+    if (AItem == btnTargetCategory) return TargetList;
+    if (AItem == btnSchedulingCategory) return SchedulingList;
+    if (AItem == btnFiltersCategory) return FiltersList;
+    if (AItem == btnAdvancedCategory) return AdvancedList;
     return nullptr;
 }
 
-QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* page) const {
+QListWidgetItem* TBackupEditorMainForm::CategoryOf(QWidget* APage) const {
     for (QListWidgetItem* item : {btnGeneralCategory, btnBackupItemsCategory, btnTargetCategory,
                                   btnSchedulingCategory, btnFiltersCategory, btnAdvancedCategory}) {
-        if (PageOf(item) == page) return item;
+        if (PageOf(item) == APage) return item;
     }
     return nullptr;
 }
@@ -513,18 +512,18 @@ QWidget* TBackupEditorMainForm::VisiblePage() const {
     return Pages->currentWidget();
 }
 
-void TBackupEditorMainForm::ShowPage(QWidget* page, bool selectCategory, bool focusField) {
+void TBackupEditorMainForm::ShowPage(QWidget* APage, bool ASelectCategory, bool AFocusField) {
     HideAllPages();
-    if (selectCategory) {
+    if (ASelectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
         CmdList->clearSelection();
     }
-    Pages->setCurrentWidget(page);
-    if (focusField && page == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
-    if (focusField && page == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
-    if (selectCategory) {
+    Pages->setCurrentWidget(APage);
+    if (AFocusField && APage == GeneralList && lbeBackupName->isEnabled()) lbeBackupName->setFocus();
+    if (AFocusField && APage == TargetList && edtTargetPath->isEnabled()) edtTargetPath->setFocus();
+    if (ASelectCategory) {
         const TFlagScope updating(FDisableDeselectControl);
-        if (QListWidgetItem* item = CategoryOf(page)) {
+        if (QListWidgetItem* item = CategoryOf(APage)) {
             item->setSelected(true);
             CmdList->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }
@@ -544,16 +543,16 @@ void TBackupEditorMainForm::SaveAndClose() {
     }
 }
 
-void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item, bool focusField) {
-    CurrentCategoryItem = item;
+void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* AItem, bool AFocusField) {
+    CurrentCategoryItem = AItem;
     {
         const TFlagScope updating(FDisableDeselectControl);
         for (int i = 0; i < CmdList->count(); ++i) {
-            if (CmdList->item(i) != item) CmdList->item(i)->setSelected(false);
+            if (CmdList->item(i) != AItem) CmdList->item(i)->setSelected(false);
         }
-        item->setSelected(true);
+        AItem->setSelected(true);
     }
-    ShowPage(PageOf(item), false, focusField);
+    ShowPage(PageOf(AItem), false, AFocusField);
 }
 
 // ---- showing and closing ---------------------------------------------------
@@ -561,8 +560,8 @@ void TBackupEditorMainForm::CategoryClicked(QListWidgetItem* item, bool focusFie
 void TBackupEditorMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     SetupForm(this);
-    if (!shownOnce_) {
-        shownOnce_ = true;
+    if (!FShownOnce) {
+        FShownOnce = true;
         CurrentCategoryItem = btnGeneralCategory;
         ShowPage(GeneralList, true);
     }
@@ -623,37 +622,37 @@ bool TBackupEditorMainForm::LoadFromFile(const std::string& AFilePath) {
     }
 }
 
-void TBackupEditorMainForm::FillControls(TQvBackup& backup) {
+void TBackupEditorMainForm::FillControls(TQvBackup& ABackup) {
     const TFlagScope loading(FIsLoading);
-    lbeBackupName->setText(Utf8ToQString(backup.Name()));
-    rbStorageModeFolder->setChecked(backup.StorageMode() == smFolder);
-    rbStorageModeZIP->setChecked(backup.StorageMode() == smZipFile);
-    edtBackupFolder->setText(Utf8ToQString(backup.BackupFolder()));
-    edtArchiveFileName->setText(Utf8ToQString(backup.ArchiveFileName()));
-    edtTargetPath->setText(Utf8ToQString(backup.TargetBasePath()));
-    rbVSSAlwaysEnable->setChecked(backup.EnableVSS());
-    rbVSSNoSnapshot->setChecked(!backup.EnableVSS());
-    rbBackupModeUseDates->setChecked(backup.CompareMethod() == cmFileTimes);
-    rbBackupModeUseHashs->setChecked(backup.CompareMethod() == cmMD5Hash);
-    cbFollowsSymLinks->setChecked(backup.FollowSymLinks());
-    cbSendReportByEMail->setChecked(backup.ReportingOptions().Contains(roSendReportsByEMail));
-    cbEnableTimestamping->setChecked(backup.TimeStamping());
-    if (backup.TimeStamping()) {
-        cmbTimestampWhen->setCurrentIndex(backup.TimeStampingFullBackupWhen());
-        cbTimestampLimitNumberOfVersions->setChecked(backup.TimeStampingMaxFoldersToKeep() > 0);
-        if (backup.TimeStampingMaxFoldersToKeep() > 0)
-            spTimestampNumberOfVersionsToKeep->setValue(backup.TimeStampingMaxFoldersToKeep());
+    lbeBackupName->setText(Utf8ToQString(ABackup.Name()));
+    rbStorageModeFolder->setChecked(ABackup.StorageMode() == smFolder);
+    rbStorageModeZIP->setChecked(ABackup.StorageMode() == smZipFile);
+    edtBackupFolder->setText(Utf8ToQString(ABackup.BackupFolder()));
+    edtArchiveFileName->setText(Utf8ToQString(ABackup.ArchiveFileName()));
+    edtTargetPath->setText(Utf8ToQString(ABackup.TargetBasePath()));
+    rbVSSAlwaysEnable->setChecked(ABackup.EnableVSS());
+    rbVSSNoSnapshot->setChecked(!ABackup.EnableVSS());
+    rbBackupModeUseDates->setChecked(ABackup.CompareMethod() == cmFileTimes);
+    rbBackupModeUseHashs->setChecked(ABackup.CompareMethod() == cmMD5Hash);
+    cbFollowsSymLinks->setChecked(ABackup.FollowSymLinks());
+    cbSendReportByEMail->setChecked(ABackup.ReportingOptions().Contains(roSendReportsByEMail));
+    cbEnableTimestamping->setChecked(ABackup.TimeStamping());
+    if (ABackup.TimeStamping()) {
+        cmbTimestampWhen->setCurrentIndex(ABackup.TimeStampingFullBackupWhen());
+        cbTimestampLimitNumberOfVersions->setChecked(ABackup.TimeStampingMaxFoldersToKeep() > 0);
+        if (ABackup.TimeStampingMaxFoldersToKeep() > 0)
+            spTimestampNumberOfVersionsToKeep->setValue(ABackup.TimeStampingMaxFoldersToKeep());
     }
-    cbMirror->setChecked(backup.Mirror());
-    cbBackupEmptyFiles->setChecked(backup.BackupEmptyFiles());
-    cbBackupDirectories->setChecked(backup.BackupDirectories());
-    cbBackupSystemObjects->setChecked(backup.BackupSystemObjects());
-    cbBackupHiddenObjects->setChecked(backup.BackupHiddenObjects());
-    cbSchdExecOnStartup->setChecked(backup.SchedulingOptions().Contains(soExecOnLogon));
-    cbSchdExecOnShutdown->setChecked(backup.SchedulingOptions().Contains(soExecOnLogoff));
-    cbSchdScheduleThisBackup->setChecked(backup.SchedulingOptions().Contains(soAutoExec));
+    cbMirror->setChecked(ABackup.Mirror());
+    cbBackupEmptyFiles->setChecked(ABackup.BackupEmptyFiles());
+    cbBackupDirectories->setChecked(ABackup.BackupDirectories());
+    cbBackupSystemObjects->setChecked(ABackup.BackupSystemObjects());
+    cbBackupHiddenObjects->setChecked(ABackup.BackupHiddenObjects());
+    cbSchdExecOnStartup->setChecked(ABackup.SchedulingOptions().Contains(soExecOnLogon));
+    cbSchdExecOnShutdown->setChecked(ABackup.SchedulingOptions().Contains(soExecOnLogoff));
+    cbSchdScheduleThisBackup->setChecked(ABackup.SchedulingOptions().Contains(soAutoExec));
     BackupContentFrame->SetSession(FSession.get());
-    for (const auto& source : backup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
+    for (const auto& source : ABackup.Sources()) BackupContentFrame->LoadExistingBackupSource(source.get());
 }
 
 // ---- dependent controls ------------------------------------------------------

@@ -59,13 +59,13 @@ public:
     // For checks and screenshots: the controls go by their members' names
     // (findChild); the category button of a page and the two commands,
     // which are list items, are given here.
-    QListWidgetItem* CategoryOf(QWidget* page) const;
+    QListWidgetItem* CategoryOf(QWidget* APage) const;
     QListWidgetItem* SaveCommand() const { return btnSave; }
     QListWidgetItem* CancelCommand() const { return btnCancel; }
 
-    // `focusField`: the page's first field takes the focus (the General
+    // `AFocusField`: the page's first field takes the focus (the General
     // and Destination pages).
-    void ShowPage(QWidget* page, bool selectCategory, bool focusField = true);
+    void ShowPage(QWidget* APage, bool ASelectCategory, bool AFocusField = true);
     QWidget* VisiblePage() const;
     void UpdateControls();
     void UpdateNextExecution();
@@ -89,7 +89,7 @@ private:
     void BuildAdvancedPage();
     void Wire();
 
-    void FillControls(TQvBackup& backup);
+    void FillControls(TQvBackup& ABackup);
     bool ValidateInputs();
     // The controls as the session takes them at a save.
     TBackupEditValues ControlValues() const;
@@ -99,8 +99,8 @@ private:
     // it; true when the save is then done.
     bool AnswerSaveConflict(const TSaveConflict& AConflict, const TBackupEditValues& AValues);
     void HideAllPages();
-    QWidget* PageOf(QListWidgetItem* item) const;
-    void CategoryClicked(QListWidgetItem* item, bool focusField = true);
+    QWidget* PageOf(QListWidgetItem* AItem) const;
+    void CategoryClicked(QListWidgetItem* AItem, bool AFocusField = true);
     void BackupNameChanged();
     void SchedulingCheckChanged();
     void DeviceListChanged();
@@ -178,8 +178,8 @@ private:
     bool FIsLoading = false;
     bool FFinished = false;
     bool FDisableDeselectControl = false;
-    bool shownOnce_ = false;
-    TVolumeEvents* volumeEvents_ = nullptr;
+    bool FShownOnce = false;
+    TVolumeEvents* FVolumeEvents = nullptr;
     StorageMoveOptions FMoveOptions;
 };
 

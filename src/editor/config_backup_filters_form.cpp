@@ -14,7 +14,8 @@
 #include "editor/dialog_parts.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv::editor {
 

@@ -30,7 +30,8 @@
 #include "platform/text_encoding.h"
 #include "services/background_reads.h"
 #include "services/item_browsing.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "services/typed_path.h"
 #include "shell/task_dialogs.h"
 

@@ -10,7 +10,7 @@
 #include "editor/app_theme.h"
 #include "editor/dialog_parts.h"
 #include "editor/network_access.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv::editor {
 

@@ -2,7 +2,7 @@
 
 #include "services/network_resources.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/task_dialogs.h"
 
 namespace qv {

@@ -17,7 +17,8 @@
 #include "platform/drives.h"
 #include "platform/text_encoding.h"
 #include "services/background_reads.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {

@@ -17,7 +17,9 @@
 #include "editor/network_access.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
-#include "services/qv_utils.h"
+#include "services/qv_drives.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "shell/task_dialogs.h"
 
 namespace qv::editor {

@@ -3,7 +3,8 @@
 #include "model/qv_ordinal.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

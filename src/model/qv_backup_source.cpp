@@ -2,7 +2,7 @@
 
 #include "model/qv_ordinal.h"
 #include "platform/files.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

@@ -3,7 +3,8 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_drives.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "platform/text_encoding.h"
+#include "platform/windows_path.h"
 
 namespace qv::platform {
 
 bool IsShellLinkName(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find_first_of("\\/:", dot) != std::string::npos) return false;
-    return text::SameTextAscii(std::string_view(path).substr(dot), ".lnk");
+    return text::SameTextAscii(WindowsPath(path).Extension(), ".lnk");
 }
 
 }  // namespace qv::platform

@@ -6,7 +6,8 @@
 #include "platform/drives.h"
 #include "platform/text_encoding.h"
 #include "qvdef/qvdef_command_table.h"
-#include "services/qv_utils.h"
+#include "services/qv_drives.h"
+#include "services/qv_paths.h"
 
 namespace qv::qvdef {
 

@@ -11,7 +11,7 @@
 #include "qvdef/qvdef_commands.h"
 #include "repository/repository_guard.h"
 #include "services/date_time.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/qv_env.h"
 
 namespace qv::qvdef {

@@ -13,7 +13,7 @@
 #include "repository/task_interop.h"
 #include "services/date_time.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/qv_env.h"
 
 namespace qv::qvdef {

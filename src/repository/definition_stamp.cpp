@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/text_encoding.h"
 #include "repository/qv_local_backup_repository.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

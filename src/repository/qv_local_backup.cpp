@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

@@ -8,7 +8,8 @@
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "repository/repository_guard.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 
@@ -67,9 +68,7 @@ std::string DefinitionFileOf(const std::string& ADefinitionsFolder, const std::s
 }
 
 bool HasDefinitionExt(std::string_view AFileName) {
-    constexpr std::string_view kSuffix = ".qvdef";
-    return AFileName.size() >= kSuffix.size() &&
-           text::SameTextAscii(AFileName.substr(AFileName.size() - kSuffix.size()), kSuffix);
+    return text::SameTextAscii(ExtractFileExt(std::string(AFileName)), ".qvdef");
 }
 
 }  // namespace
@@ -366,13 +365,10 @@ TQvImportResult TQvLocalBackupRepository::ImportBackupFile(const std::string& AF
 
     // The copy must be found by the next Reload, which lists "*.qvdef" only:
     // a file with another extension is imported with that one.
-    std::string fileName = source.substr(source.find_last_of("\\:") + 1);
-    if (!IsUsableName(fileName.substr(0, fileName.rfind('.')))) return irImportFailed;
-    if (!HasDefinitionExt(fileName)) {
-        const std::size_t dot = fileName.rfind('.');
-        if (dot != std::string::npos) fileName.erase(dot);
-        fileName += ".qvdef";
-    }
+    std::string fileName = ExtractFileName(source);
+    const std::string stem = fileName.substr(0, fileName.size() - ExtractFileExt(fileName).size());
+    if (!IsUsableName(stem)) return irImportFailed;
+    if (!HasDefinitionExt(fileName)) fileName = stem + ".qvdef";
     const std::string target = FFolders->Definitions + "\\" + fileName;
     try {
         if (FileExistsOrRaise(target)) return irNameAlreadyUsed;

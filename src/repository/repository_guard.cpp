@@ -8,7 +8,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "platform/windows_path.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 
@@ -208,33 +209,6 @@ void DeleteForward(const TQvDeleteIntent& AIntent) {
     DeleteAfterDefinition(AIntent);
 }
 
-// The plain form of a drive or UNC path given in its long-path form.
-std::string WithoutLongPathPrefix(const std::string& path) {
-    if (text::SameTextAscii(std::string_view(path).substr(0, 8), "\\\\?\\UNC\\"))
-        return "\\" + path.substr(7);
-    if (IsLongPath(path)) return path.substr(4);
-    return path;
-}
-
-// The path names a place below the folder in its own words, with no step
-// back up and no second drive or stream.
-bool IsLexicallyUnder(const std::string& APath, const std::string& AFolder) {
-    const std::string path = WithoutLongPathPrefix(APath);
-    if (AFolder.empty() || path.size() <= AFolder.size() + 1) return false;
-    if (!text::SameTextAscii(std::string_view(path).substr(0, AFolder.size()), AFolder)) return false;
-    if (!IsPathSeparator(path[AFolder.size()])) return false;
-    std::size_t start = AFolder.size() + 1;
-    while (start <= path.size()) {
-        std::size_t end = start;
-        while (end < path.size() && !IsPathSeparator(path[end])) ++end;
-        const std::string_view part = std::string_view(path).substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string_view::npos)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The process's hold on each lock file, shared by the repositories alive
 // in it.
 struct LockTable {
@@ -407,8 +381,11 @@ void DeleteReports(const std::vector<std::string>& AReports, const std::string& 
                    const std::string& AReportFolder) {
     std::set<std::string> deletedIn;
     for (const std::string& report : AReports) {
-        if (!IsLexicallyUnder(report, AReportRoot)) continue;
-        const std::string path = WithoutLongPathPrefix(report);
+        // The path names a place below the folder in its own words, with no
+        // step back up and no second drive or stream.
+        const platform::WindowsPath reportPath(report);
+        if (!reportPath.IsLexicallyUnder(platform::WindowsPath(AReportRoot))) continue;
+        const std::string path = reportPath.WithoutLongPrefix().Text();
         // A link planted on the way, or a spelling that the file system
         // takes for another folder, must not lead the deletion outside.
         platform::SetLastError(platform::err::kSuccess);

@@ -5,7 +5,7 @@
 
 #include "platform/thread_support.h"
 #include "platform/tree_walk.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

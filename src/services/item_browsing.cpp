@@ -1,7 +1,7 @@
 #include "services/item_browsing.h"
 
 #include "platform/files.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

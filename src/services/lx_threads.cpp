@@ -18,45 +18,45 @@ struct TLxSyncDispatcher::Call {
     std::exception_ptr error;
 };
 
-TLxSyncDispatcher::TLxSyncDispatcher() : owner_(std::this_thread::get_id()) {}
+TLxSyncDispatcher::TLxSyncDispatcher() : FOwner(std::this_thread::get_id()) {}
 
 TLxSyncDispatcher::~TLxSyncDispatcher() {
     Close();
 }
 
-bool TLxSyncDispatcher::Synchronize(const std::function<void()>& fn) {
+bool TLxSyncDispatcher::Synchronize(const std::function<void()>& AProc) {
     if (IsWindowThread()) {
-        fn();
+        AProc();
         return true;
     }
     auto call = std::make_shared<Call>();
-    call->fn = fn;
+    call->fn = AProc;
     call->waited = true;
     if (!Enqueue(call)) return false;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return call->done; });
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [&] { return call->done; });
     if (call->error) std::rethrow_exception(call->error);
     return call->ran;
 }
 
-bool TLxSyncDispatcher::Post(std::function<void()> fn) {
+bool TLxSyncDispatcher::Post(std::function<void()> AProc) {
     auto call = std::make_shared<Call>();
-    call->fn = std::move(fn);
+    call->fn = std::move(AProc);
     return Enqueue(call);
 }
 
-bool TLxSyncDispatcher::Enqueue(const std::shared_ptr<Call>& call) {
+bool TLxSyncDispatcher::Enqueue(const std::shared_ptr<Call>& ACall) {
     std::function<void()> hook;
     {
-        std::lock_guard lock(mutex_);
-        if (closed_) return false;
-        queue_.push_back(call);
-        ++generation_;
-        hook = wakeHook_;
+        std::lock_guard lock(FMutex);
+        if (FClosed) return false;
+        FQueue.push_back(ACall);
+        ++FGeneration;
+        hook = FWakeHook;
     }
     // The hook only schedules a drain; it runs outside the lock because it
     // may post to the window's event loop.
-    changed_.notify_all();
+    FChanged.notify_all();
     if (hook) hook();
     return true;
 }
@@ -66,10 +66,10 @@ std::size_t TLxSyncDispatcher::RunPending() {
     for (;;) {
         std::shared_ptr<Call> call;
         {
-            std::lock_guard lock(mutex_);
-            if (queue_.empty()) break;
-            call = std::move(queue_.front());
-            queue_.pop_front();
+            std::lock_guard lock(FMutex);
+            if (FQueue.empty()) break;
+            call = std::move(FQueue.front());
+            FQueue.pop_front();
         }
         std::exception_ptr error;
         try {
@@ -80,56 +80,56 @@ std::size_t TLxSyncDispatcher::RunPending() {
             if (call->waited) error = std::current_exception();
         }
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(FMutex);
             call->ran = true;
             call->done = true;
             call->error = error;
         }
-        changed_.notify_all();
+        FChanged.notify_all();
         ++count;
     }
     return count;
 }
 
-void TLxSyncDispatcher::ServeUntil(const std::function<bool()>& done) {
+void TLxSyncDispatcher::ServeUntil(const std::function<bool()>& ADone) {
     // Only the window thread may run the queued calls; any other thread
     // just waits.
     const bool serve = IsWindowThread();
     for (;;) {
         std::uint64_t seen;
         {
-            std::lock_guard lock(mutex_);
-            seen = generation_;
+            std::lock_guard lock(FMutex);
+            seen = FGeneration;
         }
         if (serve) RunPending();
-        if (done()) return;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return generation_ != seen || (serve && !queue_.empty()); });
+        if (ADone()) return;
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FGeneration != seen || (serve && !FQueue.empty()); });
     }
 }
 
 void TLxSyncDispatcher::Wake() {
     {
-        std::lock_guard lock(mutex_);
-        ++generation_;
+        std::lock_guard lock(FMutex);
+        ++FGeneration;
     }
-    changed_.notify_all();
+    FChanged.notify_all();
 }
 
-void TLxSyncDispatcher::SetWakeHook(std::function<void()> hook) {
-    std::lock_guard lock(mutex_);
-    wakeHook_ = std::move(hook);
+void TLxSyncDispatcher::SetWakeHook(std::function<void()> AHook) {
+    std::lock_guard lock(FMutex);
+    FWakeHook = std::move(AHook);
 }
 
 void TLxSyncDispatcher::Close() {
     {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        for (auto& call : queue_) call->done = true;
-        queue_.clear();
-        ++generation_;
+        std::lock_guard lock(FMutex);
+        FClosed = true;
+        for (auto& call : FQueue) call->done = true;
+        FQueue.clear();
+        ++FGeneration;
     }
-    changed_.notify_all();
+    FChanged.notify_all();
 }
 
 // ---- TLxBaseThread --------------------------------------------------------

@@ -44,39 +44,39 @@ public:
     TLxSyncDispatcher(const TLxSyncDispatcher&) = delete;
     TLxSyncDispatcher& operator=(const TLxSyncDispatcher&) = delete;
 
-    // Any thread: runs fn on the window thread and waits for it. Returns
-    // whether fn ran. An exception of fn reaches the caller.
-    bool Synchronize(const std::function<void()>& fn);
-    // Any thread: queues fn for the window thread without waiting.
-    bool Post(std::function<void()> fn);
+    // Any thread: runs AProc on the window thread and waits for it. Returns
+    // whether it ran. An exception of AProc reaches the caller.
+    bool Synchronize(const std::function<void()>& AProc);
+    // Any thread: queues AProc for the window thread without waiting.
+    bool Post(std::function<void()> AProc);
 
     // Window thread: runs the calls queued so far; returns how many ran.
     std::size_t RunPending();
-    // Window thread: runs queued calls until done() holds. done() is
+    // Window thread: runs queued calls until ADone() holds. ADone() is
     // evaluated again after every call and after every Wake().
-    void ServeUntil(const std::function<bool()>& done);
+    void ServeUntil(const std::function<bool()>& ADone);
     // Any thread: makes a ServeUntil look at its condition again.
     void Wake();
 
     // Called (on the posting thread) each time a call is queued.
-    void SetWakeHook(std::function<void()> hook);
+    void SetWakeHook(std::function<void()> AHook);
     // Releases every waiting worker and refuses further calls.
     void Close();
 
-    bool IsWindowThread() const { return std::this_thread::get_id() == owner_; }
+    bool IsWindowThread() const { return std::this_thread::get_id() == FOwner; }
 
 private:
     struct Call;
     // Queues a call and wakes the window thread; false once closed.
-    bool Enqueue(const std::shared_ptr<Call>& call);
+    bool Enqueue(const std::shared_ptr<Call>& ACall);
 
-    const std::thread::id owner_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::shared_ptr<Call>> queue_;
-    std::uint64_t generation_ = 0;
-    bool closed_ = false;
-    std::function<void()> wakeHook_;
+    const std::thread::id FOwner;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<std::shared_ptr<Call>> FQueue;
+    std::uint64_t FGeneration = 0;
+    bool FClosed = false;
+    std::function<void()> FWakeHook;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "platform/errors.h"
 #include "platform/network.h"
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 
 namespace qv {
 

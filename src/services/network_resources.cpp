@@ -1,7 +1,7 @@
 #include "services/network_resources.h"
 
 #include "platform/network.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

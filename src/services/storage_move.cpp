@@ -9,8 +9,10 @@
 #include "platform/files.h"
 #include "platform/relocation.h"
 #include "platform/text_encoding.h"
+#include "platform/windows_path.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 
@@ -56,24 +58,21 @@ std::vector<std::string> SplitNames(const std::string& text, std::size_t from) {
 // "." and ".." are refused: below a place that does not exist yet they
 // could not be resolved, and the long-path form passes them on unresolved.
 PlacePath ParsePlace(const std::string& path) {
+    using Kind = platform::WindowsPath::RootKind;
     PlacePath place;
-    std::size_t rest = 0;
-    if (HasDriveLetter(path)) {
-        if (!IsDrivePath(path)) return place;
-        place.root = path.substr(0, 2) + "\\";
-        rest = 2;
-    } else if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-        const auto names = SplitNames(path, 2);
-        if (names.size() < 2 || names[0] == "?" || names[0] == ".") return place;
-        place.root = "\\\\" + names[0] + "\\" + names[1] + "\\";
-        place.parts.assign(names.begin() + 2, names.end());
-        rest = std::string::npos;
+    const platform::WindowsPath p(path);
+    if (p.HasLongPrefix()) return place;
+    if (p.Kind() == Kind::Drive) {
+        if (!p.IsDriveRooted()) return place;
+        place.root = p.Root() + "\\";
+    } else if (p.Kind() == Kind::Share && !p.Share().empty()) {
+        place.root = "\\\\" + std::string(p.Server()) + "\\" + std::string(p.Share()) + "\\";
     } else {
         return place;
     }
-    if (rest != std::string::npos) place.parts = SplitNames(path, rest);
-    for (const auto& name : place.parts) {
+    for (const std::string_view name : p.Names()) {
         if (name == "." || name == "..") return place;
+        place.parts.emplace_back(name);
     }
     place.valid = true;
     return place;
@@ -135,9 +134,9 @@ PlaceCheck CheckPlaces(const PlacePath& a, const PlacePath& b) {
 // A free name beside an entry, hidden the way the host hides names, for a
 // copy that waits to replace it or for the entry it replaces.
 std::string FreeNameBeside(const std::string& path, const char* tag) {
-    const auto slash = path.find_last_of('\\');
-    const std::string folder = path.substr(0, slash + 1);
-    const std::string name = path.substr(slash + 1);
+    const platform::WindowsPath p(path);
+    const std::string folder(p.Folder());
+    const std::string name(p.FileName());
     for (int i = 0; i < 1000; ++i) {
         const std::string candidate = folder + "." + name + "." + tag + std::to_string(i);
         if (!platform::FindEntry(candidate)) return candidate;
@@ -427,8 +426,8 @@ void RemoveLeftoverCopies(const std::vector<std::string>& AFiles) {
 
 }  // namespace
 
-bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath) {
-    return CheckPlaces(ParsePlace(AOldPath), ParsePlace(ANewPath)) == PlaceCheck::Distinct;
+bool StoragePlacesAreDistinct(const std::string& oldPath, const std::string& newPath) {
+    return CheckPlaces(ParsePlace(oldPath), ParsePlace(newPath)) == PlaceCheck::Distinct;
 }
 
 namespace {
@@ -596,11 +595,11 @@ double StorageMoveFraction(const StorageMoveProgress& p) {
     return std::min(fraction, 1.0);
 }
 
-std::string StorageMoveAmountText(const StorageMoveProgress& p, bool AFolder) {
+std::string StorageMoveAmountText(const StorageMoveProgress& p, bool isFolder) {
     if (p.filesTotal == 0 && p.bytesTotal == 0) return {};
     std::string amount = Format("%s sur %s", {FormatByteSize(static_cast<std::int64_t>(p.bytesDone)),
                                               FormatByteSize(static_cast<std::int64_t>(p.bytesTotal))});
-    if (AFolder && p.filesTotal > 1) {
+    if (isFolder && p.filesTotal > 1) {
         amount += Format(" (fichier %s sur %s)",
                          {FormatCount(static_cast<std::int64_t>(std::min(p.filesDone + 1, p.filesTotal))),
                           FormatCount(static_cast<std::int64_t>(p.filesTotal))});

@@ -39,8 +39,8 @@ struct StorageMoveProgress {
 // (by files when there are no bytes to copy), from 0 to 1; and the amount
 // done as the user reads it, "128 Ko sur 2 Mo", with the file being copied
 // for a folder of several files; blank while nothing is known.
-double StorageMoveFraction(const StorageMoveProgress& AProgress);
-std::string StorageMoveAmountText(const StorageMoveProgress& AProgress, bool AFolder);
+double StorageMoveFraction(const StorageMoveProgress& progress);
+std::string StorageMoveAmountText(const StorageMoveProgress& progress, bool isFolder);
 
 // Called on the moving thread before each entry and after each piece of a
 // file. Returns false to stop the move; the old data then stay complete.
@@ -64,7 +64,7 @@ struct StorageMoveOptions {
 
 // Whether two storage places can be moved one to the other: both can be
 // resolved (the new one may not exist yet) and neither holds the other.
-bool StoragePlacesAreDistinct(const std::string& AOldPath, const std::string& ANewPath);
+bool StoragePlacesAreDistinct(const std::string& oldPath, const std::string& newPath);
 
 // What stands in the way of a move, found before anything is touched, the
 // first of these in this order. Each move below begins with its check;

@@ -1,7 +1,7 @@
 #include "services/target_disk.h"
 
 #include "platform/drives.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

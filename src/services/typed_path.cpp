@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/drives.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

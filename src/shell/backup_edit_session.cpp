@@ -9,8 +9,10 @@
 #include "repository/qv_local_backup_repository.h"
 #include "repository/repository_guard.h"
 #include "services/email_agent.h"
+#include "services/qv_drives.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "services/target_disk.h"
 #include "shell/qv_env.h"
 #include "shell/qv_settings.h"
@@ -38,14 +40,6 @@ TQvLocalBackup* EntryOf(const TQvLocalBackupRepository& ARepository, const std::
         if (text::SameTextAscii(entry->ID(), AID)) return entry.get();
     }
     return nullptr;
-}
-
-// Extension from the last dot that follows any separator, dot included.
-std::string ArchiveExtension(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::size_t sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return {};
-    return name.substr(dot);
 }
 
 }  // namespace
@@ -104,7 +98,7 @@ std::string BackupEditSession::DerivedArchiveFileName(const std::string& AName) 
 }
 
 bool BackupEditSession::IsZipArchiveName(const std::string& AFileName) {
-    return !Trim(AFileName).empty() && text::SameTextAscii(ArchiveExtension(AFileName), ".zip");
+    return !Trim(AFileName).empty() && text::SameTextAscii(ExtractFileExt(AFileName), ".zip");
 }
 
 // ---- the window's pages -----------------------------------------------------------

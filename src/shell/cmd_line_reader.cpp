@@ -1,7 +1,7 @@
 #include "shell/cmd_line_reader.h"
 
 #include "platform/text_encoding.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 
 namespace qv {
 

@@ -5,7 +5,8 @@
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "platform/time_locale.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 
@@ -20,7 +21,7 @@ std::string DecodeConfigText(const std::string& bytes) {
 }
 
 TLxConfigFile::TLxConfigFile(const std::string& AFilePath, TLxCFOpenMode AOpenMode)
-    : fileName_(AFilePath), FOpenMode(AOpenMode) {
+    : FFileName(AFilePath), FOpenMode(AOpenMode) {
     // A settings file that is there but cannot be read is no empty one: its
     // error goes to the caller, and nothing is ever written over it.
     if (const auto bytes = ReadWholeFileIfPresent(AFilePath)) Parse(DecodeConfigText(*bytes));
@@ -40,19 +41,20 @@ TLxConfigFile::~TLxConfigFile() noexcept(false) {
     UpdateFile();
 }
 
-void TLxConfigFile::Parse(const std::string& text) {
+void TLxConfigFile::Parse(const std::string& AText) {
     Section* current = nullptr;
     std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = Trim(text.substr(pos, end - pos));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    while (pos <= AText.size()) {
+        std::size_t end = AText.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = AText.size();
+        const std::string line = Trim(AText.substr(pos, end - pos));
+        if (end < AText.size() && AText[end] == '\r' && end + 1 < AText.size() && AText[end + 1] == '\n')
+            ++end;
         pos = end + 1;
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            sections_.push_back(Section{Trim(line.substr(1, line.size() - 2)), {}});
-            current = &sections_.back();
+            FSections.push_back(Section{Trim(line.substr(1, line.size() - 2)), {}});
+            current = &FSections.back();
             continue;
         }
         if (!current) continue;  // before the first section
@@ -65,83 +67,84 @@ void TLxConfigFile::Parse(const std::string& text) {
     }
 }
 
-const TLxConfigFile::Line* TLxConfigFile::FindLine(const std::string& section, const std::string& key) const {
-    for (const Section& s : sections_) {
-        if (!text::SameTextAscii(s.name, section)) continue;
+const TLxConfigFile::Line* TLxConfigFile::FindLine(const std::string& ASection,
+                                                   const std::string& AKey) const {
+    for (const Section& s : FSections) {
+        if (!text::SameTextAscii(s.name, ASection)) continue;
         // Only the first section of a name is looked up.
         for (const Line& l : s.lines) {
-            if (l.hasValue && text::SameTextAscii(l.key, key)) return &l;
+            if (l.hasValue && text::SameTextAscii(l.key, AKey)) return &l;
         }
         return nullptr;
     }
     return nullptr;
 }
 
-bool TLxConfigFile::SectionExists(const std::string& section) const {
-    for (const Section& s : sections_) {
-        if (text::SameTextAscii(s.name, section)) return true;
+bool TLxConfigFile::SectionExists(const std::string& ASection) const {
+    for (const Section& s : FSections) {
+        if (text::SameTextAscii(s.name, ASection)) return true;
     }
     return false;
 }
 
-bool TLxConfigFile::ValueExists(const std::string& section, const std::string& key) const {
-    return FindLine(section, key) != nullptr;
+bool TLxConfigFile::ValueExists(const std::string& ASection, const std::string& AKey) const {
+    return FindLine(ASection, AKey) != nullptr;
 }
 
-std::string TLxConfigFile::ReadString(const std::string& section, const std::string& key,
-                                      const std::string& def) const {
-    const Line* l = FindLine(section, key);
-    return l ? l->value : def;
+std::string TLxConfigFile::ReadString(const std::string& ASection, const std::string& AKey,
+                                      const std::string& ADefault) const {
+    const Line* l = FindLine(ASection, AKey);
+    return l ? l->value : ADefault;
 }
 
-std::int32_t TLxConfigFile::ReadInteger(const std::string& section, const std::string& key,
-                                        std::int32_t def) const {
-    const Line* l = FindLine(section, key);
-    if (!l) return def;
+std::int32_t TLxConfigFile::ReadInteger(const std::string& ASection, const std::string& AKey,
+                                        std::int32_t ADefault) const {
+    const Line* l = FindLine(ASection, AKey);
+    if (!l) return ADefault;
     const std::string& v = l->value;
     // A decimal number, or hexadecimal after 0x or 0X; nothing else.
-    if (v.empty() || v[0] == '$' || v[0] == ' ') return def;
+    if (v.empty() || v[0] == '$' || v[0] == ' ') return ADefault;
     std::int32_t result = 0;
-    return TryStrToInt32(v, result) ? result : def;
+    return TryStrToInt32(v, result) ? result : ADefault;
 }
 
-bool TLxConfigFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+bool TLxConfigFile::ReadBool(const std::string& ASection, const std::string& AKey, bool ADefault) const {
+    return ReadInteger(ASection, AKey, ADefault ? 1 : 0) != 0;
 }
 
-void TLxConfigFile::WriteString(const std::string& section, const std::string& key,
-                                const std::string& value) {
+void TLxConfigFile::WriteString(const std::string& ASection, const std::string& AKey,
+                                const std::string& AValue) {
     Section* target = nullptr;
-    for (Section& s : sections_) {
-        if (text::SameTextAscii(s.name, section)) {
+    for (Section& s : FSections) {
+        if (text::SameTextAscii(s.name, ASection)) {
             target = &s;
             break;
         }
     }
     if (!target) {
-        sections_.push_back(Section{section, {}});
-        target = &sections_.back();
+        FSections.push_back(Section{ASection, {}});
+        target = &FSections.back();
     }
     for (Line& l : target->lines) {
-        if (l.hasValue && text::SameTextAscii(l.key, key)) {
-            l.value = value;
+        if (l.hasValue && text::SameTextAscii(l.key, AKey)) {
+            l.value = AValue;
             return;
         }
     }
-    target->lines.push_back(Line{key, value, true});
+    target->lines.push_back(Line{AKey, AValue, true});
 }
 
-void TLxConfigFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
-    WriteString(section, key, std::to_string(value));
+void TLxConfigFile::WriteInteger(const std::string& ASection, const std::string& AKey, std::int32_t AValue) {
+    WriteString(ASection, AKey, std::to_string(AValue));
 }
 
-void TLxConfigFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-    WriteString(section, key, value ? "1" : "0");
+void TLxConfigFile::WriteBool(const std::string& ASection, const std::string& AKey, bool AValue) {
+    WriteString(ASection, AKey, AValue ? "1" : "0");
 }
 
 std::string TLxConfigFile::Render() const {
     std::string out = "\xEF\xBB\xBF";
-    for (const Section& s : sections_) {
+    for (const Section& s : FSections) {
         out += "[" + s.name + "]\r\n";
         for (const Line& l : s.lines) out += l.hasValue ? l.key + "=" + l.value + "\r\n" : l.key + "\r\n";
         out += "\r\n";
@@ -150,7 +153,7 @@ std::string TLxConfigFile::Render() const {
 }
 
 void TLxConfigFile::UpdateFile() {
-    platform::WriteWholeFileAtomic(fileName_, Render());
+    platform::WriteWholeFileAtomic(FFileName, Render());
 }
 
 }  // namespace qv

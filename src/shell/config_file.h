@@ -23,20 +23,22 @@ public:
     TLxConfigFile& operator=(const TLxConfigFile&) = delete;
 
     bool Modified() const { return FModified; }
-    void SetModified(bool value) { FModified = value; }
+    void SetModified(bool AValue) { FModified = AValue; }
     TLxCFOpenMode OpenMode() const { return FOpenMode; }
-    const std::string& FileName() const { return fileName_; }
+    const std::string& FileName() const { return FFileName; }
 
-    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
-    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const;
-    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
-    bool SectionExists(const std::string& section) const;
-    bool ValueExists(const std::string& section, const std::string& key) const;
+    std::string ReadString(const std::string& ASection, const std::string& AKey,
+                           const std::string& ADefault) const;
+    std::int32_t ReadInteger(const std::string& ASection, const std::string& AKey,
+                             std::int32_t ADefault) const;
+    bool ReadBool(const std::string& ASection, const std::string& AKey, bool ADefault) const;
+    bool SectionExists(const std::string& ASection) const;
+    bool ValueExists(const std::string& ASection, const std::string& AKey) const;
 
     // Change the memory copy only.
-    void WriteString(const std::string& section, const std::string& key, const std::string& value);
-    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
-    void WriteBool(const std::string& section, const std::string& key, bool value);
+    void WriteString(const std::string& ASection, const std::string& AKey, const std::string& AValue);
+    void WriteInteger(const std::string& ASection, const std::string& AKey, std::int32_t AValue);
+    void WriteBool(const std::string& ASection, const std::string& AKey, bool AValue);
 
     // The text the write modes put in the file (UTF-8 with its mark, CR LF).
     std::string Render() const;
@@ -54,13 +56,13 @@ private:
         std::vector<Line> lines;
     };
 
-    void Parse(const std::string& text);
-    const Line* FindLine(const std::string& section, const std::string& key) const;
+    void Parse(const std::string& AText);
+    const Line* FindLine(const std::string& ASection, const std::string& AKey) const;
 
-    std::string fileName_;
+    std::string FFileName;
     TLxCFOpenMode FOpenMode;
     bool FModified = true;
-    std::vector<Section> sections_;
+    std::vector<Section> FSections;
 };
 
 // The ANSI code page, UTF-8 or UTF-16 text of an INI file, by its mark.

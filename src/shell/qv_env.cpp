@@ -3,7 +3,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "services/qv_utils.h"
+#include "services/qv_paths.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "shell/qv_settings.h"
 
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/config_file.h"
 #include "shell/qv_env.h"
 

@@ -15,7 +15,7 @@
 #include "editor/modal_driver.h"
 #include "model/json_document.h"
 #include "platform/time_locale.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "support/test_support.h"
 
 namespace qv::editor {

@@ -20,7 +20,7 @@
 #include "editor/wait_until.h"
 #include "model/qv_backup.h"
 #include "platform/time_locale.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 

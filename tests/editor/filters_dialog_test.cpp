@@ -15,7 +15,7 @@
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "platform/time_locale.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "support/test_support.h"
 
 namespace qv::editor {

@@ -25,7 +25,7 @@
 #include "editor/wait_until.h"
 #include "model/json_document.h"
 #include "model/qv_backup.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/qv_env.h"
 #include "support/test_support.h"
 

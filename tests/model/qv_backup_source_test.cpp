@@ -4,7 +4,6 @@
 
 #include "model/qv_types.h"
 #include "services/qv_exception.h"
-#include "services/qv_utils.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 

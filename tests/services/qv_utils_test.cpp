@@ -1,10 +1,11 @@
-#include "services/qv_utils.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/time_locale.h"
+#include "services/qv_drives.h"
+#include "services/qv_formatting.h"
+#include "services/qv_paths.h"
 #include "support/target_drives.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <thread>
 
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "shell/qv_env.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"

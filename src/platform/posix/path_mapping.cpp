@@ -2,78 +2,45 @@
 
 #include "platform/path_segments.h"
 #include "platform/text_encoding.h"
+#include "platform/windows_path.h"
 
 namespace qv::platform::posix {
 
-namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::vector<std::string> SplitComponents(std::string_view text) {
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && !IsSeparator(text[end])) ++end;
-        if (end > pos) parts.emplace_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return parts;
-}
-
-bool StartsWithDrive(std::string_view s) {
-    return s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':';
-}
-
-WindowsPathParts DrivePath(std::string_view s) {
-    WindowsPathParts parts;
-    parts.kind = WindowsPathParts::Kind::Drive;
-    parts.letter = text::AsciiUpper(s[0]);
-    parts.components = SplitComponents(s.substr(2));
-    return parts;
-}
-
-WindowsPathParts UncPath(std::string_view afterSlashes) {
-    WindowsPathParts parts;
-    parts.components = SplitComponents(afterSlashes);
-    // The server and share must be named right after the leading slashes.
-    if (parts.components.size() >= 2 && !afterSlashes.empty() && !IsSeparator(afterSlashes[0])) {
-        parts.kind = WindowsPathParts::Kind::Unc;
-    } else {
-        parts.components.clear();
-    }
-    return parts;
-}
-
-}  // namespace
-
 WindowsPathParts ParseWindowsPath(std::string_view s) {
-    const bool twoSeparators = s.size() >= 2 && IsSeparator(s[0]) && IsSeparator(s[1]);
-    if (twoSeparators && s.size() >= 4 && (s[2] == '?' || s[2] == '.') && IsSeparator(s[3])) {
-        const std::string_view rest = s.substr(4);
-        if (StartsWithDrive(rest)) return DrivePath(rest);
-        if (s[2] == '?' && rest.size() >= 4 && text::SameTextAscii(rest.substr(0, 3), "UNC") &&
-            IsSeparator(rest[3])) {
-            return UncPath(rest.substr(4));
-        }
-        return {};
+    using Root = WindowsPath::RootKind;
+    // Either separator may spell the prefixes, and the device form of a
+    // drive ("\\.\X:\a") names the same place as its long form.
+    std::string text(s);
+    if (s.size() >= 4 && WindowsPath::IsSeparator(s[0]) && WindowsPath::IsSeparator(s[1]) &&
+        WindowsPath::IsSeparator(s[3]) &&
+        (s[2] == '?' || (s[2] == '.' && WindowsPath(std::string(s.substr(4))).Kind() == Root::Drive))) {
+        text = "\\\\?\\" + text.substr(4);
     }
-    if (twoSeparators) return UncPath(s.substr(2));
-    if (StartsWithDrive(s)) return DrivePath(s);
-    if (!s.empty() && IsSeparator(s[0])) {
-        WindowsPathParts parts;
-        parts.kind = WindowsPathParts::Kind::Drive;
-        parts.letter = 'C';
-        parts.components = SplitComponents(s);
-        return parts;
+    const WindowsPath path(std::move(text));
+    WindowsPathParts parts;
+    switch (path.Kind()) {
+        case Root::Drive:
+            parts.kind = WindowsPathParts::Kind::Drive;
+            parts.letter = path.DriveLetter();
+            break;
+        case Root::Share:
+            // The server and share must be named right after the leading
+            // slashes.
+            if (path.Share().empty()) return {};
+            parts.kind = WindowsPathParts::Kind::Unc;
+            parts.components = {std::string(path.Server()), std::string(path.Share())};
+            break;
+        case Root::None:
+            // "\a" is taken from the root of C:; a relative path has no place.
+            if (s.empty() || !WindowsPath::IsSeparator(s[0])) return {};
+            parts.kind = WindowsPathParts::Kind::Drive;
+            parts.letter = 'C';
+            break;
+        case Root::Device:
+            return {};
     }
-    return {};
+    for (const std::string_view name : path.Names()) parts.components.emplace_back(name);
+    return parts;
 }
 
 std::string NormalizeHostPath(std::string_view path) {
@@ -97,8 +64,8 @@ std::string JoinHostPath(const std::string& folder, const std::vector<std::strin
 }
 
 std::vector<std::string> SplitUncName(std::string_view unc) {
-    if (unc.size() < 2 || !IsSeparator(unc[0]) || !IsSeparator(unc[1])) return {};
-    auto parts = UncPath(unc.substr(2));
+    if (unc.size() < 2 || !WindowsPath::IsSeparator(unc[0]) || !WindowsPath::IsSeparator(unc[1])) return {};
+    auto parts = ParseWindowsPath(unc);
     return parts.kind == WindowsPathParts::Kind::Unc ? parts.components : std::vector<std::string>{};
 }
 

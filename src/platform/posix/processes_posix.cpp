@@ -12,6 +12,7 @@
 #include "platform/posix/error_texts.h"
 #include "platform/posix/host_env.h"
 #include "platform/processes.h"
+#include "platform/windows_path.h"
 
 extern char** environ;
 
@@ -71,9 +72,7 @@ void AppendArguments(std::string_view s, std::size_t pos, std::vector<std::strin
 }
 
 bool HasExtension(const std::string& name) {
-    const auto separator = name.find_last_of("\\/");
-    const auto dot = name.rfind('.');
-    return dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    return !WindowsPath(name).Extension().empty();
 }
 
 bool IsExecutableFile(const std::string& path) {

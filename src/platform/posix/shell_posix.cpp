@@ -16,6 +16,7 @@
 #include "platform/shared_library.h"
 #include "platform/shell.h"
 #include "platform/text_encoding.h"
+#include "platform/windows_path.h"
 
 namespace qv::platform {
 
@@ -104,11 +105,6 @@ std::string ParentFolder(const std::string& hostPath) {
     return hostPath.substr(0, slash);
 }
 
-std::string LastComponentOf(const std::string& path) {
-    const auto separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 std::string TrimBlanks(std::string s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -185,7 +181,7 @@ ShortcutTarget ResolveShortcut(const std::string& path) {
 
 int ShellExecute(const std::string& program, const std::string& parameters) {
     const std::string name = TrimBlanksAndQuotes(program);
-    const std::string base = text::AsciiLowerCase(LastComponentOf(name));
+    const std::string base = text::AsciiLowerCase(WindowsPath(name).FileName());
     if (base == "explorer.exe" || base == "explorer") return OpenInFileManager(parameters);
     const auto found = posix::FindProgram(name, ToHostPath);
     if (!found) {

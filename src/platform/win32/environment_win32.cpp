@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/environment.h"
 #include "platform/win32/win32_api.h"
+#include "platform/windows_path.h"
 
 namespace qv::platform {
 
@@ -12,8 +13,9 @@ using namespace win32;
 namespace {
 
 std::string ParentOf(const std::string& path) {
-    const auto separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+    std::string folder(WindowsPath(path).Folder());
+    if (!folder.empty() && WindowsPath::IsSeparator(folder.back())) folder.pop_back();
+    return folder;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/relocation.h"
 #include "platform/shell.h"
 #include "platform/win32/win32_api.h"
+#include "platform/windows_path.h"
 
 namespace qv::platform {
 
@@ -73,9 +74,7 @@ bool ReadShellLinkTarget(const std::wstring& path, std::wstring& VTarget) {
 // The drive or UNC form of a path the system gave in its long form; a
 // volume without a drive letter keeps its GUID form.
 std::string WithoutLongPrefix(const std::string& path) {
-    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\" + path.substr(7);
-    if (path.rfind("\\\\?\\", 0) == 0 && path.size() >= 6 && path[5] == ':') return path.substr(4);
-    return path;
+    return WindowsPath(path).WithoutLongPrefix().Text();
 }
 
 // The pixels of a bitmap as 32-bit top-down rows (BGRA in memory, that is

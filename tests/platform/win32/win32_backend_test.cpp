@@ -29,7 +29,7 @@
 #include "platform/thread_support.h"
 #include "platform/time_locale.h"
 #include "platform/tree_walk.h"
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 #include "support/shell_link.h"
 #include "support/test_labels.h"
 

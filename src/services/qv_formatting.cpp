@@ -1,17 +1,13 @@
-#include "services/qv_utils.h"
+#include "services/qv_formatting.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 
-#include "platform/drives.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/network.h"
-#include "platform/shell.h"
 #include "platform/text_encoding.h"
 #include "platform/time_locale.h"
 #include "services/qv_exception.h"
@@ -161,10 +157,6 @@ std::string FormatRelativeDateTime(TDateTime now, TDateTime when) {
     }
 }
 
-int ShowInExplorer(std::uintptr_t /*ownerWindow*/, const std::string& path) {
-    return platform::ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
-}
-
 TDateTime UtcToLocalTime(TDateTime utc, std::int32_t biasMinutes) {
     return MsToDateTime(DateTimeToMs(utc) - static_cast<std::int64_t>(biasMinutes) * 60'000);
 }
@@ -192,28 +184,6 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::string CleanFileName(const std::string& text) {
-    std::string cleaned = text;
-    for (char& c : cleaned) {
-        switch (c) {
-            case '"':
-            case '*':
-            case '/':
-            case ':':
-            case '<':
-            case '>':
-            case '?':
-            case '\\':
-            case '|':
-                c = ' ';
-                break;
-            default:
-                break;
-        }
-    }
-    return Trim(cleaned);
-}
-
 std::string GetLastErrorText(std::uint32_t resultCode) {
     if (resultCode == 0) return platform::SystemErrorText(0);
     std::uint32_t lastError = platform::GetLastError();
@@ -229,133 +199,6 @@ std::string GetLastErrorText(std::uint32_t resultCode) {
                       {providerName, std::to_string(static_cast<std::int32_t>(providerCode)), errorText});
     }
     return platform::SystemErrorText(lastError);
-}
-
-bool IsUNCPath(const std::string& path) {
-    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
-}
-
-bool IsNetworkResourcePath(const std::string& path) {
-    if (!IsUNCPath(path)) return false;
-    const std::string rest = path.substr(2);
-    const auto slash = rest.find('\\');
-    if (slash == std::string::npos || slash == 0) return false;
-    const std::string share = rest.substr(slash + 1, rest.find('\\', slash + 1) - slash - 1);
-    return !share.empty() && share.find_first_of("/:*?\"<>|") == std::string::npos;
-}
-
-bool HasDriveLetter(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' && text::AsciiUpper(path[0]) >= 'A' &&
-           text::AsciiUpper(path[0]) <= 'Z';
-}
-
-bool IsDrivePath(const std::string& path) {
-    return HasDriveLetter(path) && (path.size() == 2 || IsPathSeparator(path[2]));
-}
-
-bool IsLongPath(const std::string& path) {
-    return path.rfind("\\\\?\\", 0) == 0;
-}
-
-bool IsPathSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool IsNotFoundError(std::uint32_t code) {
-    return code == platform::err::kFileNotFound || code == platform::err::kPathNotFound;
-}
-
-std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
-    try {
-        return platform::ReadWholeFile(path);
-    } catch (const platform::OsError& e) {
-        if (IsNotFoundError(e.code())) return std::nullopt;
-        throw;
-    }
-}
-
-bool DriveExists(const std::string& path) {
-    if (path.empty()) return false;
-    platform::ScopedErrorMode errorMode;
-    const std::string root = std::string(1, path[0]) + ":\\";
-    return IsPresentDriveType(platform::GetDriveType(root));
-}
-
-bool IsPresentDriveType(platform::DriveType type) {
-    return type != platform::DriveType::Unknown && type != platform::DriveType::NoRootDir;
-}
-
-std::vector<TQvDrive> ListDrives(bool (*AWanted)(platform::DriveType)) {
-    platform::ScopedErrorMode errorMode;
-    std::vector<TQvDrive> drives;
-    for (const char letter : platform::LogicalDrives()) {
-        TQvDrive drive;
-        drive.Letter = letter;
-        drive.Root = std::string(1, letter) + ":\\";
-        drive.Type = platform::GetDriveType(drive.Root);
-        if (AWanted && !AWanted(drive.Type)) continue;
-        drive.Volume = platform::GetVolumeInformation(drive.Root);
-        drives.push_back(std::move(drive));
-    }
-    return drives;
-}
-
-std::uint32_t GetVolumeSerialNumber(const std::string& root) {
-    platform::ScopedErrorMode errorMode;
-    const auto info = platform::GetVolumeInformation(root);
-    return info ? info->serial : 0;
-}
-
-std::string GetVolumeName(const std::string& path) {
-    const std::string root = IncludeTrailingBackslash(path);
-    platform::ScopedErrorMode errorMode;
-    const auto info = platform::GetVolumeInformation(root);
-    return info ? info->label : std::string();
-}
-
-std::string VolumeSerialToText(std::uint32_t serial) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04X-%04X", static_cast<unsigned>(serial >> 16),
-                  static_cast<unsigned>(serial & 0xFFFF));
-    return buffer;
-}
-
-std::string IncludeTrailingBackslash(const std::string& path) {
-    if (!path.empty() && path.back() == '\\') return path;
-    return path + '\\';
-}
-
-std::string ExcludeTrailingBackslash(const std::string& path) {
-    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
-    return path;
-}
-
-std::string ExtractFileName(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\:");
-    return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
-std::string ExtractFilePath(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\:");
-    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-}
-
-std::string ExtractFileExt(const std::string& path) {
-    const std::size_t pos = path.find_last_of(".\\:");
-    if (pos == std::string::npos || path[pos] != '.') return {};
-    return path.substr(pos);
-}
-
-std::string ExtractFileDrive(const std::string& path) {
-    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-    if (IsUNCPath(path)) {
-        // \\server\share: up to, not including, the separator after the share.
-        const std::size_t serverEnd = path.find('\\', 2);
-        if (serverEnd == std::string::npos) return path;
-        const std::size_t shareEnd = path.find('\\', serverEnd + 1);
-        return shareEnd == std::string::npos ? path : path.substr(0, shareEnd);
-    }
-    return {};
 }
 
 namespace {

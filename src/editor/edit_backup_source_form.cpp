@@ -292,6 +292,10 @@ void TBrowseForItemDialog::btnOKClick() {
 }
 
 bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& VPath) {
+    if (const auto answered = ShellDialogAnswer(
+            platform::BrowseForItem(NativeWindowOf(owner), "Sélectionnez un élément à ajouter :", AStartPath),
+            VPath))
+        return *answered;
     TBrowseForItemDialog dialog(owner, QStringLiteral("Sélectionnez un élément à ajouter :"), AStartPath);
     if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
     VPath = dialog.ChosenPath();
@@ -537,6 +541,11 @@ bool TEditBackupSourceForm::EditBackupSource(TQvBackupSource& ASource) {
 
 bool TEditBackupSourceForm::SelectNetworkResource(std::string& AResourcePath) {
     AResourcePath.clear();
+    if (const auto answered =
+            ShellDialogAnswer(platform::BrowseForNetworkResource(NativeWindowOf(DialogOwner()),
+                                                                 "Sélectionnez une ressource réseau :"),
+                              AResourcePath))
+        return *answered && !AResourcePath.empty();
     std::string typed = "\\\\";
     for (;;) {
         if (!InputTextDialog("Saisissez le chemin d'une ressource réseau (\\\\serveur\\partage) :", typed))

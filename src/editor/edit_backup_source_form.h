@@ -62,9 +62,9 @@ public:
 
     // Edits the item in place; true when the user pressed "&OK".
     static bool EditBackupSource(TQvBackupSource& ASource);
-    // Lets the user name a network share. Without a network browser on this
-    // platform the share is typed (\\server\share) and checked; true when a
-    // valid path was given.
+    // Lets the user name a network share: the shell's network browser where
+    // the system has one; elsewhere the share is typed (\\server\share) and
+    // checked. True when a path was given.
     static bool SelectNetworkResource(std::string& AResourcePath);
 
     bool Validated() const { return FValidated; }

@@ -179,6 +179,10 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
     EXPECT_EQ(FindWidget<QComboBox>(form, "cmbSourceType")->currentIndex(), 0);
 }
 
+// The typed box is the network picker only where the system has no shell
+// network browser; on Windows the shell's own browser opens instead
+// (tests/editor/wine answers it).
+QV_TEST_LABELS(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid, kPosixHost);
 TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
     presenter_->AnswerInput(true, "nas\\share");
     presenter_->AnswerInput(true, "\\\\nas");

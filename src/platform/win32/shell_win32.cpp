@@ -175,6 +175,16 @@ ShellDialogResult RunFolderBrowse(HWND owner, const FolderBrowse& browse) {
     return result;
 }
 
+// A folder to preselect, as the browser finds it in its tree: without a
+// trailing separator (Wine's browser stops at the last folder before one),
+// a drive's root keeping its own.
+std::wstring Preselection(const std::string& path) {
+    if (path.empty() || !DirectoryExists(path)) return {};
+    std::string folder = WithoutTrailingSeparator(path);
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    return Wide(folder);
+}
+
 HWND WindowOf(NativeWindow owner) {
     return reinterpret_cast<HWND>(owner);
 }
@@ -188,7 +198,7 @@ FolderBrowse ItemBrowse(const std::string& title, const std::string& startPath) 
     browse.title = Wide(title);
     // The classic style: no BIF_NEWDIALOGSTYLE.
     browse.flags = BIF_RETURNONLYFSDIRS | BIF_BROWSEINCLUDEFILES | BIF_VALIDATE;
-    if (!startPath.empty() && DirectoryExists(startPath)) browse.preselected = Wide(startPath);
+    browse.preselected = Preselection(startPath);
     return browse;
 }
 
@@ -204,7 +214,7 @@ FolderBrowse FolderBrowseWithoutItemDialog(const std::string& title, const std::
     FolderBrowse browse;
     browse.title = Wide(title);
     browse.flags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    if (!currentPath.empty() && DirectoryExists(currentPath)) browse.preselected = Wide(currentPath);
+    browse.preselected = Preselection(currentPath);
     return browse;
 }
 
@@ -223,13 +233,29 @@ int CALLBACK SelectOnOpen(HWND browser, UINT message, LPARAM /*parameter*/, LPAR
 }
 
 std::optional<std::string> FileSystemPath(PCIDLIST_ABSOLUTE item) {
-    // The shell's own allocation, of any length (past MAX_PATH).
-    PWSTR path = nullptr;
-    if (!item || FAILED(::SHGetNameFromIDList(item, SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
-    std::string result = Narrow(path);
-    ::CoTaskMemFree(path);
-    if (result.empty()) return std::nullopt;
-    return result;
+    if (!item) return std::nullopt;
+    // Only an item of the file system has a path: Windows gives a virtual
+    // folder (the network neighbourhood, a server) no file-system
+    // attribute, and Wine names it by its parsing name ("::{...}").
+    ComRef<IShellFolder> parent;
+    PCUITEMID_CHILD last = nullptr;
+    if (FAILED(::SHBindToParent(item, IID_IShellFolder, parent.Out(), &last))) return std::nullopt;
+    SFGAOF attributes = SFGAO_FILESYSTEM;
+    if (FAILED(parent->GetAttributesOf(1, &last, &attributes)) || !(attributes & SFGAO_FILESYSTEM))
+        return std::nullopt;
+    // The buffer is the longest path.
+    std::vector<wchar_t> buffer(32768, L'\0');
+    if (!::SHGetPathFromIDListEx(item, buffer.data(), static_cast<DWORD>(buffer.size()), GPFIDL_DEFAULT))
+        return std::nullopt;
+    // Wine also gives its virtual folders the file-system attribute: what
+    // it answers must still be a drive or network path.
+    const std::wstring_view path(buffer.data());
+    const bool drivePath = path.size() >= 3 &&
+                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                           path[1] == L':' && path[2] == L'\\';
+    const bool networkPath = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
+    if (!drivePath && !networkPath) return std::nullopt;
+    return Narrow(path);
 }
 
 }  // namespace win32

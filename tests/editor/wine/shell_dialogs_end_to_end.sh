@@ -36,6 +36,9 @@ check() {  # check <what> <command...>
 qv_start_xvfb || exit 1
 export DISPLAY="$QV_XVFB_DISPLAY"
 wineserver -k >/dev/null 2>&1 || true  # the prefix's earlier server had no display
+# The shell's dialogs in French, as the product's users see them: Wine's
+# Windows language follows LC_ALL, whether or not the host has the locale.
+export LC_ALL=fr_FR.UTF-8 2>/dev/null
 
 focused_window() {  # focused_window <title pattern> <seconds>
   local deadline=$(( $(date +%s) + $2 )) id
@@ -76,11 +79,14 @@ category() {  # category <window> <row from 0>
 
 stage="$WINEPREFIX/drive_c/e2e-shell"
 mkdir -p "$stage/Photos/2026" "$stage/Sauvegardes" "$stage/Cible"
-sed -e 's/"name": ""/"name": "Coquillages"/' \
+# An identifier and a name of its own (the repository refuses an empty
+# identifier and one it already holds).
+run_id="$(date +%s)"
+sed -e "s/\"name\": \"\"/\"name\": \"Coquillages $run_id\"/" -e "s/\"id\": \"\"/\"id\": \"shell-e2e-$run_id\"/" \
     -e 's/"C:\\\\Documents"/"C:\\\\e2e-shell\\\\Photos"/' \
     -e 's/"E:\\\\Sauvegardes"/"C:\\\\e2e-shell\\\\Sauvegardes"/' \
-    "$ROOT/tests/repository/reliability/definition_template.json" >"$stage/Coquillages.qvdef"
-entry="$(wine "$QVDEF" import 'C:\e2e-shell\Coquillages.qvdef' 2>"$work/import.err" | tr -d '\r')"
+    "$ROOT/tests/repository/reliability/definition_template.json" >"$stage/Coquillages-$run_id.qvdef"
+entry="$(wine "$QVDEF" import "C:\\e2e-shell\\Coquillages-$run_id.qvdef" 2>"$work/import.err" | tr -d '\r')"
 file="${entry#*$'\t'}"
 check "the definition is imported into the repository" test -n "$entry" -a "$file" != "$entry"
 printf '@"%s" -editbackup:"%s"\r\n' "$(winepath -w "$EDITOR" 2>/dev/null)" "$file" >"$stage/edit.bat"
@@ -110,7 +116,8 @@ if source="$(opened_window "$before" 20)"; then
   else
     echo "  FAILED: the shell's item browser opens"; failed=1
   fi
-  sleep 1
+  sleep 2
+  shot "$source" item-browser-answered
   xdotool windowfocus --sync "$source" 2>/dev/null
   keys alt+o
 else
@@ -128,11 +135,16 @@ if choice="$(opened_window "$before" 20)"; then
   keys Tab space
   if browser="$(opened_window "$before" 20)"; then
     shot "$browser" network-browser
+    # The tree has the keyboard; the edit box ("Dossier :") comes next.
+    keys Tab ctrl+a
     xdotool type --delay 40 '\\serveur\partage' 2>/dev/null
     before="$(visible_windows)"
     keys Return
     # The source editor of the new network item: OK.
-    if source="$(opened_window "$before" 10)"; then keys alt+o; fi
+    if source="$(opened_window "$before" 10)"; then
+      xdotool windowfocus --sync "$source" 2>/dev/null
+      keys alt+o
+    fi
   else
     echo "  FAILED: the shell's network browser opens"; failed=1
   fi
@@ -173,7 +185,8 @@ check "the item browser's choice is the item (C:\\e2e-shell\\Photos\\2026)" \
 check "the network browser's typed share is a new item" grep -qF '"\\\\serveur\\partage"' <<<"$shown"
 check "the folder picker's folder is the destination" grep -qF '"C:\\e2e-shell\\Cible"' <<<"$shown"
 if ((failed)) || [ -n "${QV_E2E_KEEP:-}" ]; then
-  echo "---- outputs"; tail -n 30 "$work"/*.out "$work/import.err" 2>/dev/null
+  echo "---- outputs"; tail -n 5 "$work/edit.out" "$work/import.err" 2>/dev/null
+  grep -A1 '"PathName"' "$work/show.out"
   [ -n "${QV_E2E_KEEP:-}" ] && cp "$work"/*.png "$QV_E2E_KEEP"/ 2>/dev/null
 fi
 exit $failed

@@ -82,11 +82,14 @@ TEST_F(ShellBrowseTest, EachBrowserHasItsRootTitleAndFlags) {
     EXPECT_EQ(NetworkBrowse("x").preselected, L"");
 }
 
-// The start path is preselected only when it names an existing folder.
+// The start path is preselected only when it names an existing folder,
+// without a trailing separator but a drive's root.
 TEST_F(ShellBrowseTest, OnlyAnExistingFolderIsPreselected) {
     const std::pair<std::string, std::string> cases[] = {
         {root_, root_},
         {root_ + "\\Vidéos", root_ + "\\Vidéos"},
+        {root_ + "\\Vidéos\\", root_ + "\\Vidéos"},
+        {"C:\\", "C:\\"},
         {root_ + "\\notes.txt", ""},
         {root_ + "\\absent", ""},
         {"Q:\\sans-lecteur", ""},

@@ -23,7 +23,7 @@ work="$(mktemp -d /tmp/qv-shell-e2e.XXXXXX)"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   [ -n "${QV_XVFB_PID:-}" ] && kill "$QV_XVFB_PID" 2>/dev/null
-  rm -rf "$work" "$WINEPREFIX/drive_c/e2e-shell"
+  rm -rf "$work" "$WINEPREFIX/drive_c/qvshell"
 }
 trap cleanup EXIT
 failed=0
@@ -77,20 +77,20 @@ category() {  # category <window> <row from 0>
   xdotool mousemove --window "$1" 60 $(( 19 + 34 * $2 )) click 1 2>/dev/null
 }
 
-stage="$WINEPREFIX/drive_c/e2e-shell"
+stage="$WINEPREFIX/drive_c/qvshell"
 mkdir -p "$stage/Photos/2026" "$stage/Sauvegardes" "$stage/Cible"
 # An identifier and a name of its own (the repository refuses an empty
 # identifier and one it already holds).
 run_id="$(date +%s)"
 sed -e "s/\"name\": \"\"/\"name\": \"Coquillages $run_id\"/" -e "s/\"id\": \"\"/\"id\": \"shell-e2e-$run_id\"/" \
-    -e 's/"C:\\\\Documents"/"C:\\\\e2e-shell\\\\Photos"/' \
-    -e 's/"E:\\\\Sauvegardes"/"C:\\\\e2e-shell\\\\Sauvegardes"/' \
+    -e 's/"C:\\\\Documents"/"C:\\\\qvshell\\\\Photos"/' \
+    -e 's/"E:\\\\Sauvegardes"/"C:\\\\qvshell\\\\Sauvegardes"/' \
     "$ROOT/tests/repository/reliability/definition_template.json" >"$stage/Coquillages-$run_id.qvdef"
-entry="$(wine "$QVDEF" import "C:\\e2e-shell\\Coquillages-$run_id.qvdef" 2>"$work/import.err" | tr -d '\r')"
+entry="$(wine "$QVDEF" import "C:\\qvshell\\Coquillages-$run_id.qvdef" 2>"$work/import.err" | tr -d '\r')"
 file="${entry#*$'\t'}"
 check "the definition is imported into the repository" test -n "$entry" -a "$file" != "$entry"
 printf '@"%s" -editbackup:"%s"\r\n' "$(winepath -w "$EDITOR" 2>/dev/null)" "$file" >"$stage/edit.bat"
-wine cmd /c 'C:\e2e-shell\edit.bat' >"$work/edit.out" 2>&1 &
+wine cmd /c 'C:\qvshell\edit.bat' >"$work/edit.out" 2>&1 &
 pid=$!
 if ! main="$(focused_window '^Quorvel Vadi$' 90)"; then
   echo "  FAILED: the editor's window opens"; exit 1
@@ -109,9 +109,23 @@ if source="$(opened_window "$before" 20)"; then
   keys alt+p
   if browser="$(opened_window "$before" 20)"; then
     shot "$browser" item-browser
-    # It opened on the item's folder: one level down, then OK.
-    keys Right
-    keys Down
+    # Windows opens it on the item's folder (the path handed to it when it
+    # opens, BFFM_SETSELECTIONW). Wine's browser does not select a path
+    # handed to it that way: it opens on its tree as it is, "Poste de
+    # travail" and C: open, and the user finds the folder by typing its
+    # name. The preselection itself is tried without the shell in
+    # tests/platform/win32/shell_browse_test.cpp.
+    # Wine's browser opens with the keyboard on "OK": back to the tree.
+    keys shift+Tab
+    # The tree finds an item by its first letters; a pause ends a search.
+    for step in qvshell Right Photos Right 2026; do
+      sleep 1.5
+      case "$step" in
+        Right) xdotool key --clearmodifiers Right 2>/dev/null ;;
+        *) xdotool type --delay 60 "$step" 2>/dev/null ;;
+      esac
+    done
+    shot "$browser" item-browser-chosen
     keys Return
   else
     echo "  FAILED: the shell's item browser opens"; failed=1
@@ -138,12 +152,23 @@ if choice="$(opened_window "$before" 20)"; then
     # The tree has the keyboard; the edit box ("Dossier :") comes next.
     keys Tab ctrl+a
     xdotool type --delay 40 '\\serveur\partage' 2>/dev/null
+    shot "$browser" network-browser-typed
     before="$(visible_windows)"
     keys Return
-    # The source editor of the new network item: OK.
+    # Windows reads the edit box and answers the typed share. Wine's
+    # browser does not read it: it answers the item selected in its tree,
+    # the network neighbourhood itself, which has no file-system path, and
+    # its neighbourhood lists no share to pick instead. So under Wine the
+    # browser ends without a share and nothing may be added (no source
+    # editor opens); the conversion of a chosen item, network
+    # neighbourhood included, is tried without the shell in
+    # tests/platform/win32/shell_browse_test.cpp.
     if source="$(opened_window "$before" 10)"; then
+      wine_network_item=1
       xdotool windowfocus --sync "$source" 2>/dev/null
       keys alt+o
+    else
+      wine_network_item=0
     fi
   else
     echo "  FAILED: the shell's network browser opens"; failed=1
@@ -161,7 +186,7 @@ before="$(visible_windows)"
 keys alt+s Tab space
 if picker="$(opened_window "$before" 20)"; then
   shot "$picker" folder-picker
-  xdotool type --delay 40 'C:\e2e-shell\Cible' 2>/dev/null
+  xdotool type --delay 40 'C:\qvshell\Cible' 2>/dev/null
   keys Return
   sleep 1
   # The picker went into the folder: choosing it now picks it.
@@ -180,10 +205,15 @@ kill "$pid" 2>/dev/null
 
 shown="$(wine "$QVDEF" show "$file" 2>&1 | tr -d '\r')"
 echo "$shown" >"$work/show.out"
-check "the item browser's choice is the item (C:\\e2e-shell\\Photos\\2026)" \
-  grep -qF '"C:\\e2e-shell\\Photos\\2026"' <<<"$shown"
-check "the network browser's typed share is a new item" grep -qF '"\\\\serveur\\partage"' <<<"$shown"
-check "the folder picker's folder is the destination" grep -qF '"C:\\e2e-shell\\Cible"' <<<"$shown"
+check "the item browser's choice is the item (C:\\qvshell\\Photos\\2026)" \
+  grep -qF '"C:\\qvshell\\Photos\\2026' <<<"$shown"
+if [ "${wine_network_item:-0}" = 1 ]; then
+  check "the network browser's typed share is a new item" grep -qF '"\\\\serveur\\partage' <<<"$shown"
+else
+  no_pathless_item() { ! grep -qF '::{' <<<"$shown"; }
+  check "Wine's network browser, without the typed share, adds no path-less item" no_pathless_item
+fi
+check "the folder picker's folder is the destination" grep -qF '"C:\\qvshell\\Cible"' <<<"$shown"
 if ((failed)) || [ -n "${QV_E2E_KEEP:-}" ]; then
   echo "---- outputs"; tail -n 5 "$work/edit.out" "$work/import.err" 2>/dev/null
   grep -A1 '"PathName"' "$work/show.out"

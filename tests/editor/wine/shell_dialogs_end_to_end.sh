@@ -64,9 +64,12 @@ opened_window() {  # opened_window <windows before> <seconds>: the id of one tha
   return 1
 }
 keys() { sleep 0.7; xdotool key --clearmodifiers "$@" 2>/dev/null; }
-shot() {  # shot <window> <name>: for the record, and into QV_WINDOWS_SHOTS
+note() {  # note <window> <name>: the window for the record (QV_E2E_KEEP)
   sleep 1
   timeout 30 import -window "$1" "$work/$2.png" 2>/dev/null || true
+}
+shot() {  # shot <window> <name>: for the record, and into QV_WINDOWS_SHOTS
+  note "$1" "$2"
   [ -n "${QV_WINDOWS_SHOTS:-}" ] && cp "$work/$2.png" "$QV_WINDOWS_SHOTS/windows-$2.png" 2>/dev/null
   return 0
 }
@@ -108,7 +111,7 @@ if source="$(opened_window "$before" 20)"; then
   before="$(visible_windows)"
   keys alt+p
   if browser="$(opened_window "$before" 20)"; then
-    shot "$browser" item-browser
+    note "$browser" item-browser-opened
     # Windows opens it on the item's folder (the path handed to it when it
     # opens, BFFM_SETSELECTIONW). Wine's browser does not select a path
     # handed to it that way: it opens on its tree as it is, "Poste de
@@ -125,13 +128,13 @@ if source="$(opened_window "$before" 20)"; then
         *) xdotool type --delay 60 "$step" 2>/dev/null ;;
       esac
     done
-    shot "$browser" item-browser-chosen
+    shot "$browser" item-browser
     keys Return
   else
     echo "  FAILED: the shell's item browser opens"; failed=1
   fi
   sleep 2
-  shot "$source" item-browser-answered
+  note "$source" item-browser-answered
   xdotool windowfocus --sync "$source" 2>/dev/null
   keys alt+o
 else
@@ -148,11 +151,11 @@ if choice="$(opened_window "$before" 20)"; then
   before="$(visible_windows)"
   keys Tab space
   if browser="$(opened_window "$before" 20)"; then
-    shot "$browser" network-browser
+    note "$browser" network-browser-opened
     # The tree has the keyboard; the edit box ("Dossier :") comes next.
     keys Tab ctrl+a
     xdotool type --delay 40 '\\serveur\partage' 2>/dev/null
-    shot "$browser" network-browser-typed
+    shot "$browser" network-browser
     before="$(visible_windows)"
     keys Return
     # Windows reads the edit box and answers the typed share. Wine's

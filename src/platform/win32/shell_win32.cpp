@@ -175,9 +175,8 @@ ShellDialogResult RunFolderBrowse(HWND owner, const FolderBrowse& browse) {
     return result;
 }
 
-// A folder to preselect, as the browser finds it in its tree: without a
-// trailing separator (Wine's browser stops at the last folder before one),
-// a drive's root keeping its own.
+// A folder to preselect: an existing folder, named as the shell names its
+// folders (no trailing separator; a drive's root keeps its own).
 std::wstring Preselection(const std::string& path) {
     if (path.empty() || !DirectoryExists(path)) return {};
     std::string folder = WithoutTrailingSeparator(path);

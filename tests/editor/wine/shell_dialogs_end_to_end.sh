@@ -3,10 +3,12 @@
 # driver on a private Xvfb, each answered through the keyboard and its
 # answer read back from the saved definition with qvdef.exe show:
 #  - the item browser (SHBrowseForFolderW from the source editor's
-#    "&Parcourir"): it opens on the item's folder, the user goes one level
-#    down and confirms; the item becomes that subfolder;
+#    "&Parcourir"): the user finds a subfolder of the item's folder in the
+#    tree and confirms; the item becomes that subfolder (Windows opens it
+#    on the item's folder, Wine does not: see below);
 #  - the network browser (SHBrowseForFolderW rooted at the network
-#    neighbourhood, with an edit box): a share typed as \\server\share;
+#    neighbourhood, with an edit box): a share typed as \\server\share,
+#    which Wine does not read (see below): nothing may be added then;
 #  - the folder picker (IFileOpenDialog in folder mode, the destination's
 #    "Parcourir..."): a folder typed in its name box.
 # QV_WINDOWS_SHOTS names a folder for the browsers as Wine draws them

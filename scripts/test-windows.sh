@@ -10,7 +10,8 @@
 #                     its tests declare they need and Windows or Wine lacks;
 #  5. end to end: qvdef (tests/qvdef/wine), qvuninstall against a Windows
 #     Installer package (tests/uninstall/win32), then the Windows package
-#     and the editor driven through the keyboard (tests/editor/wine).
+#     and the editor driven through the keyboard, the shell's browsers and
+#     folder picker included (tests/editor/wine).
 #
 #   scripts/test-windows.sh            build dirs build-win64, build-win32
 #   QV_WIN_BUILD_DIR=/tmp/x scripts/test-windows.sh     (/tmp/x-64, /tmp/x-32)
@@ -50,6 +51,7 @@ package_and_editor() {
     "$ROOT/tests/editor/wine/package_and_editor_end_to_end.sh" "$BUILD/QuorvelVadi-windows.zip"
 }
 step "Windows package and editor end to end" package_and_editor
+step "the shell's dialogs in the editor, end to end" "$ROOT/tests/editor/wine/shell_dialogs_end_to_end.sh" "$BUILD"
 
 echo "==== Windows tests under Wine ($(wine --version 2>/dev/null)), $(( $(date +%s) - START )) s"
 cat "$QV_WINE_SUMMARY"

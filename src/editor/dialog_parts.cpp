@@ -27,6 +27,24 @@ QWidget* DialogOwner() {
     return QApplication::activeWindow();
 }
 
+platform::NativeWindow NativeWindowOf(QWidget* widget) {
+    if (!widget) return 0;
+    return static_cast<platform::NativeWindow>(widget->window()->winId());
+}
+
+std::optional<bool> ShellDialogAnswer(const platform::ShellDialogResult& AResult, std::string& VPath) {
+    switch (AResult.outcome) {
+        case platform::ShellDialogOutcome::Chosen:
+            VPath = AResult.path;
+            return true;
+        case platform::ShellDialogOutcome::Cancelled:
+            return false;
+        case platform::ShellDialogOutcome::Unavailable:
+            break;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // A dotted line in the text colour, inside the edge of the rectangle.
@@ -142,6 +160,9 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 }
 
 bool SelectFolder(QWidget* owner, const std::string& ATitle, std::string& APath) {
+    if (const auto answered =
+            ShellDialogAnswer(platform::PickFolder(NativeWindowOf(owner), ATitle, APath), APath))
+        return *answered;
     // The drive-aware browser in folder mode: the toolkit's file dialog
     // would show the host's folders, not the drives the program works with.
     return BrowseForFolder(owner, ATitle, APath);

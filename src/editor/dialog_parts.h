@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/shell.h"
 
 class QAbstractItemView;
 class QBoxLayout;
@@ -32,6 +35,15 @@ inline std::string QStringToUtf8(const QString& s) {
 
 // The owner of a dialog opened by a class operation: the active window.
 QWidget* DialogOwner();
+
+// The native handle of the window that holds a widget, which owns the
+// system's dialogs opened over it (0 for none).
+platform::NativeWindow NativeWindowOf(QWidget* widget);
+
+// A shell dialog's answer where the system has the dialog: true with VPath
+// set when an item was chosen, false when cancelled; nullopt where the
+// system has none and the editor shows its own.
+std::optional<bool> ShellDialogAnswer(const platform::ShellDialogResult& AResult, std::string& VPath);
 
 // The keyboard focus on a button, drawn as a dotted frame inside its edge.
 // The styles draw a focused button with the frame of the default button:

@@ -310,6 +310,10 @@ void TBrowseForItemDialog::btnOKClick() {
 }
 
 bool BrowseForItem(QWidget* owner, const std::string& AStartPath, std::string& VPath) {
+    if (const auto answered = ShellDialogAnswer(
+            platform::BrowseForItem(NativeWindowOf(owner), "Sélectionnez un élément à ajouter :", AStartPath),
+            VPath))
+        return *answered;
     TBrowseForItemDialog dialog(owner, QStringLiteral("Sélectionnez un élément à ajouter :"), AStartPath);
     if (dialog.exec() != QDialog::Accepted || dialog.ChosenPath().empty()) return false;
     VPath = dialog.ChosenPath();
@@ -575,6 +579,15 @@ bool TEditBackupSourceForm::EditBackupSource(TQvBackupSource& ASource) {
 }
 
 bool TEditBackupSourceForm::SelectNetworkResource(std::string& AResourcePath) {
+    std::string chosen;
+    if (const auto answered =
+            ShellDialogAnswer(platform::BrowseForNetworkResource(NativeWindowOf(DialogOwner()),
+                                                                 "Sélectionnez une ressource réseau :"),
+                              chosen)) {
+        if (!*answered || chosen.empty()) return false;
+        AResourcePath = chosen;
+        return true;
+    }
     TNetworkBrowserDialog browser(DialogOwner(), AResourcePath, "", "");
     if (browser.exec() != QDialog::Accepted || browser.ChosenPath().empty()) return false;
     AResourcePath = browser.ChosenPath();

@@ -90,7 +90,8 @@ public:
 
     // Edits the item in place; true when the user pressed "&OK".
     static bool EditBackupSource(TQvBackupSource& ASource);
-    // Lets the user name a network share in the network browser; true when
+    // Lets the user name a network share: the shell's network browser where
+    // the system has one; elsewhere the program's network browser. True when
     // a valid path was given.
     static bool SelectNetworkResource(std::string& AResourcePath);
 

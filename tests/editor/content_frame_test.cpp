@@ -537,6 +537,9 @@ TEST_F(ContentFrameTest, DestroyingTheFrameWhileCountingEndsCleanly) {
     EXPECT_EQ(backup_.Sources().size(), 2u);
 }
 
+// The share is typed where the system has no shell network browser; on
+// Windows the shell's browser opens instead (tests/editor/wine answers it).
+QV_TEST_LABELS(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor, kPosixHost);
 TEST_F(ContentFrameTest, ANetworkResourceGoesThroughTheSourceEditor) {
     struct Case {
         bool ok;

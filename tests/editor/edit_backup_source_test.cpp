@@ -189,7 +189,11 @@ TEST_F(EditBackupSourceTest, ABrowsedPathSetsTheTypeFromWhatItNames) {
 }
 
 // The share is typed in the network browser's path box and checked there:
-// the dialog stays open on a path that is no share.
+// the dialog stays open on a path that is no share. That browser is the
+// network picker only where the system has no shell network browser; on
+// Windows the shell's own browser opens instead (tests/editor/wine answers
+// it).
+QV_TEST_LABELS(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid, kPosixHost);
 TEST_F(EditBackupSourceTest, ATypedNetworkResourceIsCheckedUntilValid) {
     std::string path;
     {

@@ -195,4 +195,17 @@ std::optional<IconImage> FileTypeIcon(const std::string&, bool) {
     return std::nullopt;
 }
 
+// No shell of Windows here: the editor shows its own browsers.
+ShellDialogResult BrowseForItem(NativeWindow, const std::string&, const std::string&) {
+    return {};
+}
+
+ShellDialogResult BrowseForNetworkResource(NativeWindow, const std::string&) {
+    return {};
+}
+
+ShellDialogResult PickFolder(NativeWindow, const std::string&, const std::string&) {
+    return {};
+}
+
 }  // namespace qv::platform

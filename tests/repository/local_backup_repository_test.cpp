@@ -438,6 +438,9 @@ TEST_F(RepositoryTest, NextExecutionCountsFromTheRightMoment) {
 // backup whose file is named otherwise, or a file named after the ID that
 // holds another one, is found in the whole catalogue, as the first form
 // finds it.
+// The record's run reads as 20:30 only at the test clock's UTC+2, which
+// the posix backend takes as the local zone; Windows answers with its own.
+QV_TEST_LABELS(RepositoryTest, NextExecutionOfOneBackupFindsItsEntryWhereverItsFileIs, kPosixHost);
 TEST_F(RepositoryTest, NextExecutionOfOneBackupFindsItsEntryWhereverItsFileIs) {
     const json::Json lastAt1830Utc = {
         {"lastExecInformation", {{"execDate", test::UnixSeconds(2026, 3, 9, 18, 30)}, {"completed", true}}}};

@@ -94,7 +94,7 @@ kill "$pid" 2>/dev/null; wineserver -k >/dev/null 2>&1 || true
 
 echo "== -editbackup, renamed through the keyboard"
 mkdir -p "$WINEPREFIX/drive_c/e2e"
-sed 's/"name": ""/"name": "Photos"/' "$(dirname "$0")/../../repository/reliability/definition_template.json" \
+sed -e 's/"name": ""/"name": "Photos"/' -e 's/"id": ""/"id": "Photos"/' "$(dirname "$0")/../../repository/reliability/definition_template.json" \
   >"$WINEPREFIX/drive_c/e2e/Photos.qvdef"
 entry="$(wine "$pkg/qvdef.exe" import 'C:\e2e\Photos.qvdef' 2>"$work/import.err" | tr -d '\r')"
 file="${entry#*$'\t'}"

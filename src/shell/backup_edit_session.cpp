@@ -179,11 +179,6 @@ std::optional<std::string> BackupEditSession::TargetOnCurrentLetter(const std::s
     return moved;
 }
 
-bool BackupEditSession::DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow) {
-    return std::any_of(ANow.begin(), ANow.end(),
-                       [&](char d) { return std::find(ASeen.begin(), ASeen.end(), d) == ASeen.end(); });
-}
-
 // ---- loading and saving ---------------------------------------------------------
 
 void BackupEditSession::Load(const std::string& AFilePath) {

@@ -326,8 +326,6 @@ public:
     // The target path on the letter its disk has now, by the definition's
     // way of recognising it; nothing when the path stays as it is.
     std::optional<std::string> TargetOnCurrentLetter(const std::string& ATargetPath) const;
-    // Whether a drive arrived between two looks at the drive letters.
-    static bool DriveArrived(const std::vector<char>& ASeen, const std::vector<char>& ANow);
 
     // ---- loading and saving ---------------------------------------------
     void Load(const std::string& AFilePath);

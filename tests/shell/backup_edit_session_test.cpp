@@ -553,20 +553,6 @@ TEST_F(BackupEditSessionTest, TheTargetFollowsItsDiskToTheLetterItHasNow) {
     }
 }
 
-TEST_F(BackupEditSessionTest, ADriveArrivesWhenALetterAppears) {
-    struct Case {
-        std::vector<char> seen;
-        std::vector<char> now;
-        bool arrived;
-    };
-    for (const auto& c : {Case{{'C', 'E'}, {'C', 'E'}, false}, Case{{'C', 'E'}, {'C'}, false},
-                          Case{{'C', 'E'}, {'C', 'E', 'F'}, true}, Case{{'C', 'E'}, {'C', 'F'}, true},
-                          Case{{}, {'C'}, true}, Case{{'C'}, {}, false}}) {
-        EXPECT_EQ(BackupEditSession::DriveArrived(c.seen, c.now), c.arrived)
-            << std::string(c.seen.begin(), c.seen.end()) << " -> " << std::string(c.now.begin(), c.now.end());
-    }
-}
-
 // ---- the e-mail warning ---------------------------------------------------------
 
 TEST_F(BackupEditSessionTest, TheEMailWarningIsDueAtEachSaveThatSendsWithoutSettings) {

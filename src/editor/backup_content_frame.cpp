@@ -223,7 +223,7 @@ TBackupContentFrame::TBackupContentFrame(QWidget* parent) : QWidget(parent) {
     actAdd = new QAction(QStringLiteral("&Ajouter..."), this);
     actDelete = new QAction(QStringLiteral("&Supprimer"), this);
     actEdit = new QAction(QStringLiteral("&Editer"), this);
-    actShowInExplorer = new QAction(QStringLiteral("Afficher dans l'explorateur Windows"), this);
+    actShowInExplorer = new QAction(QStringLiteral("Afficher dans l'e&xplorateur Windows"), this);
     connect(actAdd, &QAction::triggered, this, [this] { actAddExecute(); });
     connect(actDelete, &QAction::triggered, this, [this] { actDeleteExecute(); });
     connect(actEdit, &QAction::triggered, this, [this] { actEditExecute(); });

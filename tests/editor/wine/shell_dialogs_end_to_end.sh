@@ -9,6 +9,8 @@
 #  - the network browser (SHBrowseForFolderW rooted at the network
 #    neighbourhood, with an edit box): a share typed as \\server\share,
 #    which Wine does not read (see below): nothing may be added then;
+#  - explorer.exe /select,"ITEM" from the item's menu ("Afficher dans
+#    l'explorateur Windows"): a window on the item's folder;
 #  - the folder picker (IFileOpenDialog in folder mode, the destination's
 #    "Parcourir..."): a folder typed in its name box.
 # QV_WINDOWS_SHOTS names a folder for the browsers as Wine draws them
@@ -141,6 +143,30 @@ if source="$(opened_window "$before" 20)"; then
   keys alt+o
 else
   echo "  FAILED: the source editor opens"; failed=1
+fi
+
+echo "== explorer.exe /select, from the item's menu"
+sleep 1
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool mousemove --window "$main" 300 57 click 1 2>/dev/null
+keys shift+F10
+sleep 1
+# The menu is a window of its own: what opens is looked for once it shows.
+before="$(visible_windows)"
+keys x
+if explorer="$(opened_window "$before" 30)"; then
+  explorer_title="$(xdotool getwindowname "$explorer" 2>/dev/null)"
+  shot "$explorer" explorer-select
+  # Explorer opens on the folder that holds the item (C:\qvshell\Photos),
+  # the item selected in it.
+  check "explorer.exe shows the item's folder ($explorer_title)" grep -q 'Photos' <<<"$explorer_title"
+  # Closed as a user does, so that the editor has the keyboard again.
+  xdotool windowfocus --sync "$explorer" 2>/dev/null
+  keys alt+F4
+  deadline=$(( $(date +%s) + 10 ))
+  while visible_windows | grep -qx "$explorer" && [ "$(date +%s)" -lt "$deadline" ]; do sleep 0.3; done
+else
+  echo "  FAILED: explorer.exe opens from the item's menu"; failed=1
 fi
 
 echo "== the network browser, a share typed in its edit box"

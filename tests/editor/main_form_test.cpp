@@ -350,8 +350,11 @@ TEST_F(MainFormTest, DefaultDiskBySerialTakesTheLetterFound) {
 
 // The target's disk, absent, comes back as a card put into a reader whose
 // letter E: was already there: no new letter appears, and the window
-// follows it as soon as the host tells of the change (the drive map here),
-// without being asked again.
+// follows it as soon as the host tells of the change, without being asked
+// again. The change comes through the posix backend's drive map; Windows
+// tells of it by a message to the window, whose reading the platform tests
+// try.
+QV_TEST_LABELS(MainFormTest, TheTargetFollowsItsDiskIntoAReaderThatWasAlreadyThere, kPosixHost);
 TEST_F(MainFormTest, TheTargetFollowsItsDiskIntoAReaderThatWasAlreadyThere) {
     const std::string reader = "E: " + (volumes_ / "usb").string();
     const std::string fixed = "F: " + (volumes_ / "fixed").string() + " type=fixed fs=NTFS\n";

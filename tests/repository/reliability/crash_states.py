@@ -335,21 +335,21 @@ def replay(base_files, base_dirs, ops):
     return files, dirs
 
 
-def crash_states(rec, samples, seed):
+def crash_states(recording, max_states, sampling_seed):
     """(event point, kept changes) for each state to check, deduplicated by
     the tree they give."""
     out = []
-    for point in range(rec.events + 1):
-        done = [op for op in rec.ops if op.index < point]
+    for point in range(recording.events + 1):
+        done = [op for op in recording.ops if op.index < point]
         sure = [op for op in done if op.forced_at is not None and op.forced_at < point]
         open_ops = [op for op in done if op not in sure]
         n = len(open_ops)
-        if n <= 12 and 2 ** n <= samples:
+        if n <= 12 and 2 ** n <= max_states:
             masks = range(2 ** n)
         else:
-            rng = random.Random("%s-%d" % (seed, point))
+            rng = random.Random(f"{sampling_seed}/{point}")
             masks = {0, 2 ** n - 1} | {(2 ** k) - 1 for k in range(n + 1)}
-            while len(masks) < samples:
+            while len(masks) < max_states:
                 masks.add(rng.getrandbits(n))
             masks = sorted(masks)
         for mask in masks:

@@ -70,6 +70,10 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr int kPopulatedRole = Qt::UserRole + 2;
+// The ticket of the listing a row waits for (none once it has answered).
+constexpr int kTicketRole = Qt::UserRole + 3;
+// The row that stands for a listing under way.
+constexpr int kReadingRole = Qt::UserRole + 4;
 
 QIcon DriveIcon(QStyle* style, char letter) {
     switch (platform::GetDriveType(std::string(1, letter) + ":\\")) {
@@ -107,6 +111,32 @@ std::vector<std::pair<QString, std::string>> UserFolders() {
     return folders;
 }
 
+// The entries of a folder as the tree shows them, read on a worker thread:
+// folders only or everything, hidden ones left out unless asked for, then
+// folders first and files after, each by name as the file manager sorts.
+// nullopt when the folder cannot be listed.
+std::optional<std::vector<platform::DirEntry>> ReadFolder(const TBrowseForItemDialog::TFolderLister& AList,
+                                                          const std::string& AFolder, bool AFoldersOnly,
+                                                          bool AShowHidden) {
+    auto entries = AList(AFolder);
+    if (!entries) return std::nullopt;
+    std::vector<platform::DirEntry> shown;
+    for (auto& entry : *entries) {
+        if (AFoldersOnly && !entry.isDirectory) continue;
+        if (!AShowHidden) {
+            if (!entry.name.empty() && entry.name[0] == '.') continue;
+            const std::string host = platform::ToHostPath(AFolder + entry.name);
+            if (!host.empty() && QFileInfo(Utf8ToQString(host)).isHidden()) continue;
+        }
+        shown.push_back(std::move(entry));
+    }
+    std::sort(shown.begin(), shown.end(), [](const platform::DirEntry& a, const platform::DirEntry& b) {
+        if (a.isDirectory != b.isDirectory) return a.isDirectory;
+        return QString::localeAwareCompare(Utf8ToQString(a.name), Utf8ToQString(b.name)) < 0;
+    });
+    return shown;
+}
+
 // Runs a worker's answer on the window thread, through the event loop.
 void PostToWindowThread(std::function<void()> AAnswer) {
     QMetaObject::invokeMethod(qApp, std::move(AAnswer), Qt::QueuedConnection);
@@ -116,8 +146,11 @@ void PostToWindowThread(std::function<void()> AAnswer) {
 
 TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle,
                                            const std::string& AStartPath, TMode AMode,
-                                           TLabelReader AReadLabel)
-    : QDialog(owner), FMode(AMode), FReads(std::make_unique<TBackgroundReads>(PostToWindowThread)) {
+                                           TLabelReader AReadLabel, TFolderLister AListFolder)
+    : QDialog(owner),
+      FMode(AMode),
+      FListFolder(AListFolder ? std::move(AListFolder) : TFolderLister(platform::ListDirectory)),
+      FReads(std::make_unique<TBackgroundReads>(PostToWindowThread)) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
     resize(460, 460);
     auto* layout = new QVBoxLayout(this);
@@ -146,10 +179,20 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     AddOkCancelRow(this, layout, btnOK, btnCancel);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(tvItems, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Populate(item); });
-    connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item) edtPath->setText(Utf8ToQString(PathOf(item)));
+    // What the user does to the tree or the path box ends a walk under way:
+    // its end would take the selection from under the user's hands.
+    connect(tvItems, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!FSteering) CancelWalk();
+        Populate(item);
     });
+    connect(tvItems, &QTreeWidget::itemCollapsed, this, [this] {
+        if (!FSteering) CancelWalk();
+    });
+    connect(tvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!FSteering) CancelWalk();
+        if (item && !item->data(0, kReadingRole).toBool()) edtPath->setText(Utf8ToQString(PathOf(item)));
+    });
+    connect(edtPath, &QLineEdit::textEdited, this, [this] { CancelWalk(); });
     connect(edtPath, &QLineEdit::textChanged, this,
             [this] { btnOK->setEnabled(!edtPath->text().trimmed().isEmpty()); });
     connect(cbShowHidden, &QCheckBox::toggled, this, [this] {
@@ -170,11 +213,27 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
     }
 
     // The browser starts at the last item when it is a folder a drive holds,
-    // else at the user's folders.
-    const bool started =
-        !AStartPath.empty() && platform::DirectoryExists(AStartPath) && SelectPath(AStartPath);
-    if (!started && tvItems->topLevelItemCount() > 0) tvItems->setCurrentItem(tvItems->topLevelItem(0));
-    if (tvItems->currentItem()) tvItems->currentItem()->setExpanded(true);
+    // else at the user's folders. It shows the user's folders at once and
+    // walks down to the last item once a worker has found it there.
+    Steer([this] {
+        if (tvItems->topLevelItemCount() > 0) tvItems->setCurrentItem(tvItems->topLevelItem(0));
+    });
+    const auto openCurrent = [this] {
+        Steer([this] {
+            if (tvItems->currentItem()) tvItems->currentItem()->setExpanded(true);
+        });
+    };
+    if (AStartPath.empty()) {
+        openCurrent();
+    } else {
+        const std::uint64_t check = FStartCheck = ++FLastTicket;
+        FReads->Run([AStartPath] { return platform::DirectoryExists(AStartPath); },
+                    [this, check, AStartPath, openCurrent](bool exists) {
+                        if (check != FStartCheck) return;  // the user has moved on
+                        FStartCheck = 0;
+                        if (!exists || !StartWalk(AStartPath, true)) openCurrent();
+                    });
+    }
     btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
     NameWidgets({{tvItems, "tvItems"},
                  {edtPath, "edtPath"},
@@ -187,6 +246,13 @@ TBrowseForItemDialog::~TBrowseForItemDialog() {
     // The tree outlives this body and signals as it empties: nothing may
     // reach the handlers, whose members are gone by then.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void TBrowseForItemDialog::Steer(const std::function<void()>& AChange) {
+    const bool was = FSteering;
+    FSteering = true;
+    AChange();
+    FSteering = was;
 }
 
 void TBrowseForItemDialog::ShowDriveLabel(char ALetter) {
@@ -205,7 +271,10 @@ std::string TBrowseForItemDialog::PathOf(const QTreeWidgetItem* AItem) {
 }
 
 void TBrowseForItemDialog::FillTopItems() {
-    tvItems->clear();
+    // A walk through the old rows ends with them; their listings still
+    // under way find no row to fill.
+    CancelWalk();
+    Steer([this] { tvItems->clear(); });
     const auto add = [this](const QString& caption, const std::string& path, const QIcon& icon) {
         auto* item = new QTreeWidgetItem(tvItems, {caption});
         item->setData(0, kPathRole, Utf8ToQString(path));
@@ -228,35 +297,72 @@ void TBrowseForItemDialog::FillTopItems() {
 void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
     if (!AItem || AItem->data(0, kPopulatedRole).toBool() || !AItem->data(0, kFolderRole).toBool()) return;
     AItem->setData(0, kPopulatedRole, true);
+    const std::uint64_t ticket = ++FLastTicket;
+    AItem->setData(0, kTicketRole, QVariant::fromValue<qulonglong>(ticket));
+    // One row says that the folder is being read; the arrows pass it by and
+    // it cannot be chosen.
+    auto* reading = new QTreeWidgetItem(AItem, {QStringLiteral("Lecture en cours...")});
+    reading->setData(0, kReadingRole, true);
+    reading->setFlags(Qt::ItemNeverHasChildren);
     const std::string folder = IncludeTrailingBackslash(PathOf(AItem));
-    auto entries = platform::ListDirectory(folder).value_or(std::vector<platform::DirEntry>{});
-    const bool showHidden = cbShowHidden->isChecked();
-    std::vector<platform::DirEntry> shown;
-    for (auto& entry : entries) {
-        if (FMode == TMode::FoldersOnly && !entry.isDirectory) continue;
-        if (!showHidden) {
-            if (!entry.name.empty() && entry.name[0] == '.') continue;
-            const std::string host = platform::ToHostPath(folder + entry.name);
-            if (!host.empty() && QFileInfo(Utf8ToQString(host)).isHidden()) continue;
-        }
-        shown.push_back(std::move(entry));
+    FReads->Run([list = FListFolder, folder, foldersOnly = FMode == TMode::FoldersOnly,
+                 showHidden =
+                     cbShowHidden->isChecked()] { return ReadFolder(list, folder, foldersOnly, showHidden); },
+                [this, ticket](std::optional<std::vector<platform::DirEntry>> entries) {
+                    ShowListing(ticket, std::move(entries));
+                });
+}
+
+QTreeWidgetItem* TBrowseForItemDialog::ItemListedAs(std::uint64_t ATicket) const {
+    // Only rows opened once hold a ticket or rows below them.
+    std::vector<QTreeWidgetItem*> open;
+    for (int i = 0; i < tvItems->topLevelItemCount(); ++i) open.push_back(tvItems->topLevelItem(i));
+    while (!open.empty()) {
+        QTreeWidgetItem* item = open.back();
+        open.pop_back();
+        if (!item->data(0, kPopulatedRole).toBool()) continue;
+        const QVariant ticket = item->data(0, kTicketRole);
+        if (ticket.isValid() && ticket.toULongLong() == ATicket) return item;
+        for (int i = 0; i < item->childCount(); ++i) open.push_back(item->child(i));
     }
-    // Folders first, then files, each by name as the file manager sorts.
-    std::sort(shown.begin(), shown.end(), [](const platform::DirEntry& a, const platform::DirEntry& b) {
-        if (a.isDirectory != b.isDirectory) return a.isDirectory;
-        return QString::localeAwareCompare(Utf8ToQString(a.name), Utf8ToQString(b.name)) < 0;
-    });
-    for (const auto& entry : shown) {
-        auto* item = new QTreeWidgetItem(AItem, {Utf8ToQString(entry.name)});
-        item->setData(0, kPathRole, Utf8ToQString(folder + entry.name));
-        item->setData(0, kFolderRole, entry.isDirectory);
-        item->setIcon(0, style()->standardIcon(entry.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
-        if (entry.isDirectory) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return nullptr;
+}
+
+void TBrowseForItemDialog::ShowListing(std::uint64_t ATicket,
+                                       std::optional<std::vector<platform::DirEntry>> AEntries) {
+    QTreeWidgetItem* item = ItemListedAs(ATicket);
+    if (!item) return;  // the row is gone, or the tree was filled again
+    item->setData(0, kTicketRole, QVariant());
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        if (item->child(i)->data(0, kReadingRole).toBool()) delete item->takeChild(i);
     }
-    if (shown.empty()) AItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const bool walkedThrough = FWalk && FWalk->waiting == ATicket;
+    if (!AEntries) {
+        // Not an empty folder: the row closes, and opening it again reads
+        // it again.
+        item->setData(0, kPopulatedRole, false);
+        Steer([item] { item->setExpanded(false); });
+        if (walkedThrough) EndWalk(item);
+        return;
+    }
+    const std::string folder = IncludeTrailingBackslash(PathOf(item));
+    for (const auto& entry : *AEntries) {
+        auto* child = new QTreeWidgetItem(item, {Utf8ToQString(entry.name)});
+        child->setData(0, kPathRole, Utf8ToQString(folder + entry.name));
+        child->setData(0, kFolderRole, entry.isDirectory);
+        child->setIcon(0,
+                       style()->standardIcon(entry.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        if (entry.isDirectory) child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    if (AEntries->empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (walkedThrough) ContinueWalk(item);
 }
 
 bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
+    return StartWalk(AWindowsPath, false);
+}
+
+bool TBrowseForItemDialog::StartWalk(const std::string& AWindowsPath, bool AExpandAtEnd) {
     // The top item that holds the path most closely: a user's folder before
     // the drive that holds it.
     const std::string wanted = ExcludeTrailingBackslash(AWindowsPath);
@@ -275,26 +381,56 @@ bool TBrowseForItemDialog::SelectPath(const std::string& AWindowsPath) {
         }
     }
     if (!top) return false;
-    QTreeWidgetItem* item = top;
-    std::size_t at = topLength;
-    while (at < wanted.size()) {
-        const std::size_t start = at + 1;
-        const std::size_t end = std::min(wanted.find('\\', start), wanted.size());
-        const std::string name = wanted.substr(start, end - start);
-        at = end;
-        if (name.empty()) continue;
+    CancelWalk();
+    FWalk = TWalk{wanted, topLength, 0, AExpandAtEnd};
+    ContinueWalk(top);
+    return true;
+}
+
+void TBrowseForItemDialog::ContinueWalk(QTreeWidgetItem* AItem) {
+    QTreeWidgetItem* item = AItem;
+    while (FWalk->at < FWalk->wanted.size()) {
+        const std::size_t start = FWalk->at + 1;
+        const std::size_t end = std::min(FWalk->wanted.find('\\', start), FWalk->wanted.size());
+        const std::string name = FWalk->wanted.substr(start, end - start);
+        if (name.empty()) {
+            FWalk->at = end;
+            continue;
+        }
         Populate(item);
+        const QVariant pending = item->data(0, kTicketRole);
+        if (pending.isValid()) {
+            // The level opens on its "Lecture en cours..." row; the walk
+            // goes on when its listing answers.
+            FWalk->waiting = pending.toULongLong();
+            Steer([item] { item->setExpanded(true); });
+            return;
+        }
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < item->childCount() && !next; ++i) {
             if (text::SameTextAscii(QStringToUtf8(item->child(i)->text(0)), name)) next = item->child(i);
         }
         if (!next) break;
-        item->setExpanded(true);
+        Steer([item] { item->setExpanded(true); });
         item = next;
+        FWalk->at = end;
     }
-    tvItems->setCurrentItem(item);
-    tvItems->scrollToItem(item);
-    return true;
+    EndWalk(item);
+}
+
+void TBrowseForItemDialog::EndWalk(QTreeWidgetItem* AItem) {
+    const bool expand = FWalk->expandAtEnd;
+    FWalk.reset();
+    Steer([this, AItem, expand] {
+        tvItems->setCurrentItem(AItem);
+        tvItems->scrollToItem(AItem);
+        if (expand) AItem->setExpanded(true);
+    });
+}
+
+void TBrowseForItemDialog::CancelWalk() {
+    FWalk.reset();
+    FStartCheck = 0;
 }
 
 void TBrowseForItemDialog::btnOKClick() {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/qv_backup_source.h"
+#include "platform/files.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,24 +37,32 @@ namespace qv::editor {
 // be typed in; what it holds on "OK" goes through the rule of typed paths
 // (of existing folders, in folder mode).
 //
-// The drives' labels are read on worker threads and filled in as they
-// come: until then, and for a drive that never answers, a drive is named
-// by its kind, and the window never waits for one.
+// Nothing that touches a drive runs on the window thread: the drives'
+// labels, the entries of a folder opened and the check of the start folder
+// are read on worker threads and filled in as they come. Until then a
+// drive is named by its kind and an opened folder shows one "Lecture en
+// cours..." row; a drive that never answers holds only its own row.
 class TBrowseForItemDialog : public QDialog {
     Q_OBJECT
 public:
     enum class TMode { ItemsAndFiles, FoldersOnly };
     // Reads a drive's label; may block (see ReadDriveLabel).
     using TLabelReader = std::function<std::optional<std::string>(char)>;
+    // Lists a folder (a Windows path ending in a backslash); may block.
+    // nullopt when the folder cannot be listed (see platform::ListDirectory).
+    using TFolderLister = std::function<std::optional<std::vector<platform::DirEntry>>(const std::string&)>;
 
     // AStartPath: a Windows path, opened when it names a folder.
     TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath,
-                         TMode AMode = TMode::ItemsAndFiles, TLabelReader AReadLabel = {});
+                         TMode AMode = TMode::ItemsAndFiles, TLabelReader AReadLabel = {},
+                         TFolderLister AListFolder = {});
     ~TBrowseForItemDialog() override;
     // The accepted item in its Windows form ("" before "OK").
     const std::string& ChosenPath() const { return FChosenPath; }
-    // Opens the tree down to a Windows path and selects the deepest item
-    // found on the way; false when no top item holds the path.
+    // Opens the tree down to a Windows path, one level as each listing
+    // answers, and selects the deepest item found on the way; false when
+    // no top item holds the path. Anything the user does to the tree or
+    // the path box meanwhile ends the walk where it is.
     bool SelectPath(const std::string& AWindowsPath);
     // The Windows path of a row ("" for none).
     static std::string PathOf(const QTreeWidgetItem* AItem);
@@ -64,15 +75,41 @@ private:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // A walk down to a path: the part of it opened so far and the listing
+    // it waits for.
+    struct TWalk {
+        std::string wanted;
+        std::size_t at = 0;
+        std::uint64_t waiting = 0;
+        bool expandAtEnd = false;
+    };
+
     void FillTopItems();
     void Populate(QTreeWidgetItem* AItem);
+    void ShowListing(std::uint64_t ATicket, std::optional<std::vector<platform::DirEntry>> AEntries);
+    QTreeWidgetItem* ItemListedAs(std::uint64_t ATicket) const;
+    bool StartWalk(const std::string& AWindowsPath, bool AExpandAtEnd);
+    void ContinueWalk(QTreeWidgetItem* AItem);
+    void EndWalk(QTreeWidgetItem* AItem);
+    void CancelWalk();
+    void Steer(const std::function<void()>& AChange);
     void ShowDriveLabel(char ALetter);
     void btnOKClick();
 
     TMode FMode;
+    TFolderLister FListFolder;
     std::string FChosenPath;
     // Labels read so far; a drive absent here is still being read.
     std::map<char, std::optional<std::string>> FLabels;
+    // Each listing and each check of the start folder gets a new ticket; an
+    // answer whose ticket no row holds any more (the tree was filled again,
+    // the row is gone) is dropped.
+    std::uint64_t FLastTicket = 0;
+    std::uint64_t FStartCheck = 0;  // the check of the start folder pending
+    std::optional<TWalk> FWalk;
+    // True while the dialog itself moves the tree, which is not the user
+    // acting.
+    bool FSteering = false;
     std::unique_ptr<TBackgroundReads> FReads;
 };
 

@@ -6,12 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -239,6 +242,24 @@ public:
             rows.push_back(parent->child(i)->text(0).toStdString());
         return rows;
     }
+    // The rows under an opened row once its listing has answered.
+    static std::vector<std::string> ReadRows(QTreeWidgetItem* parent) {
+        EXPECT_TRUE(test::WaitUntil([parent] {
+            for (int i = 0; i < parent->childCount(); ++i) {
+                if (parent->child(i)->text(0) == QStringLiteral("Lecture en cours...")) return false;
+            }
+            return true;
+        }));
+        return Rows(parent);
+    }
+    // Waits for the browser to settle at its start: the current row opened
+    // (the walk to the start folder, or the fallback, opens it).
+    static std::string Opened(TBrowseForItemDialog& dialog) {
+        auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+        EXPECT_TRUE(
+            test::WaitUntil([tree] { return tree->currentItem() && tree->currentItem()->isExpanded(); }));
+        return TBrowseForItemDialog::PathOf(tree->currentItem());
+    }
     QTreeWidgetItem* Top(TBrowseForItemDialog& dialog, const std::string& path) {
         for (int i = 0; i < FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItemCount(); ++i) {
             if (TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItem(i)) ==
@@ -280,21 +301,22 @@ TEST_F(ItemBrowserTest, OpensOnTheUsersFoldersAndTheDrivesByTheirWindowsPaths) {
     EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               "C:\\Users\\moi");
     EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text(), "C:\\Users\\moi");
-    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+    EXPECT_EQ(ReadRows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               std::vector<std::string>{"Documents"});
 }
 
 TEST_F(ItemBrowserTest, HiddenItemsShowOnlyWhenAskedAndTheTreeStaysOpenWhereItWas) {
     const std::string data = host_.CPath("Data");
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", data);
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()), data);
+    auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+    ASSERT_EQ(Opened(dialog), data);
     // Folders first, then files.
-    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
-              (std::vector<std::string>{"Projets", "notes.txt"}));
+    EXPECT_EQ(ReadRows(tree->currentItem()), (std::vector<std::string>{"Projets", "notes.txt"}));
     FindWidget<QCheckBox>(dialog, "cbShowHidden")->setChecked(true);
-    ASSERT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()), data);
-    FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()->setExpanded(true);
-    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+    // The tree is read again and walked down to where it was.
+    ASSERT_TRUE(test::WaitUntil([&] { return TBrowseForItemDialog::PathOf(tree->currentItem()) == data; }));
+    tree->currentItem()->setExpanded(true);
+    EXPECT_EQ(ReadRows(tree->currentItem()),
               (std::vector<std::string>{"Projets", ".cachee.txt", "notes.txt"}));
 }
 
@@ -315,9 +337,7 @@ TEST_F(ItemBrowserTest, StartsAtTheLastFolderFromTheTopItemThatHoldsIt) {
     };
     for (const auto& c : cases) {
         TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", c.start);
-        EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
-                  c.selected)
-            << c.start;
+        EXPECT_EQ(Opened(dialog), c.selected) << c.start;
         EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(), c.selected) << c.start;
     }
 }
@@ -404,14 +424,13 @@ TEST_F(ItemBrowserTest, TheFolderPickerOpensAtTheTargetAndShowsFoldersOnly) {
     for (const auto& c : cases) {
         TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", c.target,
                                     TBrowseForItemDialog::TMode::FoldersOnly);
-        EXPECT_EQ(TBrowseForItemDialog::PathOf(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
-                  c.opened)
-            << c.target;
+        EXPECT_EQ(Opened(dialog), c.opened) << c.target;
     }
     TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", data,
                                 TBrowseForItemDialog::TMode::FoldersOnly);
+    ASSERT_EQ(Opened(dialog), data);
     // notes.txt is a file.
-    EXPECT_EQ(Rows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
+    EXPECT_EQ(ReadRows(FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem()),
               std::vector<std::string>{"Projets"});
 }
 
@@ -420,9 +439,11 @@ TEST_F(ItemBrowserTest, TheFolderPickerTakesATypedDriveLetterAndRefusesAMissingF
     std::string path = host_.CPath("Data/Projets");
     {
         test::ModalDriver<TBrowseForItemDialog> driver([&](TBrowseForItemDialog& dialog) {
-            // Opened at the target.
-            EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(),
-                      host_.CPath("Data/Projets"));
+            // Opened at the target, once the walk down to it has answered.
+            EXPECT_TRUE(test::WaitUntil([&] {
+                return FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString() ==
+                       host_.CPath("Data/Projets");
+            }));
             FindWidget<QLineEdit>(dialog, "edtPath")->setText("E:\\Absent");
             FindWidget<QPushButton>(dialog, "btnOK")->click();
             EXPECT_TRUE(dialog.isVisible());
@@ -439,6 +460,142 @@ TEST_F(ItemBrowserTest, TheFolderPickerTakesATypedDriveLetterAndRefusesAMissingF
     test::ModalDriver<TBrowseForItemDialog> cancel([](TBrowseForItemDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(SelectFolder(nullptr, "Sélectionnez le dossier de destination :", path));
     EXPECT_EQ(path, "E:\\");
+}
+
+// A listing held until the test lets it go: the first listing of one
+// folder waits, as a stalled network mount or a dead disk would; the
+// others, and that folder's next listings, answer at once.
+struct TStalledListing {
+    explicit TStalledListing(std::string AFolder) : folder(std::move(AFolder)) {}
+    const std::string folder;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls{0};
+    std::atomic<bool> answered{false};
+
+    static TBrowseForItemDialog::TFolderLister Lister(const std::shared_ptr<TStalledListing>& AStall) {
+        return [AStall](const std::string& folder) {
+            const bool held = folder == AStall->folder && AStall->calls++ == 0;
+            if (held) AStall->released.wait();
+            auto entries = platform::ListDirectory(folder);
+            if (held) AStall->answered = true;
+            return entries;
+        };
+    }
+    // Lets the held listing answer and runs the window's events until its
+    // answer has had every chance to arrive.
+    void Release() {
+        release.set_value();
+        EXPECT_TRUE(test::WaitUntil([this] { return answered.load(); }));
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+// A folder whose listing never ends holds only its own row: the window
+// answers, another drive opens, Escape or "Annuler" closes the dialog, and
+// the late answer, after the dialog closed or the tree was read again,
+// fills nothing.
+QV_TEST_LABELS(ItemBrowserTest, AStalledListingHoldsOnlyItsOwnRowAndItsLateAnswerIsDropped, kPosixHost);
+TEST_F(ItemBrowserTest, AStalledListingHoldsOnlyItsOwnRowAndItsLateAnswerIsDropped) {
+    std::filesystem::create_directories(photos_.path() / "Albums");
+    const std::vector<std::string> reading{"Lecture en cours..."};
+    {
+        const auto stall = std::make_shared<TStalledListing>("E:\\");
+        {
+            TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "",
+                                        TBrowseForItemDialog::TMode::ItemsAndFiles, {},
+                                        TStalledListing::Lister(stall));
+            dialog.show();
+            auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+            QTreeWidgetItem* drive = Top(dialog, "E:\\");
+            ASSERT_NE(drive, nullptr);
+            // The keyboard opens the drive on its reading row, which the
+            // arrows pass by and the path box never takes.
+            tree->setFocus();
+            tree->setCurrentItem(drive);
+            QTest::keyClick(tree, Qt::Key_Right);
+            EXPECT_TRUE(drive->isExpanded());
+            ASSERT_EQ(Rows(drive), reading);
+            EXPECT_FALSE(drive->child(0)->flags() & Qt::ItemIsSelectable);
+            QTest::keyClick(tree, Qt::Key_Right);
+            QTest::keyClick(tree, Qt::Key_Down);
+            EXPECT_NE(tree->currentItem(), drive->child(0));
+            EXPECT_FALSE(FindWidget<QLineEdit>(dialog, "edtPath")->text().isEmpty());
+            // Another drive opens meanwhile.
+            QTreeWidgetItem* c = Top(dialog, "C:\\");
+            c->setExpanded(true);
+            EXPECT_EQ(ReadRows(c), (std::vector<std::string>{"Data", "ProgramData", "Users"}));
+            EXPECT_EQ(Rows(drive), reading);
+            QTest::keyClick(tree, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        }
+        stall->Release();
+    }
+    {
+        const auto stall = std::make_shared<TStalledListing>("E:\\");
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez un élément à ajouter :", "",
+                                    TBrowseForItemDialog::TMode::ItemsAndFiles, {},
+                                    TStalledListing::Lister(stall));
+        dialog.show();
+        Top(dialog, "E:\\")->setExpanded(true);
+        ASSERT_EQ(Rows(Top(dialog, "E:\\")), reading);
+        // The tree is read again while the drive's listing is held; the new
+        // row lists the drive afresh.
+        FindWidget<QCheckBox>(dialog, "cbShowHidden")->setChecked(true);
+        QTreeWidgetItem* drive = Top(dialog, "E:\\");
+        drive->setExpanded(true);
+        EXPECT_EQ(ReadRows(drive), std::vector<std::string>{"Albums"});
+        stall->Release();
+        EXPECT_EQ(Rows(drive), std::vector<std::string>{"Albums"});
+        FindWidget<QPushButton>(dialog, "btnCancel")->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+// The walk down to the start folder waits for each level's listing without
+// holding the window, and yields to the user: once the user has moved, its
+// end no longer takes the selection back.
+QV_TEST_LABELS(ItemBrowserTest, TheWalkToTheStartFolderWaitsForEachLevelAndYieldsToTheUser, kPosixHost);
+TEST_F(ItemBrowserTest, TheWalkToTheStartFolderWaitsForEachLevelAndYieldsToTheUser) {
+    std::filesystem::create_directories(photos_.path() / "Albums" / "2024");
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves ? "the user moves" : "the user waits");
+        const auto stall = std::make_shared<TStalledListing>("E:\\Albums\\");
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", "E:\\Albums\\2024",
+                                    TBrowseForItemDialog::TMode::FoldersOnly, {},
+                                    TStalledListing::Lister(stall));
+        dialog.show();
+        auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+        // The walk reaches the held level, which shows its reading row;
+        // meanwhile the browser stays on the user's folder.
+        QTreeWidgetItem* albums = nullptr;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            QTreeWidgetItem* drive = Top(dialog, "E:\\");
+            albums =
+                drive->childCount() > 0 && drive->child(0)->text(0) == "Albums" ? drive->child(0) : nullptr;
+            return albums && albums->isExpanded();
+        }));
+        EXPECT_EQ(Rows(albums), std::vector<std::string>{"Lecture en cours..."});
+        EXPECT_EQ(TBrowseForItemDialog::PathOf(tree->currentItem()), host_.CPath("Users/moi"));
+        if (userMoves) {
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Down);
+        }
+        const std::string chosen = TBrowseForItemDialog::PathOf(tree->currentItem());
+        stall->Release();
+        EXPECT_EQ(ReadRows(albums), std::vector<std::string>{"2024"});
+        if (userMoves) {
+            EXPECT_EQ(TBrowseForItemDialog::PathOf(tree->currentItem()), chosen);
+            EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(), chosen);
+        } else {
+            EXPECT_EQ(Opened(dialog), "E:\\Albums\\2024");
+            EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(), "E:\\Albums\\2024");
+        }
+    }
 }
 
 }  // namespace

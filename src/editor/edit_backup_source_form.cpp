@@ -300,10 +300,12 @@ void TBrowseForItemDialog::Populate(QTreeWidgetItem* AItem) {
     const std::uint64_t ticket = ++FLastTicket;
     AItem->setData(0, kTicketRole, QVariant::fromValue<qulonglong>(ticket));
     // One row says that the folder is being read; the arrows pass it by and
-    // it cannot be chosen.
+    // it cannot be chosen. It is drawn as the path box's hint is, which
+    // reads better than a disabled row's grey.
     auto* reading = new QTreeWidgetItem(AItem, {QStringLiteral("Lecture en cours...")});
     reading->setData(0, kReadingRole, true);
     reading->setFlags(Qt::ItemNeverHasChildren);
+    reading->setForeground(0, tvItems->palette().brush(QPalette::Active, QPalette::PlaceholderText));
     const std::string folder = IncludeTrailingBackslash(PathOf(AItem));
     FReads->Run([list = FListFolder, folder, foldersOnly = FMode == TMode::FoldersOnly,
                  showHidden =

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <string>
 
 #include "editor/advanced_scheduling_editor_form.h"
 #include "editor/advanced_settings_form.h"
@@ -19,6 +21,7 @@
 #include "editor/find_widget.h"
 #include "editor/wait_until.h"
 #include "model/qv_backup.h"
+#include "platform/files.h"
 #include "platform/time_locale.h"
 #include "services/qv_formatting.h"
 #include "support/test_labels.h"
@@ -88,8 +91,9 @@ TEST(DialogScreenshots, SchedulingAndAdvancedSettings) {
     SetLocaleForTesting(nullptr);
 }
 
-// Not a test: draws the item browser and the destination's folder browser
-// on staged drives (C: with the user's folders, a removable E:).
+// Not a test: draws the item browser, the destination's folder browser and
+// the item browser while a folder is being read, on staged drives (C: with
+// the user's folders, a removable E:).
 QV_TEST_LABELS(DialogScreenshots, Browsers, kScreenshotFolder, kPosixHost);
 TEST(DialogScreenshots, Browsers) {
     const QString folder = QString::fromLocal8Bit(std::getenv("QV_SCREENSHOT_DIR"));
@@ -127,6 +131,28 @@ TEST(DialogScreenshots, Browsers) {
         dialog.show();
         EXPECT_TRUE(labelled(dialog));
         EXPECT_TRUE(dialog.grab().save(folder + "/dialog-folder-browser.png"));
+    }
+    // The documents being read: their listing is held until the picture is
+    // taken.
+    {
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const std::string documents = host.CPath("Users/moi/Documents");
+        TBrowseForItemDialog dialog(nullptr, QStringLiteral("Sélectionnez un élément à ajouter :"), documents,
+                                    TBrowseForItemDialog::TMode::ItemsAndFiles, {},
+                                    [released, documents](const std::string& listed) {
+                                        if (listed == documents + "\\") released.wait();
+                                        return platform::ListDirectory(listed);
+                                    });
+        dialog.show();
+        EXPECT_TRUE(labelled(dialog));
+        auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
+        EXPECT_TRUE(test::WaitUntil([tree] {
+            QTreeWidgetItem* current = tree->currentItem();
+            return current && current->isExpanded() && current->childCount() == 1;
+        }));
+        EXPECT_TRUE(dialog.grab().save(folder + "/dialog-item-browser-reading.png"));
+        release.set_value();
     }
 }
 

@@ -471,16 +471,24 @@ struct TStalledListing {
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     std::atomic<int> calls{0};
+    std::atomic<bool> holding{false};
     std::atomic<bool> answered{false};
 
     static TBrowseForItemDialog::TFolderLister Lister(const std::shared_ptr<TStalledListing>& AStall) {
         return [AStall](const std::string& folder) {
             const bool held = folder == AStall->folder && AStall->calls++ == 0;
-            if (held) AStall->released.wait();
+            if (held) {
+                AStall->holding = true;
+                AStall->released.wait();
+            }
             auto entries = platform::ListDirectory(folder);
             if (held) AStall->answered = true;
             return entries;
         };
+    }
+    // Runs the window's events until the listing is held.
+    bool Holding() const {
+        return test::WaitUntil([this] { return holding.load(); });
     }
     // Lets the held listing answer and runs the window's events until its
     // answer has had every chance to arrive.
@@ -519,6 +527,7 @@ TEST_F(ItemBrowserTest, AStalledListingHoldsOnlyItsOwnRowAndItsLateAnswerIsDropp
             QTest::keyClick(tree, Qt::Key_Right);
             EXPECT_TRUE(drive->isExpanded());
             ASSERT_EQ(Rows(drive), reading);
+            ASSERT_TRUE(stall->Holding());
             EXPECT_FALSE(drive->child(0)->flags() & Qt::ItemIsSelectable);
             QTest::keyClick(tree, Qt::Key_Right);
             QTest::keyClick(tree, Qt::Key_Down);
@@ -543,6 +552,7 @@ TEST_F(ItemBrowserTest, AStalledListingHoldsOnlyItsOwnRowAndItsLateAnswerIsDropp
         dialog.show();
         Top(dialog, "E:\\")->setExpanded(true);
         ASSERT_EQ(Rows(Top(dialog, "E:\\")), reading);
+        ASSERT_TRUE(stall->Holding());
         // The tree is read again while the drive's listing is held; the new
         // row lists the drive afresh.
         FindWidget<QCheckBox>(dialog, "cbShowHidden")->setChecked(true);

@@ -344,7 +344,11 @@ void TBrowseForItemDialog::ShowListing(std::uint64_t ATicket,
         // it again.
         item->setData(0, kPopulatedRole, false);
         Steer([item] { item->setExpanded(false); });
-        if (walkedThrough) EndWalk(item);
+        if (walkedThrough) {
+            // The walk stops on the folder it could not read, left closed.
+            FWalk->expandAtEnd = false;
+            EndWalk(item);
+        }
         return;
     }
     const std::string folder = IncludeTrailingBackslash(PathOf(item));

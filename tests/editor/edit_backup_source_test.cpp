@@ -566,6 +566,53 @@ TEST_F(ItemBrowserTest, AStalledListingHoldsOnlyItsOwnRowAndItsLateAnswerIsDropp
     }
 }
 
+// A folder that cannot be listed (a drive gone, access refused) is not an
+// empty folder: its row closes, keeps its opener, and opening it again
+// reads it again.
+QV_TEST_LABELS(ItemBrowserTest, AFolderThatCannotBeListedClosesAndIsListedAgainWhenOpened, kPosixHost);
+TEST_F(ItemBrowserTest, AFolderThatCannotBeListedClosesAndIsListedAgainWhenOpened) {
+    std::filesystem::create_directories(photos_.path() / "Albums");
+    const auto failures = std::make_shared<std::atomic<int>>(1);
+    TBrowseForItemDialog dialog(
+        nullptr, "Sélectionnez un élément à ajouter :", "", TBrowseForItemDialog::TMode::ItemsAndFiles, {},
+        [failures](const std::string& folder) -> std::optional<std::vector<platform::DirEntry>> {
+            if (folder == "E:\\" && (*failures)-- > 0) return std::nullopt;
+            return platform::ListDirectory(folder);
+        });
+    QTreeWidgetItem* drive = Top(dialog, "E:\\");
+    ASSERT_NE(drive, nullptr);
+    drive->setExpanded(true);
+    EXPECT_TRUE(test::WaitUntil([drive] { return !drive->isExpanded(); }));
+    EXPECT_EQ(drive->childCount(), 0);
+    EXPECT_EQ(drive->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    drive->setExpanded(true);
+    EXPECT_EQ(ReadRows(drive), std::vector<std::string>{"Albums"});
+    EXPECT_TRUE(drive->isExpanded());
+
+    // The walk to a start folder stops on the level it cannot list, closed
+    // and not read again until the user opens it.
+    std::filesystem::create_directories(photos_.path() / "Albums" / "2024");
+    const auto albumsReads = std::make_shared<std::atomic<int>>(0);
+    TBrowseForItemDialog walked(
+        nullptr, "Sélectionnez un élément à ajouter :", "E:\\Albums\\2024",
+        TBrowseForItemDialog::TMode::ItemsAndFiles, {},
+        [albumsReads](const std::string& folder) -> std::optional<std::vector<platform::DirEntry>> {
+            if (folder != "E:\\Albums\\") return platform::ListDirectory(folder);
+            ++*albumsReads;
+            return std::nullopt;
+        });
+    auto* tree = FindWidget<QTreeWidget>(walked, "tvItems");
+    EXPECT_TRUE(test::WaitUntil(
+        [tree] { return TBrowseForItemDialog::PathOf(tree->currentItem()) == "E:\\Albums"; }));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(tree->currentItem()->isExpanded());
+    EXPECT_EQ(albumsReads->load(), 1);
+    EXPECT_EQ(FindWidget<QLineEdit>(walked, "edtPath")->text().toStdString(), "E:\\Albums");
+}
+
 // The walk down to the start folder waits for each level's listing without
 // holding the window, and yields to the user: once the user has moved, its
 // end no longer takes the selection back.

@@ -64,6 +64,9 @@ public:
     // no top item holds the path. Anything the user does to the tree or
     // the path box meanwhile ends the walk where it is.
     bool SelectPath(const std::string& AWindowsPath);
+    // True while the browser is on its way to its start folder or to a path
+    // given to SelectPath.
+    bool Walking() const { return FStartCheck != 0 || FWalk.has_value(); }
     // The Windows path of a row ("" for none).
     static std::string PathOf(const QTreeWidgetItem* AItem);
 

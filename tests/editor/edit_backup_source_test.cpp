@@ -252,13 +252,12 @@ public:
         }));
         return Rows(parent);
     }
-    // Waits for the browser to settle at its start: the current row opened
-    // (the walk to the start folder, or the fallback, opens it).
+    // Where the browser opens once its walk to the start folder has ended.
     static std::string Opened(TBrowseForItemDialog& dialog) {
-        auto* tree = FindWidget<QTreeWidget>(dialog, "tvItems");
-        EXPECT_TRUE(
-            test::WaitUntil([tree] { return tree->currentItem() && tree->currentItem()->isExpanded(); }));
-        return TBrowseForItemDialog::PathOf(tree->currentItem());
+        EXPECT_TRUE(test::WaitUntil([&dialog] { return !dialog.Walking(); }));
+        QTreeWidgetItem* current = FindWidget<QTreeWidget>(dialog, "tvItems")->currentItem();
+        EXPECT_TRUE(current && current->isExpanded());
+        return TBrowseForItemDialog::PathOf(current);
     }
     QTreeWidgetItem* Top(TBrowseForItemDialog& dialog, const std::string& path) {
         for (int i = 0; i < FindWidget<QTreeWidget>(dialog, "tvItems")->topLevelItemCount(); ++i) {

@@ -103,6 +103,13 @@ draw_uninstall_box() {  # draw_uninstall_box <percent> <name prefix>
   return 0
 }
 
+# What Wine cannot draw as Windows does: bold text. Through DirectWrite,
+# Wine draws the editor's bold text with the regular face's letters at the
+# bold face's advances, so it looks thin and letter-spaced (the new items
+# of the items page, at both scales). A 20-line program that paints
+# "Segoe UI" bold into an image shows the same at a device pixel ratio of
+# 1.25, 1.5 or 2; real files for both weights under that family name
+# change nothing. Windows' own DirectWrite draws it bold.
 for scale in 100 150; do
   prefix=windows-
   [ "$scale" = 100 ] || prefix="windows-$scale-"

@@ -81,6 +81,24 @@ public:
     }
 };
 
+// The pages scroll inside a window of a set size, so the stack's size hints
+// are those of the page shown. A plain stack asks every page, which lays
+// out and measures the text of all six before the window first shows.
+class TPageStack final : public QStackedWidget {
+public:
+    explicit TPageStack(QWidget* parent) : QStackedWidget(parent) {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override {
+        const QWidget* page = currentWidget();
+        return page ? page->sizeHint() : QSize();
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget* page = currentWidget();
+        return page ? page->minimumSizeHint() : QSize();
+    }
+};
+
 // The window is the program's frame for screen readers: a plain widget
 // would be read as a filler.
 QAccessibleInterface* MainFormInterface(const QString& className, QObject* object) {
@@ -124,7 +142,7 @@ TBackupEditorMainForm::TBackupEditorMainForm(QWidget* parent)
     layout->setSpacing(0);
     BuildCategories();
     layout->addWidget(CmdList);
-    Pages = new QStackedWidget(this);
+    Pages = new TPageStack(this);
     layout->addWidget(Pages, 1);
     BuildGeneralPage();
     SelectionList = new QWidget(this);

@@ -39,9 +39,11 @@ bool IsShellLinkName(const std::string& path);
 
 // ---- Starting -----------------------------------------------------------
 
-// ShellExecuteW(verb "open") of a program with parameters, not waited for.
-// Returns the shell's result code (> 32 on success).
-int ShellExecute(const std::string& program, const std::string& parameters);
+// ShellExecuteW(verb "open") of a program with parameters, not waited for;
+// a message the shell shows about it (a program that cannot be found) is
+// owned by `owner` (0: none). Returns the shell's result code (> 32 on
+// success).
+int ShellExecute(const std::string& program, const std::string& parameters, std::uintptr_t owner = 0);
 
 // ---- Icons --------------------------------------------------------------
 

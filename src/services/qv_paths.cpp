@@ -11,8 +11,8 @@
 
 namespace qv {
 
-int ShowInExplorer(std::uintptr_t /*ownerWindow*/, const std::string& path) {
-    return platform::ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}));
+int ShowInExplorer(std::uintptr_t ownerWindow, const std::string& path) {
+    return platform::ShellExecute("explorer.exe", Format("/select,\"%s\"", {path}), ownerWindow);
 }
 
 std::string CleanFileName(const std::string& text) {

@@ -179,7 +179,7 @@ ShortcutTarget ResolveShortcut(const std::string& path) {
     return shortcut;
 }
 
-int ShellExecute(const std::string& program, const std::string& parameters) {
+int ShellExecute(const std::string& program, const std::string& parameters, std::uintptr_t) {
     const std::string name = TrimBlanksAndQuotes(program);
     const std::string base = text::AsciiLowerCase(WindowsPath(name).FileName());
     if (base == "explorer.exe" || base == "explorer") return OpenInFileManager(parameters);

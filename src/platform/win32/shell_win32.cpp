@@ -314,11 +314,12 @@ ShortcutTarget ResolveShortcut(const std::string& path) {
     return shortcut;
 }
 
-int ShellExecute(const std::string& program, const std::string& parameters) {
+int ShellExecute(const std::string& program, const std::string& parameters, std::uintptr_t owner) {
     const std::wstring file = Wide(program);
     const std::wstring params = Wide(parameters);
-    const HINSTANCE result = ::ShellExecuteW(
-        nullptr, L"open", file.c_str(), params.empty() ? nullptr : params.c_str(), nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ::ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", file.c_str(),
+                        params.empty() ? nullptr : params.c_str(), nullptr, SW_SHOWNORMAL);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }
 

@@ -146,10 +146,12 @@ void PostToWindowThread(std::function<void()> AAnswer) {
 
 TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle,
                                            const std::string& AStartPath, TMode AMode,
-                                           TLabelReader AReadLabel, TFolderLister AListFolder)
+                                           TLabelReader AReadLabel, TFolderLister AListFolder,
+                                           TFolderProbe AFolderExists)
     : QDialog(owner),
       FMode(AMode),
       FListFolder(AListFolder ? std::move(AListFolder) : TFolderLister(platform::ListDirectory)),
+      FFolderExists(AFolderExists ? std::move(AFolderExists) : TFolderProbe(platform::DirectoryExists)),
       FReads(std::make_unique<TBackgroundReads>(PostToWindowThread)) {
     setWindowTitle(QString::fromUtf8(kDialogTitle));
     resize(460, 460);
@@ -193,8 +195,14 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
         if (item && !item->data(0, kReadingRole).toBool()) edtPath->setText(Utf8ToQString(PathOf(item)));
     });
     connect(edtPath, &QLineEdit::textEdited, this, [this] { CancelWalk(); });
-    connect(edtPath, &QLineEdit::textChanged, this,
-            [this] { btnOK->setEnabled(!edtPath->text().trimmed().isEmpty()); });
+    connect(edtPath, &QLineEdit::textChanged, this, [this] {
+        // A check under way was for the text that was there.
+        if (FOkCheck != 0) {
+            FOkCheck = 0;
+            unsetCursor();
+        }
+        btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
+    });
     connect(cbShowHidden, &QCheckBox::toggled, this, [this] {
         // The tree is read again with the new filter, open where it was.
         const std::string current = PathOf(tvItems->currentItem());
@@ -227,7 +235,7 @@ TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle
         openCurrent();
     } else {
         const std::uint64_t check = FStartCheck = ++FLastTicket;
-        FReads->Run([AStartPath] { return platform::DirectoryExists(AStartPath); },
+        FReads->Run([exists = FFolderExists, AStartPath] { return exists(AStartPath); },
                     [this, check, AStartPath, openCurrent](bool exists) {
                         if (check != FStartCheck) return;  // the user has moved on
                         FStartCheck = 0;
@@ -441,13 +449,46 @@ void TBrowseForItemDialog::CancelWalk() {
 
 void TBrowseForItemDialog::btnOKClick() {
     const std::string typed = QStringToUtf8(edtPath->text());
-    const TTypedPathCheck check =
-        FMode == TMode::FoldersOnly ? CheckTypedFolder(typed) : CheckTypedPath(typed);
-    if (!check.Accepted) {
-        ShowCannotContinue(check.Refusal);
+    if (FMode != TMode::FoldersOnly) {
+        Conclude(CheckTypedPath(typed));
         return;
     }
-    FChosenPath = check.WindowsPath;
+    const TTypedPathCheck check = TypedFolderPath(typed);
+    if (!check.Accepted) {
+        Conclude(check);
+        return;
+    }
+    // Whether the folder exists is the drive's to say, which may take as
+    // long as it pleases: the window goes on, "OK" waits for the answer,
+    // and "Annuler" or another path ends the wait.
+    const std::uint64_t ticket = FOkCheck = ++FLastTicket;
+    btnOK->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    FReads->Run([exists = FFolderExists, path = check.WindowsPath] { return exists(path); },
+                [this, ticket, check](bool exists) {
+                    if (ticket != FOkCheck) return;
+                    FOkCheck = 0;
+                    unsetCursor();
+                    btnOK->setEnabled(true);
+                    Conclude(RequireExistingFolder(check, exists));
+                });
+}
+
+void TBrowseForItemDialog::done(int AResult) {
+    if (FOkCheck != 0) {
+        FOkCheck = 0;
+        unsetCursor();
+        btnOK->setEnabled(!edtPath->text().trimmed().isEmpty());
+    }
+    QDialog::done(AResult);
+}
+
+void TBrowseForItemDialog::Conclude(const TTypedPathCheck& ACheck) {
+    if (!ACheck.Accepted) {
+        ShowCannotContinue(ACheck.Refusal);
+        return;
+    }
+    FChosenPath = ACheck.WindowsPath;
     accept();
 }
 

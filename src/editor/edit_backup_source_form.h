@@ -13,6 +13,7 @@
 
 #include "model/qv_backup_source.h"
 #include "platform/files.h"
+#include "services/typed_path.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,11 +52,13 @@ public:
     // Lists a folder (a Windows path ending in a backslash); may block.
     // nullopt when the folder cannot be listed (see platform::ListDirectory).
     using TFolderLister = std::function<std::optional<std::vector<platform::DirEntry>>(const std::string&)>;
+    // Whether a folder exists (a Windows path); may block.
+    using TFolderProbe = std::function<bool(const std::string&)>;
 
     // AStartPath: a Windows path, opened when it names a folder.
     TBrowseForItemDialog(QWidget* owner, const QString& ATitle, const std::string& AStartPath,
                          TMode AMode = TMode::ItemsAndFiles, TLabelReader AReadLabel = {},
-                         TFolderLister AListFolder = {});
+                         TFolderLister AListFolder = {}, TFolderProbe AFolderExists = {});
     ~TBrowseForItemDialog() override;
     // The accepted item in its Windows form ("" before "OK").
     const std::string& ChosenPath() const { return FChosenPath; }
@@ -67,6 +70,12 @@ public:
     // True while the browser is on its way to its start folder or to a path
     // given to SelectPath.
     bool Walking() const { return FStartCheck != 0 || FWalk.has_value(); }
+    // True from "OK" in folder mode until the worker has said whether the
+    // folder exists.
+    bool CheckingFolder() const { return FOkCheck != 0; }
+    // Closing the dialog ends a check under way: its answer must not close
+    // it again.
+    void done(int AResult) override;
     // The Windows path of a row ("" for none).
     static std::string PathOf(const QTreeWidgetItem* AItem);
 
@@ -98,9 +107,11 @@ private:
     void Steer(const std::function<void()>& AChange);
     void ShowDriveLabel(char ALetter);
     void btnOKClick();
+    void Conclude(const TTypedPathCheck& ACheck);
 
     TMode FMode;
     TFolderLister FListFolder;
+    TFolderProbe FFolderExists;
     std::string FChosenPath;
     // Labels read so far; a drive absent here is still being read.
     std::map<char, std::optional<std::string>> FLabels;
@@ -109,6 +120,7 @@ private:
     // the row is gone) is dropped.
     std::uint64_t FLastTicket = 0;
     std::uint64_t FStartCheck = 0;  // the check of the start folder pending
+    std::uint64_t FOkCheck = 0;     // the check of the folder chosen, pending
     std::optional<TWalk> FWalk;
     // True while the dialog itself moves the tree, which is not the user
     // acting.

@@ -31,17 +31,26 @@ std::optional<std::string> ReadDriveLabel(char ALetter) {
     return volume->label;
 }
 
-TTypedPathCheck CheckTypedFolder(const std::string& ATyped) {
+TTypedPathCheck TypedFolderPath(const std::string& ATyped) {
     TTypedPathCheck check = CheckTypedPath(ATyped);
-    if (!check.Accepted) return check;
-    if (check.WindowsPath.size() == 2 && IsDrivePath(check.WindowsPath)) check.WindowsPath += '\\';
-    if (!platform::DirectoryExists(check.WindowsPath)) {
-        check.Accepted = false;
-        check.Refusal =
-            "Le dossier \"" + check.WindowsPath + "\" n'existe pas. Choisissez un dossier existant.";
-        check.WindowsPath.clear();
-    }
+    if (check.Accepted && check.WindowsPath.size() == 2 && IsDrivePath(check.WindowsPath))
+        check.WindowsPath += '\\';
     return check;
+}
+
+TTypedPathCheck RequireExistingFolder(TTypedPathCheck ACheck, bool AExists) {
+    if (ACheck.Accepted && !AExists) {
+        ACheck.Accepted = false;
+        ACheck.Refusal =
+            "Le dossier \"" + ACheck.WindowsPath + "\" n'existe pas. Choisissez un dossier existant.";
+        ACheck.WindowsPath.clear();
+    }
+    return ACheck;
+}
+
+TTypedPathCheck CheckTypedFolder(const std::string& ATyped) {
+    const TTypedPathCheck check = TypedFolderPath(ATyped);
+    return RequireExistingFolder(check, check.Accepted && platform::DirectoryExists(check.WindowsPath));
 }
 
 }  // namespace qv

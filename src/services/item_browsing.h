@@ -25,7 +25,13 @@ std::optional<std::string> ReadDriveLabel(char ALetter);
 
 // A folder chosen or typed in the folder picker: the rule of typed paths,
 // a lone drive letter read as its root ("E:" is "E:\"), and the folder
-// must exist, as the system's folder pickers require.
+// must exist, as the system's folder pickers require. CheckTypedFolder
+// asks the drive and may wait for as long as it does; a window that must
+// not wait takes the two halves apart: TypedFolderPath touches no disk,
+// and RequireExistingFolder refuses an accepted path whose folder was found
+// missing (by a worker, with platform::DirectoryExists).
 TTypedPathCheck CheckTypedFolder(const std::string& ATyped);
+TTypedPathCheck TypedFolderPath(const std::string& ATyped);
+TTypedPathCheck RequireExistingFolder(TTypedPathCheck ACheck, bool AExists);
 
 }  // namespace qv

@@ -445,9 +445,12 @@ TEST_F(ItemBrowserTest, TheFolderPickerTakesATypedDriveLetterAndRefusesAMissingF
             }));
             FindWidget<QLineEdit>(dialog, "edtPath")->setText("E:\\Absent");
             FindWidget<QPushButton>(dialog, "btnOK")->click();
+            // The drive's answer comes from a worker.
+            EXPECT_TRUE(test::WaitUntil([&] { return !dialog.CheckingFolder(); }));
             EXPECT_TRUE(dialog.isVisible());
             FindWidget<QLineEdit>(dialog, "edtPath")->setText("E:");
             FindWidget<QPushButton>(dialog, "btnOK")->click();
+            EXPECT_TRUE(test::WaitUntil([&] { return !dialog.isVisible(); }));
         });
         ASSERT_TRUE(SelectFolder(nullptr, "Sélectionnez le dossier de destination :", path));
     }
@@ -651,6 +654,73 @@ TEST_F(ItemBrowserTest, TheWalkToTheStartFolderWaitsForEachLevelAndYieldsToTheUs
             EXPECT_EQ(Opened(dialog), "E:\\Albums\\2024");
             EXPECT_EQ(FindWidget<QLineEdit>(dialog, "edtPath")->text().toStdString(), "E:\\Albums\\2024");
         }
+    }
+}
+
+// The folder picker asks the drive whether the chosen folder exists on a
+// worker: a drive slow to answer holds only "OK". The answer closes the
+// dialog when it comes; "Annuler" or another path given meanwhile ends the
+// wait, and the late answer then does nothing.
+QV_TEST_LABELS(ItemBrowserTest, TheCheckOfAChosenFolderHoldsOnlyOk, kPosixHost);
+TEST_F(ItemBrowserTest, TheCheckOfAChosenFolderHoldsOnlyOk) {
+    enum class TUser { Waits, Cancels, ChoosesAnother };
+    for (const TUser user : {TUser::Waits, TUser::Cancels, TUser::ChoosesAnother}) {
+        SCOPED_TRACE(static_cast<int>(user));
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const auto holding = std::make_shared<std::atomic<bool>>(false);
+        const auto answered = std::make_shared<std::atomic<bool>>(false);
+        TBrowseForItemDialog dialog(nullptr, "Sélectionnez le dossier de destination :", "",
+                                    TBrowseForItemDialog::TMode::FoldersOnly, {}, {},
+                                    [released, holding, answered](const std::string& folder) {
+                                        if (folder != "E:\\Lent") return platform::DirectoryExists(folder);
+                                        *holding = true;
+                                        released.wait();
+                                        *answered = true;
+                                        return true;
+                                    });
+        dialog.show();
+        auto* path = FindWidget<QLineEdit>(dialog, "edtPath");
+        auto* ok = FindWidget<QPushButton>(dialog, "btnOK");
+        path->setText("E:\\Lent");
+        ok->click();
+        ASSERT_TRUE(test::WaitUntil([&] { return holding->load(); }));
+        EXPECT_TRUE(dialog.CheckingFolder());
+        EXPECT_FALSE(ok->isEnabled());
+        // The window goes on: a drive opens meanwhile.
+        QTreeWidgetItem* c = Top(dialog, "C:\\");
+        c->setExpanded(true);
+        EXPECT_EQ(ReadRows(c), (std::vector<std::string>{"Data", "ProgramData", "Users"}));
+        if (user == TUser::Cancels) FindWidget<QPushButton>(dialog, "btnCancel")->click();
+        if (user == TUser::ChoosesAnother) {
+            path->setText("E:");
+            EXPECT_FALSE(dialog.CheckingFolder());
+            EXPECT_TRUE(ok->isEnabled());
+        }
+        release.set_value();
+        EXPECT_TRUE(test::WaitUntil([&] { return answered->load(); }));
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        switch (user) {
+            case TUser::Waits:
+                EXPECT_FALSE(dialog.isVisible());
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+                EXPECT_EQ(dialog.ChosenPath(), "E:\\Lent");
+                break;
+            case TUser::Cancels:
+                EXPECT_EQ(dialog.result(), QDialog::Rejected);
+                EXPECT_EQ(dialog.ChosenPath(), "");
+                break;
+            case TUser::ChoosesAnother:
+                EXPECT_TRUE(dialog.isVisible());
+                ok->click();
+                EXPECT_TRUE(test::WaitUntil([&] { return !dialog.isVisible(); }));
+                EXPECT_EQ(dialog.ChosenPath(), "E:\\");
+                break;
+        }
+        EXPECT_TRUE(presenter_->Shown().empty());
     }
 }
 

@@ -371,13 +371,7 @@ def tree_key(files, dirs, flushed, originals):
 
 
 def materialise(root, files, dirs, flushed):
-    if os.path.exists(root):
-        shutil.rmtree(root)
-    for d in sorted(dirs, key=len):
-        os.makedirs(d, exist_ok=True)
-    for path, inode in files.items():
-        with open(path, "wb") as f:
-            f.write(flushed.get(inode, b""))
+    write_tree(root, ({path: flushed.get(inode, b"") for path, inode in files.items()}, dirs))
 
 
 # ---------------------------------------------------------------------------

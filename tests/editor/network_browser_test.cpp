@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +13,7 @@
 #include "editor/network_browser_form.h"
 #include "editor/wait_until.h"
 #include "services/samba_server.h"
+#include "support/silent_tcp_server.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
 
@@ -100,16 +97,9 @@ TEST_F(NetworkBrowser, CancelledCredentialsLeaveTheRefusalShown) {
 // A server that accepts the connection and never answers: the listing
 // waits on its worker thread while the window goes on.
 TEST_F(NetworkBrowser, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(::listen(fd, 8), 0);
-    const test::ScopedEnv silent("QV_SMB_PORT", std::to_string(ntohs(address.sin_port)));
+    test::SilentTcpServer server;
+    ASSERT_TRUE(server.Listening());
+    const test::ScopedEnv silent("QV_SMB_PORT", std::to_string(server.Port()));
 
     TNetworkBrowserDialog browser(nullptr, "", "", "");
     browser.show();
@@ -119,7 +109,7 @@ TEST_F(NetworkBrowser, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {
     FindWidget<QLineEdit>(browser, "edtPath")->setText("\\\\127.0.0.1\\backup");
     EXPECT_TRUE(FindWidget<QPushButton>(browser, "btnOK")->isEnabled());
     // Closing the listening socket resets the waiting connection.
-    ::close(fd);
+    server.Close();
     EXPECT_TRUE(test::WaitUntil([&] { return Status(browser).rfind("Les partages", 0) == 0; }))
         << Status(browser);
 }

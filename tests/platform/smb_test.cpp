@@ -1,12 +1,9 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "platform/posix/smb_connections.h"
+#include "support/silent_tcp_server.h"
 #include "support/test_support.h"
 
 // libsmbclient keeps process-wide state in talloc memory (its loaded
@@ -45,23 +42,16 @@ TEST(SmbConnections, CancellingWhatIsNotConnectedGives2250) {
 // A server that completes the TCP handshake (the kernel does it for the
 // backlog) and never says a word: the timeout must end the wait.
 TEST(SmbConnections, ASilentServerCannotHoldTheCallerPastTheTimeout) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(::listen(fd, 8), 0);
+    test::SilentTcpServer server;
+    ASSERT_TRUE(server.Listening());
 
     SmbSettings settings;
-    settings.port = ntohs(address.sin_port);
+    settings.port = server.Port();
     settings.timeout = std::chrono::milliseconds(1500);
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t code = OpenSmbConnection("\\\\127.0.0.1\\backup", "u", "p", settings);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    ::close(fd);
+    server.Close();
     EXPECT_EQ(code, 121u) << "ERROR_SEM_TIMEOUT, as Windows reports a silent SMB server";
     EXPECT_LT(elapsed, std::chrono::seconds(8));
     EXPECT_EQ(OpenSmbConnectionCount(), 0u);

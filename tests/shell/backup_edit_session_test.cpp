@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/qv_formatting.h"
+#include "shell/edit_values.h"
 #include "shell/qv_env.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
@@ -30,6 +31,7 @@ inline void PrintTo(TNewItemKind v, std::ostream* os) {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ValuesOf;
 
 // E: a removable disk known by its serial number, F: a fixed disk, Z: a
 // share mapped to a letter; G: is no drive at all.
@@ -67,19 +69,6 @@ public:
         const std::string file = GetBackupDefinitionsFolder() + "\\" + name + ".qvdef";
         b.SaveToFile(file);
         return file;
-    }
-
-    // The window's values of a definition as it is: a save of an untouched
-    // window.
-    static TBackupEditValues ValuesOf(const TQvBackup& b) {
-        TBackupEditValues v;
-        v.Name = b.Name();
-        v.StorageMode = b.StorageMode();
-        v.BackupFolder = b.BackupFolder();
-        v.ArchiveFileName = b.ArchiveFileName();
-        v.TargetBasePath = b.TargetBasePath();
-        v.SendReportsByEMail = b.ReportingOptions().Contains(roSendReportsByEMail);
-        return v;
     }
 
     static TBackupEditValues NewValues(const std::string& name, const std::string& target) {

@@ -11,6 +11,7 @@
 
 #include "model/json_document.h"
 #include "shell/backup_edit_session.h"
+#include "shell/edit_values.h"
 #include "shell/qv_env.h"
 #include "support/test_labels.h"
 #include "support/test_support.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using TNext = TSaveConflictStep::TNext;
+using test::ValuesOf;
 
 class SaveConflictTest : public ::testing::Test {
 public:
@@ -65,16 +67,6 @@ public:
     static void Qvdef(const std::string& args) {
         const std::string command = "'" QV_BINARY_DIR "/qvdef' " + args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << args;
-    }
-
-    static TBackupEditValues ValuesOf(const TQvBackup& b) {
-        TBackupEditValues v;
-        v.Name = b.Name();
-        v.StorageMode = b.StorageMode();
-        v.BackupFolder = b.BackupFolder();
-        v.ArchiveFileName = b.ArchiveFileName();
-        v.TargetBasePath = b.TargetBasePath();
-        return v;
     }
 
     // Both steps of a save; the conflict of the step that met one.

@@ -12,7 +12,7 @@
 
 namespace qv::platform {
 
-// MoveFileExW without MOVEFILE_COPY_ALLOWED: a rename within one volume,
+// MoveFileExW without MOVEFILE_COPY_ALLOWED (written through): a rename within one volume,
 // never a copy, never replacing an entry; kNotSameDevice across volumes.
 bool RenameEntry(const std::string& from, const std::string& to);
 // Copies a regular file (links followed) into a new file, never over an

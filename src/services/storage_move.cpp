@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,22 @@ public:
             r.committed = true;
         }
         return true;
+    }
+
+    // Makes every name the move gave at the new place durable before the
+    // old data go: after a power cut a copy must be found under its own
+    // name, not under the hidden one it was written under, which a later
+    // move clears away as a leftover.
+    bool FlushNewNames() const {
+        std::set<std::string> parents;
+        const auto add = [&parents](const std::string& path) {
+            parents.insert(platform::WindowsPath(path).Parent().Text());
+        };
+        for (const auto& folder : folders_) add(folder);
+        for (const auto& entry : entries_) add(entry.first);
+        for (const auto& r : replacements_) add(r.final);
+        return std::all_of(parents.begin(), parents.end(),
+                           [](const std::string& folder) { return platform::FlushDirectory(folder); });
     }
 
     // The move is done: the new place keeps what was made, and the entries
@@ -531,7 +548,7 @@ StorageMoveResult MoveStorageFolderData(const std::string& fromPath, const std::
     }
     // The last chance to stop: from here on the old data go.
     if (!mover.Report()) return mover.Abandon();
-    if (!mover.journal.CommitReplacements()) return mover.Abandon();
+    if (!mover.journal.CommitReplacements() || !mover.journal.FlushNewNames()) return mover.Abandon();
     bool whole = mover.journal.Keep();
     std::vector<std::string> placed;
     for (const auto& item : items) {
@@ -578,7 +595,7 @@ StorageMoveResult MoveStorageArchiveData(const std::string& fromPath, const std:
     mover.state.filesDone = 1;
     mover.state.bytesDone = item->size;
     if (!mover.Report()) return mover.Abandon();
-    if (!mover.journal.CommitReplacements()) return mover.Abandon();
+    if (!mover.journal.CommitReplacements() || !mover.journal.FlushNewNames()) return mover.Abandon();
     bool whole = mover.journal.Keep();
     if (!item->isLink) RemoveLeftoverCopies({to});
     if (!RemoveEntry(from, item->folderLike)) whole = false;

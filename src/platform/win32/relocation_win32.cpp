@@ -99,7 +99,9 @@ DWORD ReadReparseData(const std::wstring& path, ReparseData& data) {
 }
 
 DWORD RenameWithoutCopy(const std::wstring& from, const std::wstring& to) {
-    return ::MoveFileExW(from.c_str(), to.c_str(), 0) ? ERROR_SUCCESS : ::GetLastError();
+    // Written through, as the repository's renames are: the move removes
+    // the old data once its new names are in place.
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : ::GetLastError();
 }
 
 DWORD CopyFileInPieces(const std::wstring& from, const std::wstring& to, std::uint64_t chunkSize,

@@ -55,13 +55,16 @@ public:
     }
 };
 
+// No painted window to report: the runner, given no time, says so.
+[[noreturn]] inline void FailAndExit() {
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 // Call right after window->show().
 inline void ExitWhenFirstPainted(QWidget* window) {
     QWindow* handle = window->windowHandle();
-    if (!handle) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { ReportAndExit(); });
-        return;
-    }
+    if (!handle) FailAndExit();
     handle->installEventFilter(new FirstPaintExit(handle));
 }
 

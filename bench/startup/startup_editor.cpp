@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
                 return;
             }
         }
-        qv::bench::ReportAndExit();
+        qv::bench::FailAndExit();
     });
 }

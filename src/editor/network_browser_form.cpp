@@ -39,18 +39,28 @@ void AddServer(std::vector<std::string>& servers, const std::string& server) {
     servers.push_back(server);
 }
 
+// The servers the dialog knows without asking anything that may block: the
+// start path's and those listed before in this run.
 std::vector<std::string> KnownServers(const std::string& AStartPath) {
     std::vector<std::string> servers;
     if (IsUNCPath(AStartPath)) {
         if (const auto server = ServerOfTyped(AStartPath)) AddServer(servers, *server);
     }
+    for (const auto& server : ListedServers()) AddServer(servers, server);
+    return servers;
+}
+
+// The servers of the drives mapped to shares, read on a worker: naming a
+// mapped drive's share asks the network client, which may wait on a server
+// gone to sleep.
+std::vector<std::string> MappedDriveServers() {
+    std::vector<std::string> servers;
     for (const char letter : platform::LogicalDrives()) {
         if (platform::GetDriveType(std::string(1, letter) + ":\\") != platform::DriveType::Remote) continue;
         if (const auto unc = platform::UniversalNameOfDrive(letter)) {
             if (const auto server = ServerOfTyped(*unc)) AddServer(servers, *server);
         }
     }
-    for (const auto& server : ListedServers()) AddServer(servers, server);
     return servers;
 }
 
@@ -112,6 +122,8 @@ TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& 
 
     for (const auto& server : KnownServers(AStartPath)) cbServer->addItem(Utf8ToQString(server));
     cbServer->setCurrentIndex(-1);
+    FReads->Run([] { return MappedDriveServers(); },
+                [this](const std::vector<std::string>& servers) { AddServers(servers); });
     if (IsNetworkResourcePath(AStartPath)) edtPath->setText(Utf8ToQString(AStartPath));
 
     connect(btnListShares, &QPushButton::clicked, this, [this] { ListShares(); });
@@ -149,6 +161,18 @@ TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& 
             ListShares();
         }
     }
+}
+
+void TNetworkBrowserDialog::AddServers(const std::vector<std::string>& AServers) {
+    // What the user has typed or picked meanwhile stays.
+    const QString typed = cbServer->currentText();
+    const int current = cbServer->currentIndex();
+    for (const auto& server : AServers) {
+        const QString name = Utf8ToQString(server);
+        if (cbServer->findText(name, Qt::MatchFixedString) < 0) cbServer->addItem(name);
+    }
+    cbServer->setCurrentIndex(current);
+    cbServer->setEditText(typed);
 }
 
 TNetworkBrowserDialog::~TNetworkBrowserDialog() {

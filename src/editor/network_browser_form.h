@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/network_browsing.h"
 
@@ -57,6 +58,8 @@ private:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // Adds the servers not yet in the server box.
+    void AddServers(const std::vector<std::string>& AServers);
     void StartListing(const std::string& AServer, bool AMayAskCredentials);
     void ShowListing(const std::string& AServer, const TServerShares& AResult, bool AMayAskCredentials);
     void btnOKClick();

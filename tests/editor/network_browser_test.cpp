@@ -94,6 +94,19 @@ TEST_F(NetworkBrowser, CancelledCredentialsLeaveTheRefusalShown) {
     EXPECT_FALSE(browser.CredentialsAsked());
 }
 
+// The servers of mapped drives are named by a worker and join the server
+// box when it answers, leaving what the user typed meanwhile as it was.
+TEST_F(NetworkBrowser, AMappedDrivesServerJoinsTheListWithoutTakingTheTypedText) {
+    test::TempDir nas;
+    test::StagedHost host("Z: \"" + nas.path().string() + "\" type=remote unc=\\\\nas\\famille\n");
+    TNetworkBrowserDialog browser(nullptr, "", "", "");
+    auto* servers = FindWidget<QComboBox>(browser, "cbServer");
+    servers->setEditText(QStringLiteral("serv"));
+    ASSERT_TRUE(test::WaitUntil([&] { return servers->findText(QStringLiteral("nas")) >= 0; }));
+    EXPECT_EQ(servers->currentText().toStdString(), "serv");
+    EXPECT_EQ(servers->currentIndex(), -1);
+}
+
 // A server that accepts the connection and never answers: the listing
 // waits on its worker thread while the window goes on.
 TEST_F(NetworkBrowser, AServerThatDoesNotAnswerDoesNotHoldTheWindow) {

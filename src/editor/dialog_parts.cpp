@@ -27,6 +27,10 @@ QWidget* DialogOwner() {
     return QApplication::activeWindow();
 }
 
+void PostToWindowThread(std::function<void()> AAnswer) {
+    QMetaObject::invokeMethod(qApp, std::move(AAnswer), Qt::QueuedConnection);
+}
+
 platform::NativeWindow NativeWindowOf(QWidget* widget) {
     if (!widget) return 0;
     return static_cast<platform::NativeWindow>(widget->window()->winId());

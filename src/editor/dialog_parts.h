@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ inline std::string QStringToUtf8(const QString& s) {
 
 // The owner of a dialog opened by a class operation: the active window.
 QWidget* DialogOwner();
+
+// Runs a worker's answer on the window thread, through the event loop (the
+// poster of the dialogs' TBackgroundReads).
+void PostToWindowThread(std::function<void()> AAnswer);
 
 // The native handle of the window that holds a widget, which owns the
 // system's dialogs opened over it (0 for none).

@@ -137,11 +137,6 @@ std::optional<std::vector<platform::DirEntry>> ReadFolder(const TBrowseForItemDi
     return shown;
 }
 
-// Runs a worker's answer on the window thread, through the event loop.
-void PostToWindowThread(std::function<void()> AAnswer) {
-    QMetaObject::invokeMethod(qApp, std::move(AAnswer), Qt::QueuedConnection);
-}
-
 }  // namespace
 
 TBrowseForItemDialog::TBrowseForItemDialog(QWidget* owner, const QString& ATitle,

@@ -64,10 +64,6 @@ std::vector<std::string> MappedDriveServers() {
     return servers;
 }
 
-void PostToWindowThread(std::function<void()> AAnswer) {
-    QMetaObject::invokeMethod(qApp, std::move(AAnswer), Qt::QueuedConnection);
-}
-
 }  // namespace
 
 TNetworkBrowserDialog::TNetworkBrowserDialog(QWidget* owner, const std::string& AStartPath,

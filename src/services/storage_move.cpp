@@ -132,14 +132,19 @@ PlaceCheck CheckPlaces(const PlacePath& a, const PlacePath& b) {
                                                                   : PlaceCheck::Distinct;
 }
 
-// A free name beside an entry, hidden the way the host hides names, for a
-// copy that waits to replace it or for the entry it replaces.
-std::string FreeNameBeside(const std::string& path, const char* tag) {
+// The i-th name beside an entry, hidden the way the host hides names, for
+// a copy that waits to replace it ("qvmove") or for the entry it replaces
+// ("qvold"); the copies' cleaner looks for the same names.
+constexpr int kNamesBeside = 1000;
+std::string NameBeside(const std::string& path, const char* tag, int i) {
     const platform::WindowsPath p(path);
-    const std::string folder(p.Folder());
-    const std::string name(p.FileName());
-    for (int i = 0; i < 1000; ++i) {
-        const std::string candidate = folder + "." + name + "." + tag + std::to_string(i);
+    return std::string(p.Folder()) + "." + std::string(p.FileName()) + "." + tag + std::to_string(i);
+}
+
+// The first of those names that is free.
+std::string FreeNameBeside(const std::string& path, const char* tag) {
+    for (int i = 0; i < kNamesBeside; ++i) {
+        std::string candidate = NameBeside(path, tag, i);
         if (!platform::FindEntry(candidate)) return candidate;
     }
     return {};
@@ -426,11 +431,9 @@ void RemoveLeftoverCopies(const std::vector<std::string>& AFiles) {
     for (const auto& file : AFiles) moved.push_back(text::AsciiUpperCase(file));
     std::sort(moved.begin(), moved.end());
     for (const auto& file : AFiles) {
-        const auto slash = file.find_last_of('\\');
-        const std::string prefix = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".qvmove";
         // A later move takes the first free name: leftovers follow one another.
-        for (int i = 0; i < 1000; ++i) {
-            const std::string candidate = prefix + std::to_string(i);
+        for (int i = 0; i < kNamesBeside; ++i) {
+            const std::string candidate = NameBeside(file, "qvmove", i);
             const auto entry = platform::FindEntry(candidate);
             if (!entry) break;
             if (entry->isDirectory || entry->isSymlink ||

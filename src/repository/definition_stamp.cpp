@@ -13,16 +13,12 @@ namespace qv {
 
 namespace {
 
-bool IsNotFound(std::uint32_t ACode) {
-    return ACode == platform::err::kFileNotFound || ACode == platform::err::kPathNotFound;
-}
-
 // The bytes and the stamp of a file; nothing when it is not there.
 std::optional<std::string> ReadIfPresent(const std::string& APath, platform::FileStamp& VStamp) {
     try {
         return platform::ReadWholeFile(APath, VStamp);
     } catch (const platform::OsError& e) {
-        if (IsNotFound(e.code())) return std::nullopt;
+        if (IsNotFoundError(e.code())) return std::nullopt;
         throw;
     }
 }

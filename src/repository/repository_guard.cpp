@@ -50,7 +50,7 @@ bool IsSecret(const std::string& AContent) {
 bool FileExistsOrRaise(const std::string& APath) {
     if (platform::FileExists(APath)) return true;
     const std::uint32_t code = platform::GetLastError();
-    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
+    if (IsNotFoundError(code)) return false;
     // A folder of that name answers "not found" too; anything else is a
     // failure to know.
     RaiseLastError("Impossible de vérifier l'existence du fichier", APath);
@@ -81,7 +81,7 @@ std::string FolderOf(const std::string& APath) {
 bool RemoveIfThere(const std::string& APath) {
     if (platform::DeleteFile(APath)) return true;
     const std::uint32_t code = platform::GetLastError();
-    if (code == platform::err::kFileNotFound || code == platform::err::kPathNotFound) return false;
+    if (IsNotFoundError(code)) return false;
     RaiseLastError("Impossible de supprimer le fichier", APath);
 }
 

@@ -296,8 +296,7 @@ TSaveConflictStep BackupEditSession::AnswerConflict(const TSaveConflict& AConfli
                 AdoptFile(FFilePath);
             } catch (const platform::OsError& e) {
                 // Gone since the question: the next check says so.
-                if (e.code() != platform::err::kFileNotFound && e.code() != platform::err::kPathNotFound)
-                    throw;
+                if (!IsNotFoundError(e.code())) throw;
             }
             step.Next = TNext::SaveAgain;
             return step;
